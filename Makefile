@@ -1,0 +1,25 @@
+# Front door: `make` builds build/w, `make run` starts it, `make test` runs every test,
+# `make test-asan` runs them again in a sanitizer build where every object is its own block.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all run test test-asan bench clean build/w
+
+all: build/w
+
+build/w:
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build build -j $(JOBS)
+
+run: build/w
+	./build/w
+
+test: build/w
+	cd build && ctest --output-on-failure -j $(JOBS)
+
+test-asan:
+	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DW_SANITIZE=ON >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+	cd build-asan && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf build build-asan

@@ -1,0 +1,358 @@
+// The read-evaluate-print loop: gathering lines until the input is complete, running the text
+// under the execution lock, showing the result or the error with its location, and the nested
+// error suspension that a lone backslash ends.
+#include "console/repl.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "console/lineedit.h"
+#include "console/startup.h"
+#include "core/symbols.h"
+#include "eval/execute.h"
+#include "eval/primitives.h"
+#include "io/print.h"
+#include "parse/compile.h"
+
+namespace w {
+
+I fCheck = 0, fCmplt = 0, fLoad = 0, fln = 0, scrLim = 0, fError = 1, fWksp = 0;
+
+void prompt(I) {
+  if (lineEditing()) return;  // the line editor shows its own prompt
+  std::fputs("w> ", stdout);
+  std::fflush(stdout);
+}
+
+void oerr() { std::printf("%s %s\n", errmsg, "error"); }
+
+I appender(S* s, I* n, cS t, I k) {
+  S grown = static_cast<S>(std::realloc(*s, static_cast<size_t>(*n + k + 1)));
+  if (!grown) { kerr("wsfull"); return -1; }
+  std::memcpy(grown + *n, t, static_cast<size_t>(k));
+  *n += k;
+  grown[*n] = 0;
+  *s = grown;
+  return 0;
+}
+
+I getdelim_(S* s, I* n, I d, FILE* f) {
+  std::free(*s);
+  *s = nullptr;
+  *n = 0;
+  size_t capacity = 0;
+  char* buffer = nullptr;
+  ssize_t got = ::getdelim(&buffer, &capacity, static_cast<int>(d), f);
+  if (got < 0) {
+    std::free(buffer);
+    *s = static_cast<S>(alloc(1));
+    return -1;
+  }
+  // A NUL inside the line cuts it there; a CR before the final delimiter is dropped.
+  size_t length = std::strlen(buffer);
+  if (length > 1 && buffer[length - 1] == static_cast<char>(d) && buffer[length - 2] == '\r') {
+    buffer[length - 2] = static_cast<char>(d);
+    buffer[--length] = 0;
+  }
+  *s = static_cast<S>(alloc(length + 1));
+  std::memcpy(*s, buffer, length);
+  std::free(buffer);
+  *n = static_cast<I>(length);
+  return *n;
+}
+
+I getline_(S* s, I* n, FILE* f) { return getdelim_(s, n, '\n', f); }
+
+static I readLine(S* s, I* n, FILE* f) {
+  if (f == stdin && lineEditing()) return editLine(s, n, "w> ");
+  return getline_(s, n, f);
+}
+
+// The self-reference rewrite: inside name:{...} the first use of name becomes _f.
+S recur(cS s) {
+  size_t length = std::strlen(s);
+  if (length < 3) return nullptr;
+  size_t colon = 0;
+  bool found = false;
+  for (size_t i = 1; i + 1 < length; i++) {
+    unsigned char before = static_cast<unsigned char>(s[i - 1]);
+    if (s[i] == ':' && s[i + 1] == '{' && (std::isalnum(before) || before == ' ')) {
+      colon = i;
+      found = true;
+      break;
+    }
+  }
+  if (!found) return nullptr;
+  size_t start = colon;
+  while (start > 0 && std::isalnum(static_cast<unsigned char>(s[start - 1]))) start--;
+  size_t nameLength = colon - start;
+  if (nameLength && std::isdigit(static_cast<unsigned char>(s[start]))) return nullptr;
+  size_t bodyStart = colon + 2, bodyEnd = bodyStart;
+  for (int depth = 1; bodyEnd < length; bodyEnd++) {
+    if (s[bodyEnd] == '{') depth++;
+    if (s[bodyEnd] == '}' && --depth == 0) break;
+  }
+  std::string body(s + bodyStart, bodyEnd - bodyStart);
+  size_t nested = body.find('{');
+  size_t lastClose = body.rfind('}');
+  if (nested != std::string::npos && lastClose != std::string::npos && lastClose > nested)
+    for (size_t i = nested + 1; i < lastClose; i++) body[i] = ' ';
+  std::string name(s + start, nameLength);
+  size_t at = body.find(name);
+  if (at == std::string::npos) return nullptr;
+  char after = at + nameLength < body.size() ? body[at + nameLength] : 0;
+  if (after != '[' && after != ' ') return nullptr;
+  if (at > 0) {
+    unsigned char before = static_cast<unsigned char>(body[at - 1]);
+    if (before == '_' || std::isalnum(before) || before == '"') return nullptr;
+  }
+  std::string result(s, bodyStart + at);
+  result += "_f";
+  result += s + bodyStart + at + nameLength;
+  S copy = static_cast<S>(alloc(result.size() + 1));
+  std::memcpy(copy, result.c_str(), result.size() + 1);
+  return copy;
+}
+
+static void printSymbols(N x) {
+  if (!x) return;
+  S k = static_cast<S>(x->k);
+  std::printf("%s ", *k ? k : "(nil)");
+  printSymbols(x->c[0]);
+  printSymbols(x->c[1]);
+}
+
+static void memoryReport() {
+  std::printf("used now : %lld (%lld %lld)\n", static_cast<long long>(mUsed), static_cast<long long>(mAlloc),
+              static_cast<long long>(mMap));
+  std::printf("max used : %lld\n", static_cast<long long>(mMax));
+  std::fputs("symbols  : ", stdout);
+  printSymbols(SYMBOLS->c[1]);
+  std::fputs("\n", stdout);
+  std::printf("count    : %lld\n", static_cast<long long>(ns));
+}
+
+// Positions in text where the failing primitive's text occurs: one character, or the first
+// two together; returns the count and the last position.
+static I occurrences(cS text, cS f, I* where) {
+  I count = 0;
+  size_t fl = std::strlen(f);
+  for (size_t i = 0; text[i]; i++) {
+    bool hit = fl == 1 ? text[i] == f[0] : (text[i] == f[0] && text[i + 1] == f[1]);
+    if (hit) { count++; *where = static_cast<I>(i); }
+  }
+  return count;
+}
+
+static void caretLine(I position) {
+  for (I i = 0; i < position; i++) std::fputc(' ', stdout);
+  std::fputs("^\n", stdout);
+}
+
+static I instanceCount() {
+  I count = 0;
+  for (I i = 0; i < fnci; i++) count += fncp[i] == fncp[fnci - 1];
+  return count;
+}
+
+static void showLineB(cS f) {
+  std::printf("%s\n", lineB);
+  char first[2] = {f[0], 0};
+  I where = 0, count = occurrences(lineB, first, &where);
+  if (count == 1) caretLine(where);
+  else if (count > 1 && fnci >= 1 && fnci <= 126)
+    std::printf("at execution instance %lld of %s\n", static_cast<long long>(instanceCount()), f);
+}
+
+// Prints where the error happened; false when no suspension should follow.
+static bool errorLocation(cS gathered) {
+  cS f = fnc, a = lineA;
+  if (!a) {
+    if (!lineB) { std::printf("%s\n", gathered); return false; }
+    if (f) showLineB(f);
+    return true;
+  }
+  if (!f) return true;
+  I where = 0, count = occurrences(a, f, &where);
+  bool otherB = lineB && std::strcmp(lineB, a) != 0;
+  if (count == 1) {
+    std::printf("%s\n", a);
+    caretLine(where);
+  } else if (count > 1 && fnci >= 1 && fnci <= 126) {
+    std::printf("%s\n", a);
+    std::printf("at execution instance %lld of \"%s\"\n", static_cast<long long>(instanceCount()), f);
+    if (otherB) showLineB(f);
+  } else if (otherB) {
+    showLineB(f);
+  }
+  return true;
+}
+
+static void resetLineState() {
+  kerr("(nil)");
+  fom = 0;
+  fnci = 0;
+  fer1 = 0;
+  fer = 0;
+  fll = 0;
+  lineA = nullptr;
+  lineB = nullptr;
+  fnc = nullptr;
+  cd(cls);
+  cls = nullptr;
+}
+
+static void suspend(cS gathered) {
+  I level = fCheck;
+  kerr("(nil)");
+  fCheck++;
+  prompt(0);
+  while (fCheck > level) {
+    S a = nullptr;
+    I n = 0;
+    PDA p = nullptr;
+    I r = line(stdin, &a, &n, &p);
+    std::free(a);
+    if (p) pdafree(p);
+    if (r < 0) std::exit(0);
+  }
+  if (gathered) std::printf("%s\n", gathered);
+}
+
+I check() {
+  suspend(nullptr);
+  return 0;
+}
+
+// Console commands: a whole line of a backslash and a letter. True when the line was one.
+static bool consoleCommand(cS text) {
+  if (text[0] != '\\') return false;
+  if (text[1] == 'e' && (text[2] == ' ' || text[2] == '\t')) {
+    cS digits = text + 3;
+    while (*digits == ' ') digits++;
+    if (*digits >= '0' && *digits <= '2' && (digits[1] == '\n' || !digits[1])) {
+      fError = *digits - '0';
+      return true;
+    }
+    return false;
+  }
+  if (text[1] == 'w' && (text[2] == '\n' || !text[2])) { fWksp = 1; return true; }
+  if (text[1] == '\\' && (text[2] == '\n' || !text[2])) std::exit(0);
+  return false;
+}
+
+I line(FILE* f, S* a, I* n, PDA* p) {
+  fer = 0;
+  fbr = 0;
+  fam = 1;
+  S s = nullptr;
+  I length = 0;
+  I r = readLine(&s, &length, f);
+  bool report = true;
+  if (r < 0) goto report_error;
+  if (fln && length >= 2 && s[0] == '#' && s[1] == '!') { report = false; goto report_error; }
+  if (std::strcmp(s, "\\\n") == 0 || (std::strcmp(s, "\\") == 0 && std::feof(f))) {
+    if (fCheck > 0) {
+      fCheck--;
+      std::free(s);
+      return 0;
+    }
+    if (fLoad) { r = -1; goto report_error; }
+    if (*n > 0) { report = false; goto report_error; }
+  }
+  if (*n == 0 && consoleCommand(s)) {
+    if (fWksp) { memoryReport(); fWksp = 0; }
+    report = false;
+    goto report_error;
+  }
+  {
+    if (s[length - 1] != '\n' && appender(a, n, s, length) == 0) appender(a, n, "\n", 1);
+    else if (s[length - 1] == '\n') appender(a, n, s, length);
+    I c = complete(*a, *n, p, nullptr);
+    if (c == 3) { kerr("nest"); goto report_error; }
+    if (c == 2) { kerr("unmatched"); goto report_error; }
+    if (c == 1) {
+      fCmplt = 1;
+      goto finish;
+    }
+    fCmplt = 0;
+    // The text to run: one trailing newline and the leading blanks removed.
+    I end = *n;
+    if (end > 0 && (*a)[end - 1] == '\n') end--;
+    I begin = 0;
+    while (begin < end && (*a)[begin] == ' ') begin++;
+    std::string text(*a + begin, static_cast<size_t>(end - begin));
+    S rewritten = recur(text.c_str());
+    if (rewritten) { text = rewritten; std::free(rewritten); }
+    K result;
+    {
+      std::lock_guard<std::recursive_mutex> lock(execute_mutex);
+      result = ex(wd(text.c_str(), static_cast<int>(text.size())));
+    }
+    if (fam && errorClear()) show(result);
+    cd(result);
+    std::fflush(stdout);
+    if (fWksp) { memoryReport(); fWksp = 0; }
+  }
+report_error:
+  if (report) {
+    bool highByte = r > 0 && static_cast<unsigned char>(s[length - 1]) >= 128;
+    if (fCheck > 0 && (r < 0 || highByte)) std::exit(0);
+    if (!(errorClear() || std::strcmp(errmsg, "value") == 0 || fer == -1)) {
+      oerr();
+      if (fError == 2) { std::fflush(stdout); std::exit(1); }
+      if (fError == 1) {
+        std::string gathered(*a ? *a : "", static_cast<size_t>(*n));
+        if (!gathered.empty() && gathered.back() == '\n') gathered.pop_back();
+        if (errorLocation(gathered.c_str())) suspend(gathered.c_str());
+      }
+    }
+  }
+  if (*p) { pdafree(*p); *p = nullptr; }
+  std::free(*a);
+  *a = nullptr;
+  *n = 0;
+finish:
+  std::free(s);
+  if (!fLoad && r >= 0) prompt(0);  // no prompt after the end of input
+  resetLineState();
+  return r;
+}
+
+I lines(FILE* f) {
+  S a = nullptr;
+  I n = 0;
+  PDA p = nullptr;
+  fln = 1;
+  for (;;) {
+    I r = line(f, &a, &n, &p);
+    fln = 0;
+    if (r < 0) break;
+  }
+  std::free(a);
+  if (p) pdafree(p);
+  return 0;
+}
+
+static void handle_SIGINT(int) {
+  finally();
+  _exit(0);
+}
+
+void attend() {
+  signal(SIGINT, handle_SIGINT);
+  scrLim = 0;
+  S a = nullptr;
+  I n = 0;
+  PDA p = nullptr;
+  while (line(stdin, &a, &n, &p) != -1) {}
+  std::fflush(stdout);
+  std::exit(0);
+}
+
+}  // namespace w

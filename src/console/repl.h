@@ -1,0 +1,25 @@
+// The console: reading lines, gathering multi-line input, showing results and errors, and
+// the error suspension. Scripts are read through the same line routine.
+#pragma once
+
+#include <cstdio>
+
+#include "core/k.h"
+#include "parse/complete.h"
+
+namespace w {
+
+extern I fCheck, fCmplt, fLoad, fln, scrLim, fError, fWksp;
+
+[[noreturn]] void attend();
+I line(FILE* f, S* a, I* n, PDA* p);
+I lines(FILE* f);
+I check();
+void prompt(I n);
+void oerr();
+[[nodiscard]] S recur(cS s);
+I getline_(S* s, I* n, FILE* f);
+I getdelim_(S* s, I* n, I d, FILE* f);
+I appender(S* s, I* n, cS t, I k);
+
+}  // namespace w

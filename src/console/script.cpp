@@ -1,0 +1,110 @@
+// Script files: a name is tried with ".w", in the working directory and then under the home
+// directory; a script runs line by line as at the console, without prompts.
+#include "console/script.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "console/repl.h"
+#include "console/startup.h"
+
+namespace w {
+
+static bool opens(cS path) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+K filexist(cS s) {
+  char buffer[273];
+  size_t length = std::strlen(s);
+  if (length + 3 > sizeof buffer) return nullptr;
+  std::memcpy(buffer, s, length + 1);
+  for (int attempt = 0; attempt < 2; attempt++) {
+    size_t used = std::strlen(buffer);
+    if (std::strstr(buffer, ".w") && opens(buffer)) break;
+    std::memcpy(buffer + used, ".w", 3);
+    if (opens(buffer)) break;
+    size_t home = std::strlen(khome);
+    if (attempt == 1 || home == 0 || home + length > 258) return nullptr;
+    std::snprintf(buffer, sizeof buffer, "%s%s", khome, s);
+  }
+  size_t found = std::strlen(buffer);
+  K path = newK(-3, static_cast<I>(found));
+  if (path) std::memcpy(kC(path), buffer, found);
+  return path;
+}
+
+static S fileFailure() {
+  kerr("file");
+  std::printf("%s %s\n", "file", "error");
+  return nullptr;
+}
+
+S freadfp(cS name) {
+  K path = filexist(name);
+  if (!path) return fileFailure();
+  FILE* f = std::fopen(kC(path), "rb");
+  cd(path);
+  if (!f) return fileFailure();
+  S text = nullptr;
+  long size = -1;
+  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+  if (size >= 0 && std::fseek(f, 0, SEEK_SET) == 0) {
+    text = static_cast<S>(alloc(static_cast<size_t>(size) + 1));
+    if (std::fread(text, 1, static_cast<size_t>(size), f) != static_cast<size_t>(size)) {
+      std::free(text);
+      text = nullptr;
+    }
+  }
+  std::fclose(f);
+  return text;
+}
+
+K load(cS s) {
+  I savedLoad = fLoad, savedComplete = fCmplt;
+  S savedDirectory = d_;
+  fLoad = 1;
+  fCmplt = 0;
+  K result = nullptr;
+  K path = filexist(s);
+  if (!path) {
+    std::printf("%s: file not found\n", s);
+    result = _n();
+  } else if (scrLim > 124) {
+    std::printf("limit\n");
+    kerr("stack");
+  } else {
+    scrLim++;
+    FILE* f = std::fopen(kC(path), "rb");
+    if (!f) {
+      kerr("file");
+      std::printf("%s.w: file not found\n", s);
+    } else {
+      lines(f);
+      bool closed = std::fclose(f) == 0;
+      if (fCmplt == 1) {
+        kerr("open-in-next-line");
+        oerr();
+      }
+      if (!closed) {
+        kerr("file");
+      } else {
+        kerr("(nil)");
+        fer = 0;
+        fer1 = 0;
+        result = _n();
+      }
+    }
+    scrLim--;
+  }
+  cd(path);
+  fLoad = savedLoad;
+  fCmplt = savedComplete;
+  d_ = savedDirectory;
+  return result;
+}
+
+}  // namespace w

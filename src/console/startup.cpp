@@ -1,0 +1,194 @@
+// Start-up: the global state in its order, the standard library, and the command line with
+// its one-shot options.
+#include "console/startup.h"
+
+#include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "console/script.h"
+#include "console/stdlib.h"
+#include "core/symbols.h"
+#include "eval/execute.h"
+#include "eval/primitives.h"
+#include "io/print.h"
+#include "sys/clock.h"
+
+namespace w {
+
+K KTREE = nullptr;
+K WEXL_WHO = nullptr, WEXL_GSET = nullptr, WEXL_IDX = nullptr, WEXL_CLIENT = nullptr, WEXL_ARGS = nullptr;
+C khome[261] = "";
+std::recursive_mutex execute_mutex;
+
+static const char* const IFS[3] = {"x", "y", "z"};
+
+void finally() {
+  // Network connections are closed here once the network layer exists.
+}
+
+static void setHome() {
+  const char* home = std::getenv("WHOME");
+  if (home) {
+    if (std::strlen(home) <= 259) std::snprintf(khome, sizeof khome, "%s/", home);
+    return;
+  }
+  home = std::getenv("HOME");
+  if (home && std::strlen(home) <= 257) std::snprintf(khome, sizeof khome, "%s/w/", home);
+}
+
+I kinit() {
+  std::atexit(finally);
+  memoryInit();
+  if (PG <= 0 || (PG & (PG - 1))) {
+    std::fprintf(stderr, "%s:%u: %s\n", __FILE__, static_cast<unsigned>(__LINE__), "Pagesize not power of 2");
+    std::exit(1);
+  }
+  primitivesInit();
+  kerr("(nil)");
+  symbolsInit();
+  NIL = Kn();
+  KFIXED = newK(0, 1);
+  if (!NIL || !KFIXED) { std::fputs("out of memory\n", stderr); std::exit(1); }
+  kK(KFIXED)[0] = NIL;  // the only lasting reference
+  d_ = sp("w");
+  LS = sp("");
+  for (int i = 0; i < 3; i++) IFP[i] = sp(IFS[i]);
+  KTREE = Kd();
+  K wt = newEntry(sp("wt"));
+  K t = newE(sp("t"), _dot_t());
+  if (!KTREE || !wt || !t || !kap(&KTREE, &wt) || !kap(&KTREE, &t)) {
+    std::fputs("out of memory\n", stderr);
+    std::exit(1);
+  }
+  cd(wt);
+  cd(t);
+  WEXL_WHO = Ki(0);
+  WEXL_GSET = _n();
+  WEXL_IDX = _n();
+  setHome();
+  return 0;
+}
+
+void boilerplate() {
+  std::fputs(" _    _         _ _\n"
+             "| |  | |_____ _(_) |\n"
+             "| |/\\| / -_) \\ / | |\n"
+             "|__/\\__\\___/_\\_\\_|_|\n",
+             stdout);
+  std::printf("Wexil programming language interpreter | v.%s | build %s\n", "0.0.8", "Aug 19 2018");
+  std::fputs("Copyright (c) the Wexil developers\n", stdout);
+  std::fputs("\n\n", stdout);
+}
+
+void help() {
+  std::fputs("usage: w [-b|-f|-v|-h|-e|-x] [input files...]\n"
+             "No parameters starts REPL-mode.\n"
+             "Options:\n"
+             "-b - Don't display boilerplate.\n"
+             "-f <file> - Load file, execute and exit.\n"
+             "-v - Display copyright/version info and exit.\n"
+             "-h - Display this message and exit.\n"
+             "-e <exp> - Evaluate expression  and exit.\n"
+             "-x <exp> - Evaluate expression, output result and exit.\n",
+             stdout);
+}
+
+static bool exists(cS path) {
+  struct stat st;
+  return stat(path, &st) == 0;
+}
+
+S resolveArgument(cS name) {
+  size_t length = std::strlen(name);
+  S path = static_cast<S>(alloc(length + 3));
+  std::memcpy(path, name, length + 1);
+  while (!exists(path)) {
+    if (std::strstr(path, ".w")) {
+      std::printf("%s %s\n", "file", "error");
+      std::fflush(stdout);
+      std::exit(1);
+    }
+    std::memcpy(path + length, ".w", 3);
+  }
+  return path;
+}
+
+// An evaluation error under a one-shot option is reported and fails the process.
+static void exitAfterEvaluation(K result) {
+  bool failed = !result && !errorClear() && fer != -1;
+  cd(result);
+  std::fflush(stdout);
+  if (failed) {
+    std::fprintf(stderr, "%s %s\n", errmsg, "error");
+    std::exit(1);
+  }
+  std::exit(0);
+}
+
+I args(int n, S* v) {
+  WEXL_ARGS = newK(0, n);
+  if (!WEXL_ARGS) return 0;
+  for (int i = 0; i < n; i++) {
+    size_t length = std::strlen(v[i]);
+    K a = newK(-3, static_cast<I>(length));
+    if (!a) { cd(WEXL_ARGS); WEXL_ARGS = nullptr; return 0; }
+    std::memcpy(kC(a), v[i], length);
+    kK(WEXL_ARGS)[i] = a;
+  }
+  bool banner = true;
+  int c;
+  opterr = 1;
+  while ((c = getopt(n, v, "+f:e:x:bvh")) != -1) {
+    switch (c) {
+      case 'b': banner = false; break;
+      case 'e': {
+        std::lock_guard<std::recursive_mutex> lock(execute_mutex);
+        exitAfterEvaluation(X(optarg));
+        break;
+      }
+      case 'x': {
+        std::lock_guard<std::recursive_mutex> lock(execute_mutex);
+        K r = X(optarg);
+        if (r) printAtDepth(nullptr, r, 0, 0, 0, 0);
+        std::fputs("\n", stdout);
+        exitAfterEvaluation(r);
+        break;
+      }
+      case 'f': {
+        S path = resolveArgument(optarg);
+        S text = freadfp(path);
+        std::free(path);
+        if (!text) { std::fflush(stdout); std::exit(0); }
+        std::lock_guard<std::recursive_mutex> lock(execute_mutex);
+        K r = X(text);
+        std::free(text);
+        exitAfterEvaluation(r);
+        break;
+      }
+      case 'v': boilerplate(); std::fflush(stdout); std::exit(0);
+      case 'h': boilerplate(); help(); std::fflush(stdout); std::exit(0);
+      case '?': case ':': boilerplate(); help(); std::fflush(stdout); std::exit(1);
+      default: break;
+    }
+  }
+  if (banner) boilerplate();
+  const char* standard = std::getenv("WSTD");
+  if (standard) {
+    S path = resolveArgument(standard);
+    cd(load(path));
+    std::free(path);
+  }
+  for (int i = optind; i < n; i++) {
+    S path = resolveArgument(v[i]);
+    cd(load(path));
+    std::free(path);
+  }
+  return 0;
+}
+
+}  // namespace w

@@ -1,0 +1,81 @@
+// The standard library: sixty definitions in the language, evaluated in order at start-up.
+// They are ordinary globals of the current directory, so users may redefine them.
+#include "console/stdlib.h"
+
+#include "eval/execute.h"
+
+namespace w {
+
+static const char* const definitions[] = {
+    "product:*/",
+    "toint:{0$$x}",
+    "tonum:{0.0$$x}",
+    "tosymb:{`$$x}",
+    "sum:+/",
+    "not:{~x}",
+    "lsearch:{+(x;{:[#&x;,/?(*&x;*|&x);(-1)]}'+x _sm/:y)}",
+    "equals:=",
+    "get:{0:x}",
+    "read:{6:x}",
+    "input:{say x;0:`}",
+    "getch:_getch",
+    "put:{(x)0:(y)}",
+    "exec:{`4:x}",
+    "rand:_rand",
+    "randl:{[m;s] m _draw s}",
+    "true:1",
+    "false:0",
+    "upper:{i:ord x; :[96<i; chr i-32;chr i]}'",
+    "lower:{i:ord x; :[91>i; chr i+32;chr i]}'",
+    "randr:{[n] _rand[0;n]}",
+    "floor:{_ x}",
+    "filter:{y[&x@/:y]}",
+    "contains:_in",
+    "type:{4:x}",
+    "repr:{5:x}",
+    "say:{`0:$x}",
+    "sayln:{`0:$x;`0:\"\\n\"}",
+    "len:{#x}",
+    "tostr:{$x}",
+    "last:{x@-1+#x}",
+    "butlast:{x@-2+#x}",
+    "elementat:{x@y-1}",
+    "nil:_n",
+    "eval:{[s] .($s)}",
+    "error:{[m] _ue $m}",
+    "del:{[d;e] .+(k;d[k:(!d) _dv e])}",
+    "reverse:{|x}",
+    "cat:{($x),($y)}",
+    "httpget:{(`$x;`http) 4:cat[\"GET \";y]}",
+    "httppost:{(`$x;`http) 4:cat[\"POST \";y]}",
+    "gett:{[f] _gett $f}",
+    "getft:{gett \"%Y-%m-%d %H:%M:%S\"}",
+    "flatten: ,//",
+    "chr:_ci",
+    "ord:_ic",
+    "join:{[l;g] $g/(tostr'l)}",
+    "split:{[s;d] $d\\$s}",
+    "dupl: ,/2#'",
+    "use:{[f] _incl $f}",
+    "isnil:{[v] (v~nil)|(v~0N)|(v~0n)}",
+    "repl: {,/y#'x}",
+    "slice: {(y-1)_(z-1)#x}",
+    "removeat: {(x@y;x _di y:y-1)}",
+    "insert: {(l#x),(,z),(l:y-1)_ x}",
+    "range:{x+:[0>y-x;-1;1]*!1+_abs y-x}",
+    "isprime: {2~#&~x!'!1+x}",
+    "gcd: {:[y;_f[y;x!y];x]}",
+    "lcm:{_ x*y%gcd[x;y]}",
+    "am:{(+/x)%#x}",
+};
+static_assert(sizeof definitions / sizeof definitions[0] == 60, "sixty definitions");
+
+void AddStd(const char* std) { cd(X(std)); }
+
+void installStandardLibrary() {
+  for (const char* d : definitions) AddStd(d);
+  kerr("(nil)");
+  fer = 0;
+}
+
+}  // namespace w

@@ -1,0 +1,9 @@
+// The definitions written in the language itself, installed at start-up.
+#pragma once
+
+namespace w {
+
+void AddStd(const char* std);  // evaluate one definition, ignoring its result and errors
+void installStandardLibrary();
+
+}  // namespace w

@@ -1,0 +1,17 @@
+// Deep copies and the normalisations between general lists and typed vectors.
+#pragma once
+
+#include "core/k.h"
+
+namespace w {
+
+// A deep copy sharing nothing but interned names; the trailing arguments are unused.
+[[nodiscard]] K kcloneI(K a, cS f, int n);
+#define kclone(a) kcloneI((a), __FILE__, __LINE__)
+
+[[nodiscard]] K collapse(K x);  // consumes x
+[[nodiscard]] K delist(K x);    // consumes x
+[[nodiscard]] K demote(K a);    // consumes a when it converts, else returns a itself
+[[nodiscard]] K promote(K a);   // borrows a
+
+}  // namespace w

@@ -1,0 +1,19 @@
+// The error text and the per-thread unwinding flags. A failure records a short word and
+// returns null; callers pass the null up until the console reports it.
+#include <cstdio>
+
+#include "core/k.h"
+
+namespace w {
+
+C errmsg[256] = "(nil)";
+thread_local I fer = 0;
+thread_local I fer1 = 0;
+
+K kerr(cS s) {
+  if (std::strcmp(s, "(nil)") != 0) fer = 2;
+  std::snprintf(errmsg, sizeof errmsg, "%s", s);
+  return nullptr;
+}
+
+}  // namespace w

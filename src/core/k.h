@@ -1,0 +1,124 @@
+// The universal value: the K object header, type codes, special values, constructors,
+// appenders and reference counting. Every other area builds on this header alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace w {
+
+using I = int64_t;
+using F = double;
+using C = char;
+using S = char*;
+using cS = const char*;
+using V = void*;
+using UC = unsigned char;
+using L = long;
+
+// Header of every object. The data area follows the three words directly.
+struct k0 {
+  I _c;  // bits 0-7 size class of the block, bits 8-63 reference count
+  I t;   // type code
+  I n;   // count (kind for functions)
+};
+using K = k0*;
+
+// Type codes.
+enum : I {
+  T_LIST = 0, T_INT = 1, T_FLOAT = 2, T_CHAR = 3, T_SYM = 4,
+  T_DICT = 5, T_NIL = 6, T_FUNC = 7,
+};
+
+// Special values.
+constexpr I IN = INT64_MIN;          // 0N
+constexpr I II = INT64_MAX;          // 0I
+constexpr I NII = INT64_MIN + 1;     // -0I
+extern const F FN;                   // 0n, a quiet NaN
+extern const F FI;                   // 0i
+extern const I NI[7];
+extern const F ni[7];
+
+// Data accessors.
+inline I* kI(K x) { return reinterpret_cast<I*>(x + 1); }
+inline F* kF(K x) { return reinterpret_cast<F*>(x + 1); }
+inline C* kC(K x) { return reinterpret_cast<C*>(x + 1); }
+inline S* kS(K x) { return reinterpret_cast<S*>(x + 1); }
+inline K* kK(K x) { return reinterpret_cast<K*>(x + 1); }
+inline V* kV(K x) { return reinterpret_cast<V*>(x + 1); }
+
+inline I& Ik(K x) { return *kI(x); }
+inline F& Fk(K x) { return *kF(x); }
+inline C& Ck(K x) { return *kC(x); }
+inline S& Sk(K x) { return *kS(x); }
+
+// Function object slots (type 7): always exactly eight, whatever the count.
+enum TYPE_SEVEN_MEMBERS : int {
+  CONTeXT, DEPTH, CODE, LOCALS, PARAMS, CONJ, CACHE_WD, CACHE_TREE, TYPE_SEVEN_SIZE
+};
+inline K& kVK(K f, int slot) { return reinterpret_cast<K*>(kV(f))[slot]; }
+
+// Reference count and size class.
+inline I rc(K x) { return static_cast<I>(static_cast<uint64_t>(x->_c) >> 8); }
+inline int kclass(K x) { return static_cast<int>(x->_c & 255); }
+
+// Size arithmetic: element width, object size, block class.
+I bp(I t);
+I sz(I t, I n);
+int cl2(uint64_t k);
+int lsz(I k);
+
+// Memory pools and their statistics (bytes).
+extern I PG;
+extern F mUsed, mMax, mAlloc, mMap;
+constexpr int KP_MAX = 26;  // largest pooled class; larger objects are mapped alone
+
+[[nodiscard]] K newK(I t, I n);
+K ci(K x);   // one more reference, deep for lists and dictionaries; returns x
+K cd(K x);   // one reference less, deep; frees at zero; x while alive, null once freed
+void mrc(K x, I c);
+[[nodiscard]] I kexpander(K* p, I n);
+void repool(V v, int r);
+[[nodiscard]] V newN();
+void freeN(V v);
+[[nodiscard]] V alloc(size_t size);  // runtime heap; "out of memory" and exit on failure
+void memoryInit();
+
+// Checked builds: make the n-th block request from now on fail (0 turns it off).
+void failAllocationAfter(I n);
+
+// Constructors: count 1, zeroed data, null with "wsfull" on failure.
+[[nodiscard]] K Ki(I x);
+[[nodiscard]] K Kf(F x);
+[[nodiscard]] K Kc(C x);
+[[nodiscard]] K Ks(S x);
+[[nodiscard]] K Kd();
+[[nodiscard]] K Kn();
+[[nodiscard]] K Kv();
+[[nodiscard]] K newEntry(S s);
+[[nodiscard]] K newE(S s, K k);  // consumes k
+K kap(K* a, V v);
+K kapn(K* a, V v, I n);
+// Releases every listed value when g is set or one of them is null; the list ends at KEND.
+#define KEND (reinterpret_cast<K>(~static_cast<uintptr_t>(0)))
+I OOM_CD(I g, ...);
+
+// The shared nil and the process-lifetime holders.
+extern K NIL;
+extern K KFIXED;
+[[nodiscard]] K _n();  // one more reference to NIL
+
+// Errors: set the message, raise the thread's error flag, return null.
+extern C errmsg[256];
+extern thread_local I fer;
+extern thread_local I fer1;
+K kerr(cS s);
+inline bool errorClear() { return std::strcmp(errmsg, "(nil)") == 0; }
+
+// Directory symbol, empty symbol and implicit parameter names.
+extern S d_;
+extern S LS;
+extern S IFP[3];
+
+}  // namespace w

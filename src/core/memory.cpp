@@ -1,0 +1,265 @@
+// Size-classed block pools, individually mapped large objects, deep reference counting and
+// the memory statistics. Every object block passes through takeBlock/putBlock, the one funnel
+// that the checked builds can make fail or turn into separate heap blocks.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "core/k.h"
+
+namespace w {
+
+I PG = 4096;
+F mUsed = 0, mMax = 0, mAlloc = 0, mMap = 0;
+
+static V KP[KP_MAX + 1];      // free-list heads by size class
+static I failCountdown = 0;   // checked builds: the n-th block request fails
+
+// Pools are refilled by whole chunks so that small classes need few system calls.
+static constexpr I CHUNK = 1 << 16;
+
+void memoryInit() {
+  long p = sysconf(_SC_PAGESIZE);
+  if (p > 0) PG = p;
+}
+
+void failAllocationAfter(I n) { failCountdown = n; }
+
+static bool injectedFailure() {
+  if (failCountdown > 0 && --failCountdown == 0) return true;
+  return false;
+}
+
+I bp(I t) {
+  switch (t < 0 ? -t : t) {
+    case 1: case 2: return 8;
+    case 3: return 1;
+    default: return static_cast<I>(sizeof(V));
+  }
+}
+
+I sz(I t, I n) {
+  if (t == T_FUNC) return static_cast<I>(sizeof(k0) + TYPE_SEVEN_SIZE * sizeof(V));
+  if (t == T_NIL) return static_cast<I>(sizeof(k0));
+  return static_cast<I>(sizeof(k0)) + n * bp(t) + ((t == 3 || t == -3) ? 1 : 0);
+}
+
+int cl2(uint64_t k) {
+  if (k == 0) return -1;
+  int e = 0;
+  while ((uint64_t(1) << e) < k) e++;
+  return e;
+}
+
+int lsz(I k) { return k <= 64 ? 6 : cl2(static_cast<uint64_t>(k)); }
+
+static void noteUsed(F bytes) {
+  mUsed += bytes;
+  if (mUsed > mMax) mMax = mUsed;
+}
+
+static V mapAnonymous(size_t length, bool populate) {
+  int flags = MAP_PRIVATE | MAP_ANONYMOUS | (populate ? MAP_POPULATE : 0);
+  V p = mmap(nullptr, length, PROT_READ | PROT_WRITE, flags, -1, 0);
+  return p == MAP_FAILED ? nullptr : p;
+}
+
+// A block of class r, contents unspecified (callers clear what they use).
+static V takeBlock(int r) {
+  if (injectedFailure()) { kerr("wsfull"); return nullptr; }
+  I size = I(1) << r;
+#ifdef W_OBJECT_HEAP
+  V b = std::malloc(static_cast<size_t>(size));
+  if (!b) { kerr("wsfull"); return nullptr; }
+  if (r > KP_MAX) mAlloc += static_cast<F>(size);
+#else
+  V b;
+  if (r > KP_MAX) {
+    // Mapped alone, reserving the whole power of two: growth within it needs no copy and
+    // untouched pages cost nothing.
+    b = mapAnonymous(static_cast<size_t>(size), false);
+    if (!b) { kerr("wsfull"); return nullptr; }
+    mAlloc += static_cast<F>(size);
+  } else {
+    if (!KP[r]) {
+      I chunk = size > CHUNK ? size : CHUNK;
+      if (chunk < PG) chunk = PG;
+      V m = mapAnonymous(static_cast<size_t>(chunk), r >= 16);
+      if (!m) { kerr("wsfull"); return nullptr; }
+      mAlloc += static_cast<F>(chunk);
+      char* c = static_cast<char*>(m);
+      I count = chunk / size;
+      for (I i = 0; i < count; i++) {
+        V next = i + 1 < count ? c + (i + 1) * size : nullptr;
+        *reinterpret_cast<V*>(c + i * size) = next;
+      }
+      KP[r] = m;
+    }
+    b = KP[r];
+    KP[r] = *static_cast<V*>(b);
+    *static_cast<V*>(b) = nullptr;
+  }
+#endif
+  noteUsed(static_cast<F>(size));
+  return b;
+}
+
+static void putBlock(V v, int r) {
+  I size = I(1) << r;
+  mUsed -= static_cast<F>(size);
+#ifdef W_OBJECT_HEAP
+  if (r > KP_MAX) mAlloc -= static_cast<F>(size);
+  std::free(v);
+#else
+  if (r > KP_MAX) {
+    if (munmap(v, static_cast<size_t>(size)) != 0) { kerr("munmap"); return; }
+    mAlloc -= static_cast<F>(size);
+    return;
+  }
+  *static_cast<V*>(v) = KP[r];
+  KP[r] = v;
+#endif
+}
+
+void repool(V v, int r) { putBlock(v, r); }
+
+// Objects living in a mapped data file sit 8 bytes past a page boundary; they are unmapped
+// whole rather than returned to a pool.
+static void freeObject(K x) {
+  uintptr_t a = reinterpret_cast<uintptr_t>(x);
+  uintptr_t page = static_cast<uintptr_t>(PG) - 1;
+  if ((a & page) == 8) {
+    size_t length = static_cast<size_t>(sz(x->t, x->n)) + 8;
+    mMap -= static_cast<F>(length);
+    mUsed -= static_cast<F>(length);
+    if (munmap(reinterpret_cast<V>(a - 8), length) != 0) kerr("munmap");
+    return;
+  }
+  putBlock(x, kclass(x));
+}
+
+K newK(I t, I n) {
+  if (n == II || n < 0) { kerr("wsfull"); return nullptr; }
+  if (n > (II - 64) / 8) { kerr("wsfull"); return nullptr; }
+  if (t == T_NIL) n = 0;
+  I k = sz(t, n);
+  int r = lsz(k);
+  if (r > 62) { kerr("wsfull"); return nullptr; }
+  K x = static_cast<K>(takeBlock(r));
+  if (!x) return nullptr;
+#ifdef W_OBJECT_HEAP
+  std::memset(x, 0, static_cast<size_t>(k));
+#else
+  // A fresh mapping is already zero; pool blocks are cleared as far as the object reaches.
+  std::memset(x, 0, static_cast<size_t>(r > KP_MAX ? static_cast<I>(sizeof(k0)) : k));
+#endif
+  x->_c = 256 + r;
+  x->t = t;
+  x->n = n;
+  return x;
+}
+
+void mrc(K x, I c) { x->_c = (c << 8) | lsz(sz(x->t, x->n)); }
+
+I kexpander(K* p, I n) {
+  K x = *p;
+  if (n < 0 || n > (II - 64) / 8) { kerr("wsfull"); return 0; }
+  I have = sz(x->t, x->n);
+  I need = sz(x->t, n);
+  int r = kclass(x);
+  if (need <= (I(1) << r)) {
+    if (need > have) std::memset(reinterpret_cast<char*>(x) + have, 0, static_cast<size_t>(need - have));
+    return 1;
+  }
+  int r2 = lsz(need);
+  K y = static_cast<K>(takeBlock(r2));
+  if (!y) return 0;
+  std::memcpy(y, x, static_cast<size_t>(have));
+  std::memset(reinterpret_cast<char*>(y) + have, 0, static_cast<size_t>(need - have));
+  y->_c = (x->_c & ~I(255)) | r2;
+  putBlock(x, r);
+  *p = y;
+  return 1;
+}
+
+V newN() {
+  V b = takeBlock(6);
+  if (b) std::memset(b, 0, 64);
+  return b;
+}
+
+void freeN(V v) { putBlock(v, 6); }
+
+V alloc(size_t size) {
+  V p = std::calloc(1, size ? size : 1);
+  if (!p) {
+    std::fputs("out of memory\n", stderr);
+    std::exit(1);
+  }
+  return p;
+}
+
+// Reference counting is deep for lists and dictionaries. Both walks use an explicit stack so
+// that values nested arbitrarily deep never exhaust the C stack.
+static inline bool isContainer(K x) { return (x->t == T_LIST || x->t == T_DICT) && x->n > 0; }
+
+static thread_local std::vector<K> walk;
+
+K ci(K x) {
+  if (!x) return x;
+  x->_c += 256;
+  if (!isContainer(x)) return x;
+  size_t base = walk.size();
+  walk.push_back(x);
+  while (walk.size() > base) {
+    K y = walk.back();
+    walk.pop_back();
+    K* items = kK(y);
+    for (I i = 0, n = y->n; i < n; i++) {
+      K z = items[i];
+      if (!z) continue;
+      z->_c += 256;
+      if (isContainer(z)) walk.push_back(z);
+    }
+  }
+  return x;
+}
+
+// Pushes what a dying or shrinking object holds: the items of a container, the slots of a
+// function. CONTeXT and DEPTH are not objects.
+static void pushHeld(K y, bool dying) {
+  if (isContainer(y)) {
+    K* items = kK(y);
+    for (I i = y->n; i-- > 0;)
+      if (items[i]) walk.push_back(items[i]);
+  }
+  if (dying && y->t == T_FUNC) {
+    for (int s = CODE; s <= CACHE_TREE; s++)
+      if (kVK(y, s)) walk.push_back(kVK(y, s));
+  }
+}
+
+K cd(K x) {
+  if (!x) return x;
+  x->_c -= 256;
+  bool alive = rc(x) > 0;
+  if (alive && !isContainer(x)) return x;
+  size_t base = walk.size();
+  pushHeld(x, !alive);
+  if (!alive) freeObject(x);
+  while (walk.size() > base) {
+    K y = walk.back();
+    walk.pop_back();
+    y->_c -= 256;
+    bool yAlive = rc(y) > 0;
+    if (yAlive && !isContainer(y)) continue;
+    pushHeld(y, !yAlive);
+    if (!yAlive) freeObject(y);
+  }
+  return alive ? x : nullptr;
+}
+
+}  // namespace w

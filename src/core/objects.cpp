@@ -1,0 +1,111 @@
+// Constructors, appenders, the all-or-nothing release check and the special values.
+#include <cmath>
+#include <cstdarg>
+#include <limits>
+
+#include "core/k.h"
+
+namespace w {
+
+const F FN = std::numeric_limits<F>::quiet_NaN();
+const F FI = std::numeric_limits<F>::infinity();
+const I NI[7] = {0, IN, NII, II, II, NII, II};
+const F ni[7] = {0.0, FN, -FI, FI, FN, -FI, FI};
+
+K NIL = nullptr;
+K KFIXED = nullptr;
+S d_ = nullptr;
+S LS = nullptr;
+S IFP[3] = {nullptr, nullptr, nullptr};
+
+K _n() { return ci(NIL); }
+
+K Ki(I x) { K z = newK(1, 1); if (z) Ik(z) = x; return z; }
+K Kf(F x) { K z = newK(2, 1); if (z) Fk(z) = x; return z; }
+K Kc(C x) { K z = newK(3, 1); if (z) Ck(z) = x; return z; }
+K Ks(S x) {
+  if (!x) return nullptr;
+  K z = newK(4, 1);
+  if (z) Sk(z) = x;
+  return z;
+}
+K Kd() { return newK(5, 0); }
+K Kn() { return newK(6, 0); }
+
+K Kv() {
+  K z = newK(7, 1);
+  if (!z) return nullptr;
+  kV(z)[CONTeXT] = d_;
+  kVK(z, LOCALS) = Kd();
+  kVK(z, PARAMS) = Kd();
+  if (!kVK(z, LOCALS) || !kVK(z, PARAMS)) { cd(z); return nullptr; }
+  return z;
+}
+
+K newE(S s, K k) {
+  K e = newK(0, 3);
+  K name = Ks(s);
+  K attributes = _n();
+  if (!OOM_CD(0, e, name, k, attributes, KEND)) return nullptr;
+  kK(e)[0] = name;
+  kK(e)[1] = k;
+  kK(e)[2] = attributes;
+  return e;
+}
+
+K newEntry(S s) {
+  K v = _n();
+  if (!v) return nullptr;
+  return newE(s, v);
+}
+
+I OOM_CD(I g, ...) {
+  va_list args;
+  bool anyNull = false;
+  va_start(args, g);
+  for (K x = va_arg(args, K); x != KEND; x = va_arg(args, K))
+    if (!x) anyNull = true;
+  va_end(args);
+  if (!g && !anyNull) return 1;
+  va_start(args, g);
+  for (K x = va_arg(args, K); x != KEND; x = va_arg(args, K))
+    if (x) cd(x);
+  va_end(args);
+  return 0;
+}
+
+K kapn(K* a, V v, I n) {
+  if (!a || !*a || n <= 0) return nullptr;
+  K x = *a;
+  I t = x->t;
+  if (t == T_FUNC) return nullptr;
+  if (t == T_NIL) {
+    K z = newK(0, n);
+    if (!z) return nullptr;
+    for (I i = 0; i < n; i++) kK(z)[i] = _n();
+    cd(x);
+    *a = z;
+    return z;
+  }
+  I m = x->n;
+  if (!kexpander(a, m + n)) return nullptr;
+  x = *a;
+  switch (t < 0 ? -t : t) {
+    case 0: case 5: {
+      K* from = static_cast<K*>(v);
+      for (I i = 0; i < n; i++) kK(x)[m + i] = ci(from[i]);
+      break;
+    }
+    case 1: std::memcpy(kI(x) + m, v, static_cast<size_t>(n) * sizeof(I)); break;
+    case 2: std::memcpy(kF(x) + m, v, static_cast<size_t>(n) * sizeof(F)); break;
+    case 3: std::memcpy(kC(x) + m, v, static_cast<size_t>(n)); kC(x)[m + n] = 0; break;
+    case 4: std::memcpy(kS(x) + m, v, static_cast<size_t>(n) * sizeof(S)); break;
+  }
+  x->n = m + n;
+  if (t >= 1 && t <= 4 && x->n > 1) x->t = -t;
+  return x;
+}
+
+K kap(K* a, V v) { return kapn(a, v, 1); }
+
+}  // namespace w

@@ -1,0 +1,293 @@
+// Application of a verb or a function value to an argument list: valence, projections,
+// primitive rows, lambdas in their frames and native functions.
+#include <cstdint>
+#include <initializer_list>
+
+#include "core/clone.h"
+#include "eval/apply.h"
+#include "eval/execute.h"
+#include "eval/primitives.h"
+#include "eval/tree.h"
+#include "parse/compile.h"
+#include "verbs/verbs.h"
+
+namespace w {
+
+namespace {
+
+constexpr I MAX_COPY_DEPTH = 501;
+constexpr I MAX_CALLS = 2000000;
+constexpr I MAX_BODIES = 1000;
+
+K slotValue(V p) { return *static_cast<K*>(p); }
+bool isFunction(K x) { return x && !isRow(x) && x->t == T_FUNC; }
+I depthOf(K f) { return static_cast<I>(reinterpret_cast<intptr_t>(kV(f)[DEPTH])); }
+
+K argument(K args, I i) { return i < args->n ? kK(args)[i] : nullptr; }
+
+void record(V q) {
+  fnc = DT[row(q)].text;
+  if (fnci < 127) fncp[fnci++] = q;
+}
+
+K callPrimitive(V q, K args) {
+  I n = args->n;
+  K a = argument(args, 0), b = argument(args, 1), c = argument(args, 2), d = argument(args, 3);
+  if (n >= 3) {
+    if (q == offsetWhat) return what_triadic(a, b, c);
+    if (q == offsetSSR) return _ssr(a, b, c);
+    if (q == offsetAt) return at_tetradic(a, b, c, d);
+    if (q == offsetDot) return dot_tetradic(a, b, c, d);
+  }
+  I arity = sva(q);
+  if (arity >= 2) {
+    if (!a) return kerr("valence");
+    if (!b) {
+      // A missing right argument projects the verb: a derived verb holding it, applied again.
+      K d0 = Kv();
+      K code = newK(-4, 2);
+      if (!OOM_CD(0, d0, code, KEND)) return nullptr;
+      kVK(d0, CODE) = code;
+      codeItems(code)[0] = q;
+      K z = vf_ex(&d0, args);
+      cd(d0);
+      return z;
+    }
+    if (arity == 3) return kerr("valence");
+    record(q);
+    if (cls && a->t == T_NIL) a = cls;
+    return fn2(DT[row(q)])(a, b);
+  }
+  if (arity == 1) {
+    if (!a) return nullptr;
+    return fn1(DT[row(q)])(a);
+  }
+  return kerr("valence");
+}
+
+// The frame: a fresh entry per parameter, then per local; it stays with the function.
+bool makeFrame(K f) {
+  if (kVK(f, CACHE_TREE)) return true;
+  K frame = Kd();
+  if (!frame) return false;
+  for (int part : {PARAMS, LOCALS}) {
+    K source = kVK(f, part);
+    for (I i = 0; i < source->n; i++) {
+      K from = DI(source, i);
+      K e = newE(ES(from), ci(EV(from)));
+      if (!e) { cd(frame); return false; }
+      cd(*EAP(e));
+      *EAP(e) = ci(*EAP(from));
+      if (!kap(&frame, &e)) { cd(e); cd(frame); return false; }
+      cd(e);
+    }
+  }
+  kVK(f, CACHE_TREE) = frame;
+  return true;
+}
+
+bool compileBody(K f) {
+  K cached = kVK(f, CACHE_WD);
+  if (cached) {
+    V* items = codeItems(kVK(cached, CODE));
+    bool primitivesFirst = items[0] && isRow(items[0]) && items[1] && isRow(items[1]);
+    if (primitivesFirst) return true;
+    cd(cached);
+    kVK(f, CACHE_WD) = nullptr;
+  }
+  K copy = kclone(f);
+  if (!copy) return false;
+  if (kVK(copy, CONJ)) { cd(kVK(copy, CONJ)); kVK(copy, CONJ) = nullptr; }
+  kV(copy)[DEPTH] = reinterpret_cast<V>(static_cast<intptr_t>(depthOf(f) + 1));
+  K text = kVK(f, CODE);
+  I savedFll = fll;
+  cS savedB = lineB;
+  K unit = wd_(kC(text), static_cast<int>(text->n), &kVK(f, CACHE_TREE), copy);
+  fll = savedFll;
+  (void)savedB;
+  cd(copy);
+  if (!unit) return false;
+  kVK(f, CACHE_WD) = unit;
+  return true;
+}
+
+K callLambda(K f, K args) {
+  if (depthOf(f) >= MAX_COPY_DEPTH || stk > MAX_CALLS) return kerr("stack");
+  stk++;
+  K z = nullptr;
+  if (makeFrame(f)) {
+    K frame = kVK(f, CACHE_TREE);
+    K params = kVK(f, PARAMS);
+    K conj = kVK(f, CONJ);
+    I next = 0;
+    for (I i = 0; i < params->n && i < frame->n; i++) {
+      K value = conj && i < conj->n && kK(conj)[i] ? kK(conj)[i] : argument(args, next++);
+      K* slot = EVP(DI(frame, i));
+      if (*slot) cd(*slot);
+      *slot = value ? ci(value) : _n();
+    }
+    if (compileBody(f)) {
+      if (stk1 > MAX_BODIES) {
+        kerr("stack");
+      } else {
+        stk1++;
+        z = ex(ci(kVK(f, CACHE_WD)));
+        stk1--;
+        if (fer == 1) fer = 0;
+      }
+    }
+    frame = kVK(f, CACHE_TREE);
+    for (I i = 0; i < params->n && i < frame->n; i++) {
+      K* slot = EVP(DI(frame, i));
+      if (*slot) cd(*slot);
+      *slot = nullptr;
+    }
+  }
+  stk--;
+  return z;
+}
+
+using Native0 = K (*)();
+using Native1 = K (*)(K);
+using Native2 = K (*)(K, K);
+using Native3 = K (*)(K, K, K);
+using Native4 = K (*)(K, K, K, K);
+using Native5 = K (*)(K, K, K, K, K);
+using Native6 = K (*)(K, K, K, K, K, K);
+using Native7 = K (*)(K, K, K, K, K, K, K);
+
+K callNative(K f, K args, I valenceOfF) {
+  K code = kVK(f, CODE);
+  if (!code || code->t != T_LIST || code->n < 2) return kerr("type");
+  V address = *reinterpret_cast<V*>(kK(code) + 1);
+  K conj = kVK(f, CONJ);
+  K a[7] = {};
+  I next = 0;
+  for (I i = 0; i < 7 && i < valenceOfF; i++)
+    a[i] = conj && i < conj->n && kK(conj)[i] ? kK(conj)[i] : argument(args, next++);
+  switch (valenceOfF) {
+    case 0: return reinterpret_cast<Native0>(address)();
+    case 1: return reinterpret_cast<Native1>(address)(a[0]);
+    case 2: return reinterpret_cast<Native2>(address)(a[0], a[1]);
+    case 3: return reinterpret_cast<Native3>(address)(a[0], a[1], a[2]);
+    case 4: return reinterpret_cast<Native4>(address)(a[0], a[1], a[2], a[3]);
+    case 5: return reinterpret_cast<Native5>(address)(a[0], a[1], a[2], a[3], a[4]);
+    case 6: return reinterpret_cast<Native6>(address)(a[0], a[1], a[2], a[3], a[4], a[5]);
+    case 7: return reinterpret_cast<Native7>(address)(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+    default: return nullptr;
+  }
+}
+
+// A copy of f with its missing arguments filled from args, left to right.
+K project(K f, K args, I valenceOfF) {
+  K copy = kclone(f);
+  if (!copy) return nullptr;
+  K conj = kVK(copy, CONJ);
+  if (!conj) {
+    I slots = valenceOfF;
+    if (f->n == 1) {
+      V first = codeItems(kVK(f, CODE))[0];
+      if ((first == offsetAt || first == offsetDot || first == offsetWhat) && args->n != 4) slots = 2;
+    }
+    conj = newK(0, slots);
+    if (!conj) { cd(copy); return nullptr; }
+    kVK(copy, CONJ) = conj;
+  }
+  I next = 0;
+  for (I i = 0; i < conj->n && next < args->n; i++) {
+    if (kK(conj)[i]) continue;
+    K value = kK(args)[next++];
+    kK(conj)[i] = value ? ci(value) : nullptr;
+  }
+  return copy;
+}
+
+K callFunction(V q, K f, K args, I valenceOfF) {
+  bool missing = args->n < valenceOfF;
+  for (I i = 0; i < args->n; i++)
+    if (!kK(args)[i]) missing = true;
+  if (missing) return project(f, args, valenceOfF);
+  switch (f->n) {
+    case 2: return callNative(f, args, valenceOfF);
+    case 3: return callLambda(f, args);
+    case 1: {
+      K conj = kVK(f, CONJ);
+      V* items = codeItems(kVK(f, CODE));
+      if (!conj) return ex2(items, args);
+      K filled = newK(0, conj->n);
+      if (!filled) return nullptr;
+      I next = 0;
+      for (I i = 0; i < conj->n; i++) {
+        K value = kK(conj)[i] ? kK(conj)[i] : argument(args, next++);
+        kK(filled)[i] = value ? ci(value) : nullptr;
+      }
+      K z;
+      if (prj) {
+        I count = 0;
+        while (items[count]) count++;
+        z = bv_ex(&items[count - 1], filled);
+      } else {
+        z = ex2(items, filled);
+      }
+      cd(filled);
+      return z;
+    }
+    default: return nullptr;
+  }
+  (void)q;
+}
+
+}  // namespace
+
+K vf_ex(V q, K g) {
+  if (!g) return nullptr;
+  if (!isRow(q) && !slotValue(q)) return nullptr;
+  K args = promote(g);
+  if (!args) return nullptr;
+  K held = isRow(q) ? nullptr : slotValue(q);
+  // A derived verb that only wraps data indexes it.
+  if (isFunction(held) && held->n == 1) {
+    V* items = codeItems(kVK(held, CODE));
+    if (items[0] && !isRow(items[0]) && items[1] && !items[2]) {
+      K data = slotValue(items[0]);
+      if (data && data->t == T_LIST) { K z = dot(data, args); cd(args); return z; }
+      if (items[1] == offsetDot && g->t == T_LIST && args->n) {
+        K z = dot(data, kK(args)[0]);
+        cd(args);
+        return z;
+      }
+    }
+  }
+  I n = args->n;
+  I v = valence(q);
+  if (isFunction(held) && held->n == 1) {
+    V first = codeItems(kVK(held, CODE))[0];
+    if (first && !isRow(first) && isFunction(slotValue(first))) {
+      v = 2;
+      if (n >= 2 && !kK(args)[0] && kK(args)[1]) fom = 1;
+    }
+  }
+  if (n > v) {
+    bool noun = held && !isFunction(held);
+    if (isFunction(held) && held->n != 1 && n >= 2 && kK(args)[0] && kK(args)[0]->t == T_CHAR) {
+      K joined = collapse(ci(args));
+      K single = joined ? enlist(joined) : nullptr;
+      if (joined) cd(joined);
+      cd(args);
+      if (!single) return nullptr;
+      args = single;
+      n = args->n;
+    } else if (!noun) {
+      cd(args);
+      return kerr("valence");
+    }
+  }
+  K z;
+  if (isRow(q)) z = callPrimitive(q, args);
+  else if (!isFunction(held)) z = dot(held, args);
+  else z = callFunction(q, held, args, v);
+  cd(args);
+  return z;
+}
+
+}  // namespace w

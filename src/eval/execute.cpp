@@ -1,0 +1,498 @@
+// The executor: statements of a unit left to right, each statement right to left; the modes
+// for lists, bracket arguments and control forms; assignment; derived-verb formation.
+#include "eval/execute.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console/repl.h"
+#include "core/clone.h"
+#include "eval/apply.h"
+#include "eval/primitives.h"
+#include "eval/tree.h"
+#include "parse/compile.h"
+#include "verbs/verbs.h"
+
+namespace w {
+
+I fam = 1;
+thread_local I frg = 0, stk = 0, stk1 = 0, prj = 0, prj2 = 0, encp = 0, fsf = 0, fom = 0;
+thread_local K prnt = nullptr, grnt = nullptr, encf = nullptr, cls = nullptr;
+cS fnc = nullptr;
+I fnci = 0;
+V fncp[128];
+
+static thread_local I exDepth = 0;  // nesting of ex: the state resets when the outermost ends
+
+extern cS fBreak;
+
+// A value that is a table row travels as its index; only real objects are counted.
+static inline bool isObject(K x) { return x && !isRow(x); }
+static inline void release(K x) { if (isObject(x)) cd(x); }
+static inline K separatorValue() { return reinterpret_cast<K>(item(DT_END_OFFSET)); }
+static inline bool isSeparatorValue(K x) { return reinterpret_cast<V>(x) == item(DT_END_OFFSET); }
+static inline bool unwinding() { return fer > 0 && !fCheck; }
+static inline bool isSlot(V p) { return p && !isRow(p); }
+static inline K slotValue(V p) { return *static_cast<K*>(p); }
+
+static K ex0(V* v, I r, K k);
+static K ex1(V* w, K k, I* i, I n, I f);
+
+
+
+
+static void clearEnclosing() {
+  encp = 0;
+  if (encf) { cd(encf); encf = nullptr; }
+  if (grnt) { cd(grnt); grnt = nullptr; }
+}
+
+K ex(K a) {
+  if (!a) return nullptr;
+  if (a->t != T_FUNC) fam = 1;
+  if (a->t == T_FUNC && a->n == 0 && exDepth == 0 && !prnt) {
+    V* items = codeItems(kVK(a, CODE));
+    I count = 0;
+    while (items[count]) count++;
+    fam = !(count > 1 && items[1] == offsetColon && (count < 3 || items[2] != offset3m));
+    for (I i = 3; i < count; i++)
+      if (bk(items[i])) fam = 1;
+  }
+  exDepth++;
+  K z = ex_(&a, 0);
+  exDepth--;
+  cd(a);
+  if (exDepth == 0) {
+    if (fer == 1) { fer1 = 0; fer = 0; }
+    fsf = prj2 = prj = stk1 = stk = 0;
+    if (prnt) { cd(prnt); prnt = nullptr; }
+  }
+  if (isSeparatorValue(z)) z = _n();
+  return z;
+}
+
+K X(cS s) {
+  kerr("(nil)");
+  fnci = 0;
+  S rewritten = recur(s);
+  cS text = rewritten ? rewritten : s;
+  K z = ex(wd(text, static_cast<int>(std::strlen(text))));
+  std::free(rewritten);
+  return z;
+}
+
+K KX(K x) {
+  if (!x || x->t != -3) return X(x && x->t == 3 ? kC(x) : "");
+  std::string text(kC(x), static_cast<size_t>(x->n));
+  return X(text.c_str());
+}
+
+// Whether x occurs inside y, searched by identity through nested lists and dictionaries.
+I cirRef(K x, K y) {
+  if (!isObject(x) || !isObject(y)) return 0;
+  std::vector<K> pending{y};
+  while (!pending.empty()) {
+    K z = pending.back();
+    pending.pop_back();
+    if (z == x) return 1;
+    if ((z->t == T_LIST || z->t == T_DICT))
+      for (I i = 0; i < z->n; i++)
+        if (kK(z)[i]) pending.push_back(kK(z)[i]);
+  }
+  return 0;
+}
+
+K ex_(V a, I r) {
+  K x = slotValue(a);
+  if (!x || x->t != T_FUNC || (x->n >= 1 && x->n <= 3)) return x ? ci(x) : nullptr;
+  I mode = x->n > 3 ? x->n : r;
+  K conj = kVK(x, CONJ);
+  K y = nullptr;
+  if (conj) {
+    V* bracket = codeItems(kVK(conj, CODE));
+    if (bracket[0] == offsetColon && isSlot(bracket[1])) fer = 1;
+    y = ex_(&kVK(x, CONJ), 2);
+    if (!y) return nullptr;
+    if (y->t == T_LIST && y->n == 0) { cd(y); y = _n(); }
+    if (unwinding()) return y;
+  }
+  K z = ex0(codeItems(kVK(x, CODE)), mode, nullptr);
+  if (!conj) return z;
+  if (!z) { cd(y); return nullptr; }
+  K f = z;
+  if (valence(&f) == 0 && y->t == T_LIST)
+    for (I i = 0; i < y->n; i++)
+      if (!kK(y)[i]) kK(y)[i] = _n();
+  K result;
+  if (isObject(f) && f->t == T_FUNC && f->n == 1) {
+    V* fi = codeItems(kVK(f, CODE));
+    I count = 0;
+    while (fi[count]) count++;
+    bool adverbLast = count > 0 && adverbClass(fi[count - 1]);
+    I args = y->t == T_LIST ? y->n : 1;
+    if (adverbLast && (valence(&f) >= args || (args == 1 && y->t > 0))) {
+      if (y->t == T_LIST && y->n == 1 && !prj2) {
+        K widened = newK(0, 2);
+        if (!widened) { release(f); cd(y); return nullptr; }
+        kK(widened)[0] = ci(kK(y)[0]);
+        cd(y);
+        y = widened;
+      }
+      prj2 = 1;
+      if (y->t == T_LIST)
+        for (I i = 0; i < y->n; i++)
+          if (!kK(y)[i]) prj = 1;
+      result = prj ? vf_ex(&f, y) : bv_ex(&fi[count - 1], y);
+      release(f);
+      cd(y);
+      return result;
+    }
+  }
+  if (encf) {
+    K g = ci(encf);
+    result = vf_ex(&g, y);
+    cd(g);
+  } else {
+    result = vf_ex(&f, y);
+  }
+  release(f);
+  cd(y);
+  return result;
+}
+
+static I statementCount(V* v, I* items) {
+  I n = 0, statements = 1;
+  while (v[n]) {
+    if (bk(v[n])) statements++;
+    n++;
+  }
+  *items = n;
+  return statements;
+}
+
+// The start index of every statement of an item vector.
+static std::vector<I> statementStarts(V* v, I n) {
+  std::vector<I> starts{0};
+  for (I i = 0; i < n; i++)
+    if (bk(v[i])) starts.push_back(i + 1);
+  return starts;
+}
+
+static bool isIntegerCondition(K x) { return x && (x->t == T_INT || (x->t == -1 && x->n == 1)); }
+
+// A condition or count: delisted, it must be an integer atom or a one-element integer vector.
+static bool conditionValue(K c, I* value) {
+  c = delist(c);
+  if (!isIntegerCondition(c)) { release(c); kerr("type"); return false; }
+  *value = *kI(c);
+  cd(c);
+  return true;
+}
+
+static K runSequence(V* v, I n, const std::vector<I>& starts, size_t from, K k) {
+  K z = _n();
+  for (size_t s = from; s < starts.size(); s++) {
+    release(z);
+    I position = 0;
+    frg++;
+    z = ex1(v + starts[s], k, &position, n - starts[s], 1);
+    if (--frg == 0) clearEnclosing();
+    if (!z) return nullptr;
+    if (isSeparatorValue(z)) z = _n();
+    if (unwinding()) return z;
+  }
+  return z;
+}
+
+static K ex0(V* v, I r, K k) {
+  I n = 0;
+  statementCount(v, &n);
+  std::vector<I> starts = statementStarts(v, n);
+  switch (r) {
+    case 0: return runSequence(v, n, starts, 0, k);
+    case 4: {
+      for (size_t s = 0; s < starts.size(); s += 2) {
+        I position = 0;
+        K c = ex1(v + starts[s], k, &position, n - starts[s], 1);
+        if (!c) return nullptr;
+        if (isSeparatorValue(c)) c = _n();
+        if (unwinding()) return c;
+        if (s + 1 >= starts.size()) return c;
+        I truth = 0;
+        if (!conditionValue(c, &truth)) return nullptr;
+        if (truth) {
+          K t = ex1(v + starts[s + 1], k, &position, n - starts[s + 1], 1);
+          if (isSeparatorValue(t)) t = _n();
+          return t;
+        }
+      }
+      return _n();
+    }
+    case 5: case 6: case 7: {
+      // if, while and do: the first statement is the condition or count, the rest the body.
+      bool hasBody = starts.size() > 1;
+      for (;;) {
+        I position = 0, count = 0;
+        K c = ex1(v, k, &position, n, 1);
+        if (!c) return nullptr;
+        if (isSeparatorValue(c)) c = _n();
+        if (unwinding()) return c;
+        if (!conditionValue(c, &count)) return nullptr;
+        I runs = r == 7 ? count : count ? 1 : 0;
+        for (I j = 0; hasBody && j < runs; j++) {
+          K body = runSequence(v, n, starts, 1, k);
+          if (!body || unwinding()) return body;
+          release(body);
+        }
+        if (r != 6 || !count) return _n();
+      }
+    }
+    default: {
+      if (n == 0) return newK(0, 0);
+      I count = static_cast<I>(starts.size());
+      K list = newK(0, count);
+      if (!list) return nullptr;
+      for (I s = count - 1; s >= 0; s--) {
+        V* w = v + starts[static_cast<size_t>(s)];
+        if (w[0] == offsetColon && isSlot(w[1])) fer = 1;
+        I position = 0;
+        K z = ex1(w, k, &position, n - starts[static_cast<size_t>(s)], 1);
+        if (fer1) { cd(list); fer1 = 1; return z; }
+        if (!z) { cd(list); return nullptr; }
+        if (unwinding() && (v[0] == offsetColon || (n > 2 && bk(v[2])))) {
+          cd(list);
+          fer1 = 1;
+          return z;
+        }
+        if (isSeparatorValue(z)) z = r == 2 ? nullptr : _n();
+        else if (!isObject(z)) {
+          // A bare primitive as a list item becomes a derived verb holding it.
+          K d = Kv();
+          K code = newK(-4, 2);
+          if (!OOM_CD(0, d, code, KEND)) { cd(list); return nullptr; }
+          codeItems(code)[0] = reinterpret_cast<V>(z);
+          kVK(d, CODE) = code;
+          z = d;
+        }
+        kK(list)[s] = z;
+      }
+      if (r == 1) return collapse(list);
+      return list;
+    }
+  }
+}
+
+// A derived verb over the statement's items; nouns are evaluated now, right to left, and kept
+// as anonymous entries of the verb's own LOCALS.
+static K formDerived(V* w, I count) {
+  K d = Kv();
+  if (!d) return nullptr;
+  K code = newK(-4, count + 1);
+  if (!code) { cd(d); return nullptr; }
+  kVK(d, CODE) = code;
+  V* items = codeItems(code);
+  for (I j = count - 1; j >= 0; j--) {
+    if (isRow(w[j])) { items[j] = w[j]; continue; }
+    K value = ex_(w[j], 1);
+    if (!value) { cd(d); return nullptr; }
+    K e = newE(LS, value);
+    if (!e || !kap(&kVK(d, LOCALS), &e)) { cd(e); cd(d); return nullptr; }
+    cd(e);
+    K locals = kVK(d, LOCALS);
+    items[j] = EVP(DI(locals, locals->n - 1));
+  }
+  items[count] = nullptr;
+  return d;
+}
+
+static K ex1(V* w, K k, I* i, I n, I f) {
+  // A leading adverb: the trace form, or a quoted text.
+  if (isRow(w[0]) && row(w[0]) >= DT_ADVERB_OFFSET && row(w[0]) < DT_VERB_OFFSET && w[1] && w[1] != item(offsetScan)) {
+    if (row(w[0]) == offsetScan) {
+      if (fBreak[0] == 'n' || fBreak[0] == 't') return ex1(w + 1, k, i, n - 1, f);
+      if (fBreak[0] == 's') { fer = 1; return ex1(w + 1, k, i, n - 1, f); }
+    } else if (row(w[0]) == offsetEach && isSlot(w[1])) {
+      K x = slotValue(w[1]);
+      return x && (x->t == 3 || x->t == -3) ? ci(x) : _n();
+    } else {
+      return kerr("nyi");
+    }
+  }
+  I count = 0;
+  while (w[count] && !bk(w[count])) {
+    count++;
+    if (w[count - 1] == offsetColon) break;
+  }
+  I end = count;
+  while (w[end] && !bk(w[end])) end++;
+  *i = end;
+  if (count == 0) return separatorValue();
+  V last = w[count - 1];
+  if (!VA(last) || (count > 1 && last == offsetColon)) return ex2(w, k);
+  if (w[0] == offsetColon && isSlot(w[1])) {
+    // A return: the rest of the statement runs as a unit of its own.
+    I rest = end - 1;
+    K unit = Kv();
+    K code = newK(-4, rest + 1);
+    if (!OOM_CD(0, unit, code, KEND)) return nullptr;
+    unit->n = 0;
+    kVK(unit, CODE) = code;
+    std::memcpy(codeItems(code), w + 1, static_cast<size_t>(rest) * sizeof(V));
+    codeItems(code)[rest] = nullptr;
+    K z = ex_(&unit, 0);
+    cd(unit);
+    if (z) fer = 1;
+    return z;
+  }
+  return formDerived(w, end);
+}
+
+// Evaluates one item as an operand: a slot in list mode, a row stays its index.
+static K evaluateItem(V e) { return isRow(e) ? reinterpret_cast<K>(e) : ex_(e, 1); }
+
+static I adverbRun(V* v, I from) {
+  I j = from;
+  while (v[j] && !bk(v[j]) && adverbClass(v[j])) j++;
+  return j - from;
+}
+
+static K pendingArgument(K k) {
+  if (!k) return separatorValue();
+  if (k->t == T_LIST && k->n == 1) return ci(kK(k)[0]);
+  return ci(k);
+}
+
+static K assign(V* v, K k) {
+  bool modified = v[1] != offsetColon;
+  V modifier = modified ? v[1] : offsetColon;
+  if (adverbClass(modifier)) return kerr("syntax");
+  V targetItem = v[0];
+  K index = nullptr;
+  K holder = slotValue(targetItem);
+  if (holder && holder->t == T_FUNC && holder->n == 0 && kVK(holder, CONJ)) {
+    index = ex_(&kVK(holder, CONJ), 2);
+    if (!index) return nullptr;
+    targetItem = codeItems(kVK(holder, CODE))[0];
+    K* target = static_cast<K*>(targetItem);
+    if (index->t == T_LIST && index->n == 0 && *target && (*target)->t == T_DICT) {
+      cd(index);
+      K keys = enumerate(*target);
+      index = keys ? enlist(keys) : nullptr;
+      release(keys);
+      if (!index) return nullptr;
+    }
+  } else {
+    index = newK(0, 0);
+    if (!index) return nullptr;
+  }
+  if (!isSlot(targetItem) || targetItem == static_cast<V>(&NIL)) { cd(index); return kerr("value"); }
+  K* target = static_cast<K*>(targetItem);
+  I colonAt = modified ? 2 : 1;
+  K y = nullptr;
+  if (!(modified && sva(modifier) == 1)) {
+    I position = 0;
+    y = ex1(v + colonAt + 1, k, &position, 0, 0);
+    if (isSeparatorValue(y)) y = nullptr;
+    if (fer > 0) { release(y); cd(index); return fer == 2 && !y ? nullptr : _n(); }
+  }
+  K t = *target;
+  if (!cirRef(t, y)) {
+    if (t && t->t != T_NIL && rc(t) > 1) {
+      K copy = kclone(t);
+      if (!copy) { release(y); cd(index); return nullptr; }
+      cd(t);
+      *target = copy;
+    }
+  } else {
+    K copy = kclone(y);
+    release(y);
+    if (!copy) { cd(index); return nullptr; }
+    y = copy;
+  }
+  K verb = Kv();
+  K code = newK(-4, 2);
+  if (!OOM_CD(0, verb, code, KEND)) { release(y); cd(index); return nullptr; }
+  kVK(verb, CODE) = code;
+  codeItems(code)[0] = modifier;
+  K result = dot_tetradic_2(target, index, verb, y);
+  cd(verb);
+  release(y);
+  if (!result) { cd(index); return nullptr; }
+  K part = of(result, index);
+  cd(result);
+  cd(index);
+  return part;
+}
+
+K ex2(V* v, K k) {
+  V e0 = v[0];
+  bool one = !v[1] || bk(v[1]);
+  if (one) {
+    if (k && isRow(e0) && sva(e0)) return vf_ex(e0, k);
+    if (k && !isRow(e0)) {
+      K right = ci(k);
+      K z = dv_ex(nullptr, &v[0], right);
+      cd(right);
+      return z;
+    }
+    K z = evaluateItem(e0);
+    if (!v[1]) return z;
+    if (fer == 2 && !fCheck) { release(z); return nullptr; }
+    return z;
+  }
+  if (!isRow(e0) && (v[1] == offsetColon || (isRow(v[1]) && v[2] == offsetColon))) return assign(v, k);
+  if (isRow(e0) && VA(e0)) {
+    I adverbs = adverbRun(v, 1);
+    V* rest = v + 1 + adverbs;
+    K right = (!*rest || bk(*rest)) ? pendingArgument(k) : ex2(rest, k);
+    if (!right) return nullptr;
+    if (unwinding() && !errorClear()) { release(right); return nullptr; }
+    K z = dv_ex(nullptr, &v[adverbs], right);
+    release(right);
+    return z;
+  }
+  V e1 = v[1];
+  I adverbs = adverbRun(v, 2);
+  bool dyadicVerb = isRow(e1) && sva(e1) == 2 && !adverbClass(e1);
+  if (dyadicVerb || adverbs > 0) {
+    V* rest = v + 2 + adverbs;
+    K right = (!*rest || bk(*rest)) ? pendingArgument(k) : ex2(rest, k);
+    if (!right) return nullptr;
+    if (unwinding() && !errorClear()) return right;
+    // The verb and its adverbs are copied so an evaluated operand can stand in the verb's place.
+    std::vector<V> verb(v + 1, v + 2 + adverbs);
+    K operand = nullptr;
+    if (!isRow(e1)) {
+      operand = ex_(e1, 1);
+      if (!operand) { release(right); return nullptr; }
+      verb[0] = &operand;
+    }
+    K left = ex_(e0, 1);
+    if (!left || (unwinding() && !errorClear())) { release(operand); release(right); return left; }
+    K z;
+    V lastItem = verb.back();
+    if (lastItem == offsetDot && isObject(left) && left->t == T_FUNC && left->n == 1 &&
+        codeItems(kVK(left, CODE))[0] && codeItems(kVK(left, CODE))[1] == item(offsetEach)) {
+      z = bv_ex(&verb.back(), right);
+    } else {
+      z = dv_ex(left, &verb.back(), right);
+    }
+    release(operand);
+    release(left);
+    release(right);
+    return z;
+  }
+  K right = ex2(v + 1, k);
+  if (!right) return nullptr;
+  if (unwinding() && !errorClear()) return right;
+  K operand = ex_(e0, 1);
+  if (!operand) { release(right); return nullptr; }
+  V slot = &operand;
+  K z = dv_ex(nullptr, reinterpret_cast<V*>(&slot), right);
+  release(operand);
+  release(right);
+  return z;
+}
+
+}  // namespace w

@@ -1,0 +1,35 @@
+// Running compiled code: statements left to right, each statement right to left, with the
+// per-thread state through which a return or an error unwinds.
+#pragma once
+
+#include "core/k.h"
+
+namespace w {
+
+extern I fam;  // 1 when the console should show the value of the line just run
+
+extern thread_local I frg, stk, stk1, prj, prj2, encp, fsf, fom;
+extern thread_local K prnt, grnt, encf, cls;
+
+[[nodiscard]] K ex(K a);      // consumes a
+[[nodiscard]] K X(cS s);      // compile and run a text
+[[nodiscard]] K KX(K x);      // the same for a character vector
+I cirRef(K x, K y);
+
+}  // namespace w
+
+namespace w {
+
+// The primitives applied during the current line, for pointing at the one that failed.
+extern cS fnc;
+extern I fnci;
+extern V fncp[128];
+
+}  // namespace w
+
+namespace w {
+
+[[nodiscard]] K ex_(V a, I r);   // evaluate the slot a in mode r
+[[nodiscard]] K ex2(V* v, K k);  // one statement right to left, k the pending arguments or null
+
+}  // namespace w

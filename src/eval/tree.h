@@ -1,0 +1,28 @@
+// The global tree of dictionaries and name resolution. An entry is the three-item list
+// (name; value; attributes); keys are interned, so every search compares pointers.
+#pragma once
+
+#include "core/k.h"
+
+namespace w {
+
+extern K KTREE;
+
+inline K DI(K d, I i) { return kK(d)[i]; }
+inline S ES(K e) { return Sk(kK(e)[0]); }
+inline K EV(K e) { return kK(e)[1]; }
+inline K* EVP(K e) { return &kK(e)[1]; }
+inline K* EAP(K e) { return &kK(e)[2]; }
+
+K DE(K d, S b);                           // the entry with key b, or null (borrowed)
+K lookup(K a, S b);                       // the value of entry b (borrowed), or nil
+K lookupEntryOrCreate(K* p, S k);         // borrowed; created in *p when missing
+K* lookupEVOrCreate(K* p, S k);
+K* denameD(K* d, cS t, I create);         // resolve a dotted name from slot d
+K* denameS(cS dir_string, cS t, I create);
+[[nodiscard]] S glueSS(cS c, cS d);       // heap string "c.d"
+[[nodiscard]] K glue(K a, K b);
+[[nodiscard]] K itemAtIndex(K a, I i);
+I validName(cS a);                        // the names that print without quotes
+
+}  // namespace w

@@ -1,0 +1,472 @@
+// The compiler: marks and compacts a text, then captures each token as one item: a primitive
+// row, or the address of a value slot (a global, a frame entry, or a constant of the unit).
+#include "parse/compile.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console/repl.h"
+#include "core/symbols.h"
+#include "eval/primitives.h"
+#include "eval/tree.h"
+#include "io/print.h"
+#include "parse/complete.h"
+#include "parse/scanner.h"
+#include "sys/niladic.h"
+#include "verbs/verbs.h"
+
+namespace w {
+
+I fll = 0;
+I fbr = 0;
+thread_local I fdc = 0;
+cS lineA = nullptr;
+cS lineB = nullptr;
+
+// The texts behind lineA and lineB outlive the compilation: the console reports from them.
+static std::string lineAText, lineBText;
+
+// Patterns that are refused before anything is compiled.
+static bool syntaxPrecheck(cS s, I n) {
+  auto fail = [](cS message) { kerr(message); return false; };
+  for (I i = 0; i + 2 < n; i++)
+    if (s[i] == ':' && s[i + 1] == '\\' && s[i + 2] == 't') return fail("\\t  syntax");
+  if (n > 0 && (s[0] == '\t' || s[0] == '\f')) return fail("syntax");
+  if (n == 1 && s[0] == '\'') return fail("syntax");
+  I p = 0;
+  while (p < n && s[p] == ' ') p++;
+  if (p >= n - 1) return true;
+  I q = p + 1;
+  while (q < n && s[q] == ' ') q++;
+  if (q < n && s[p] == '\\' && s[q] == '\\') return true;
+  if (s[p] == '\'' && (q >= n || s[q] != '"')) return fail("syntax");
+  I quote = 0;
+  while (quote < n && s[quote] != '"') quote++;
+  if (s[0] != '"') {
+    for (I i = 1; i < quote; i++) {
+      if (s[i] == '\v' || s[i] == '\f') return fail("syntax");
+      if (s[i] == '\'' && (s[i - 1] == ';' || (i >= 2 && s[i - 2] == '\\'))) return fail("syntax");
+    }
+  }
+  if (n >= 2 && s[n - 2] == ':' && s[n - 1] == '\'') return fail("syntax");
+  for (I i = 1; i + 1 < quote + (quote < n ? 1 : 0) && i + 1 < n; i++) {
+    C a = s[i], b = s[i + 1];
+    if (i + 1 >= quote && quote < n) break;
+    if ((a == '`' && b == ':') || ((a == '\\' || a == '_') && b == ',') || ((a == '-' || a == '\\') && b == '?'))
+      return fail("syntax");
+  }
+  for (I i = 0; i + 2 < n; i++) {
+    C a = s[i], b = s[i + 1], c = s[i + 2];
+    if (a == '$' && b == ',' && c == '$') return fail("syntax");
+    if (a == '/' && c == '/' && std::strchr("\\%&'*+>?", b) && b) return fail("syntax");
+    if ((a == '-' || a == '/') && b == '/' && c == '/') return fail("syntax");
+    if (a == '0' && b == '#' && c == '/') return fail("syntax");
+    if (a == '0' && b == '0' && c == ':') return fail("syntax");
+    if (a != '/' && a != '\\' && b == ':' && c == '\\') return fail("syntax");
+    if (a == '<' && b == '\\' && c == '\\') return fail("syntax");
+    if (a == '~' && b == ',' && c == '_') return fail("syntax");
+  }
+  for (I i = 0; i + 3 < n; i++) {
+    C a = s[i], b = s[i + 1], c = s[i + 2], d = s[i + 3];
+    if (a == '\\' && (b == '\\' || b == '/') && c == ' ' && d == '\\') return fail("syntax");
+    if (a == ':' && b == ':' && c == ':' && (std::isalpha(static_cast<unsigned char>(d)) || d == '`'))
+      return fail("syntax");
+    if (a == '/' && b == ':' && c == '/' && d != ':') return fail("syntax");
+  }
+  if (n > 5 && s[n - 1] == ':' && s[n - 3] == ':' && s[n - 2] != ':') return fail("syntax");
+  return true;
+}
+
+namespace {
+
+// One compilation: the compacted text with its marks, the token starts, and the items so far.
+struct Unit {
+  S s;
+  I* m;
+  I n;
+  std::vector<I> tokens;  // start of every token
+  std::vector<V> items;
+  K v;                    // the unit being built
+  K* dict;                // the name scope
+  K func;                 // the enclosing function, null at top level
+};
+
+I classAt(const Unit& u, I position) { return position >= 0 && position < u.n ? markClass(u.m[position]) : 0; }
+I tokenClass(const Unit& u, size_t t) { return t < u.tokens.size() ? classAt(u, u.tokens[t]) : 0; }
+I tokenStart(const Unit& u, size_t t) { return u.tokens[t]; }
+I tokenEnd(const Unit& u, size_t t) { return t + 1 < u.tokens.size() ? u.tokens[t + 1] : u.n; }
+
+bool isColonToken(const Unit& u, size_t t) {
+  return t < u.tokens.size() && tokenClass(u, t) == MARK_VERB && tokenEnd(u, t) - tokenStart(u, t) == 1 &&
+         u.s[tokenStart(u, t)] == ':';
+}
+
+// A constant of the unit: an anonymous entry in its LOCALS, the item is the value slot.
+V constant(Unit& u, K value) {
+  if (!value) return nullptr;
+  K e = newE(LS, value);
+  if (!e) return nullptr;
+  K* locals = &kVK(u.v, LOCALS);
+  if (!kap(locals, &e)) { cd(e); return nullptr; }
+  cd(e);
+  return EVP(DI(*locals, (*locals)->n - 1));
+}
+
+// The name before a colon (or before a verb and colon, or with a bracket between) is assigned.
+bool nameAssigned(const Unit& u, size_t t, C c) {
+  if (t == 0) return false;
+  size_t j = t - 1;
+  if (c == ':' && tokenClass(u, j) == MARK_VERB) {
+    if (j == 0) return false;
+    j--;
+  }
+  if (tokenClass(u, j) == MARK_BRACKET) {
+    if (j == 0) return false;
+    j--;
+  }
+  if (tokenClass(u, j) != MARK_NAME) return false;
+  return c == ':' || isColonToken(u, t + 1);
+}
+
+K compileSpan(Unit& u, I start, I length) {
+  std::string inside(u.s + start, static_cast<size_t>(length));
+  return wd_(inside.c_str(), static_cast<int>(length), u.dict, u.func);
+}
+
+bool captureName(Unit& u, size_t& t) {
+  I start = tokenStart(u, t), length = tokenEnd(u, t) - start;
+  S name = spn(u.s + start, length);
+  if (!name) return false;
+  if (length == 2 && name[0] == '_' && std::strchr("Tadfhmntv", name[1])) {
+    K value = name[1] == 'f' ? (u.func ? ci(u.func) : _n()) : niladic(name[1]);
+    V slot = constant(u, value);
+    if (!slot) return false;
+    u.items.push_back(slot);
+    return true;
+  }
+  K* slot = nullptr;
+  bool parameters = u.func && u.dict == &kVK(u.func, PARAMS);
+  if (!u.func) {
+    if (fll > 0) fdc = 0;
+    for (I i = start; i < u.n; i++) {
+      C c = u.s[i];
+      if (!fbr && c == ';') break;
+      if (c == ':' || (fbr && (c == 'x' || c == 'y' || c == 'z'))) fdc = 1;
+    }
+    K* found = denameD(u.dict, name, 0);
+    if ((!found || found == &NIL) && !fdc) {
+      if (found || errorClear()) {
+        kerr("value");
+        oerr();
+        std::printf("%s\n%c\n", name, '^');
+      }
+      return false;
+    }
+    slot = denameD(u.dict, name, fll != 0 && fdc);
+  } else if (parameters) {
+    K e = newEntry(name);
+    if (!e) return false;
+    if (!kap(u.dict, &e)) { cd(e); return false; }
+    cd(e);
+    slot = EVP(DI(*u.dict, (*u.dict)->n - 1));
+  } else {
+    K e = DE(*u.dict, name);
+    cS context = static_cast<cS>(kV(u.func)[CONTeXT]);
+    if (e) {
+      slot = EVP(e);
+    } else if (isColonToken(u, t + 1) && isColonToken(u, t + 2)) {
+      t++;  // the global assignment "::" gives one colon to the name
+      slot = denameS(context, name, 1);
+    } else if (isColonToken(u, t + 1) && u.dict == &kVK(u.func, LOCALS)) {
+      slot = denameD(u.dict, name, 1);
+    } else {
+      slot = denameS(context, name, 0);
+    }
+  }
+  if (!slot) {
+    if (errorClear()) kerr("value");
+    return false;
+  }
+  u.items.push_back(slot);
+  return true;
+}
+
+L numberedRow(I number) {
+  for (L r = DT_SPECIAL_VERB_OFFSET; r < DT_SIZE; r++)
+    if (DT[r].text && std::isdigit(static_cast<unsigned char>(DT[r].text[0])) && std::atol(DT[r].text) == number)
+      return r;
+  return -1;
+}
+
+bool captureVerb(Unit& u, size_t& t) {
+  I start = tokenStart(u, t), length = tokenEnd(u, t) - start;
+  C c = u.s[start];
+  if (c == '\\' && length == 1) {
+    u.items.push_back(item(DT_OFFSET(tr_st)));
+    return true;
+  }
+  if (c == '_' && length > 1) {
+    if (isColonToken(u, t + 1)) { kerr("parse"); return false; }
+    std::string name(u.s + start, static_cast<size_t>(length));
+    for (L r = DT_SPECIAL_VERB_OFFSET; r < DT_SIZE; r++)
+      if (DT[r].text && name == DT[r].text) {
+        u.items.push_back(item(r));
+        return true;
+      }
+    kerr("reserved");
+    return false;
+  }
+  bool last = t + 1 >= u.tokens.size();
+  I nextClass = tokenClass(u, t + 1);
+  I before = classAt(u, start - 1);
+  bool dyadic;
+  bool assigned = nameAssigned(u, t, c);
+  if (c == ':' && length == 1) {
+    bool afterVerbOrBracket = t > 0 && (tokenClass(u, t - 1) == MARK_VERB || tokenClass(u, t - 1) == MARK_BRACKET);
+    bool second = isColonToken(u, t + 1);
+    if (afterVerbOrBracket && !assigned && !second) { kerr("parse"); return false; }
+    if (second) {
+      t++;
+      u.items.push_back(item(DT_VERB_OFFSET + 2 * charsVerb(':')));
+      return true;
+    }
+    if (last && t > 0 && before != MARK_END && !assigned) { kerr("parse"); return false; }
+    u.items.push_back(offsetColon);
+    return true;
+  }
+  if (assigned) {
+    // Modified assignment: the verb is dyadic when a right side follows the colon.
+    size_t after = t + 2;
+    dyadic = after < u.tokens.size() && tokenClass(u, after) != MARK_END && !isColonToken(u, after);
+  } else if (isColonToken(u, t + 1)) {
+    t++;
+    dyadic = false;
+  } else if (!u.items.empty() && before != MARK_VERB && before != MARK_ADVERB && before != MARK_END) {
+    dyadic = true;
+  } else {
+    dyadic = last || nextClass == MARK_ADVERB || nextClass == MARK_END || nextClass == MARK_BRACKET;
+  }
+  if (std::isdigit(static_cast<unsigned char>(c))) {
+    L r = numberedRow(std::atol(u.s + start));
+    if (r < 0) { kerr("parse"); return false; }
+    u.items.push_back(item(r + (dyadic ? 1 : 0)));
+    return true;
+  }
+  L position = charsVerb(c);
+  if (position >= 20) { kerr("parse"); return false; }
+  u.items.push_back(item(DT_VERB_OFFSET + 2 * position + (dyadic ? 1 : 0)));
+  return true;
+}
+
+bool captureBracket(Unit& u, size_t t) {
+  I start = tokenStart(u, t), length = tokenEnd(u, t) - start;
+  if (u.items.empty() || bk(u.items.back())) {
+    if (u.func && start == 0) return true;  // a lambda's parameter list
+    kerr("parse");
+    return false;
+  }
+  K z = compileSpan(u, start + 1, length - 2);
+  if (!z) {
+    if (std::strcmp(errmsg, "value") != 0) kerr("parse");
+    return false;
+  }
+  if (classAt(u, start - 1) == MARK_CONDITIONAL) {
+    C head = u.s[start - 1];
+    z->n = head == ':' ? 4 : head == 'f' ? 5 : head == 'e' ? 6 : 7;
+    V slot = constant(u, z);
+    if (!slot) return false;
+    u.items.back() = slot;
+    return true;
+  }
+  size_t adverbs = 0;
+  while (adverbs + 1 < u.items.size() && adverbClass(u.items[u.items.size() - 1 - adverbs])) adverbs++;
+  size_t first = u.items.size() - 1 - adverbs;
+  K g = Kv();
+  if (!g) { cd(z); return false; }
+  g->n = 0;
+  kVK(g, CONJ) = z;
+  K code = newK(-4, static_cast<I>(adverbs + 2));
+  if (!code) { cd(g); return false; }
+  kVK(g, CODE) = code;
+  V f = u.items[first];
+  I fClass = classAt(u, start - 1 - 0);
+  if (!isRow(f) && fClass != MARK_NAME && fClass != MARK_ADVERB) {
+    // f is a constant of this unit: g takes its value over.
+    K locals = kVK(u.v, LOCALS);
+    K entry = DI(locals, locals->n - 1);
+    K value = EV(entry);
+    *EVP(entry) = _n();
+    K e = newE(LS, value);
+    if (!e || !kap(&kVK(g, LOCALS), &e)) { cd(e); cd(g); return false; }
+    cd(e);
+    K gl = kVK(g, LOCALS);
+    f = EVP(DI(gl, gl->n - 1));
+  }
+  V* items = reinterpret_cast<V*>(kS(code));
+  items[0] = f;
+  for (size_t i = 0; i < adverbs; i++) items[1 + i] = u.items[first + 1 + i];
+  items[adverbs + 1] = nullptr;
+  code->n = static_cast<I>(adverbs + 2);
+  u.items.resize(first);
+  V slot = constant(u, g);
+  if (!slot) return false;
+  u.items.push_back(slot);
+  return true;
+}
+
+// The parameter list automaton: letters, digits or _, ;, blanks, ], anything else.
+bool parameterList(cS body, I n) {
+  static const int table[4][6] = {{1, 5, 5, 0, 4, 5}, {1, 1, 3, 2, 4, 5}, {5, 5, 3, 2, 4, 5}, {1, 5, 5, 3, 5, 5}};
+  int state = 0;
+  for (I i = 0; i < n && state != 4 && state != 5; i++) {
+    unsigned char c = static_cast<unsigned char>(body[i]);
+    int cls = std::isalpha(c) ? 0 : (std::isdigit(c) || c == '_') ? 1 : c == ';' ? 2 : std::isspace(c) ? 3 : c == ']' ? 4 : 5;
+    state = table[state][cls];
+  }
+  return state == 4;
+}
+
+bool captureBrace(Unit& u, size_t t) {
+  I start = tokenStart(u, t), length = tokenEnd(u, t) - start;
+  fbr = 1;
+  K f = Kv();
+  if (!f) return false;
+  f->n = 3;
+  if (u.func) kV(f)[CONTeXT] = kV(u.func)[CONTeXT];
+  I bodyLength = length - 2;
+  cS body = u.s + start + 1;
+  K text = newK(-3, bodyLength);
+  if (!text) { cd(f); return false; }
+  std::memcpy(kC(text), body, static_cast<size_t>(bodyLength));
+  kVK(f, CODE) = text;
+  I i = 0;
+  while (i < bodyLength && (body[i] == ' ' || body[i] == '\t' || body[i] == '\r' || body[i] == '\f' || body[i] == '\v')) i++;
+  std::string bodyText(body, static_cast<size_t>(bodyLength));
+  if (i < bodyLength && body[i] == '[') {
+    if (!parameterList(body + i + 1, bodyLength - i - 1)) { cd(f); kerr("parameter"); return false; }
+    size_t close = bodyText.find(']', static_cast<size_t>(i));
+    std::string list = bodyText.substr(static_cast<size_t>(i + 1), close - static_cast<size_t>(i) - 1);
+    K p = wd_(list.c_str(), static_cast<int>(list.size()), &kVK(f, PARAMS), f);
+    if (!p) { cd(f); return false; }
+    cd(p);
+  } else {
+    K scratch = Kd();
+    if (!scratch) { cd(f); return false; }
+    K probe = wd_(bodyText.c_str(), static_cast<int>(bodyText.size()), &scratch, nullptr);
+    if (!probe) { cd(scratch); cd(f); return false; }
+    cd(probe);
+    int count = DE(scratch, IFP[2]) ? 3 : DE(scratch, IFP[1]) ? 2 : DE(scratch, IFP[0]) ? 1 : 0;
+    cd(scratch);
+    for (int j = 0; j < count; j++) {
+      K e = newEntry(IFP[j]);
+      if (!e || !kap(&kVK(f, PARAMS), &e)) { cd(e); cd(f); return false; }
+      cd(e);
+    }
+  }
+  K locals = wd_(bodyText.c_str(), static_cast<int>(bodyText.size()), &kVK(f, LOCALS), f);
+  if (!locals) { cd(f); return false; }
+  cd(locals);
+  V slot = constant(u, f);
+  if (!slot) return false;
+  u.items.push_back(slot);
+  return true;
+}
+
+bool captureToken(Unit& u, size_t& t) {
+  I start = tokenStart(u, t);
+  I cls = tokenClass(u, t);
+  if (fll > 0 && u.n != fll) fll = -1;
+  switch (cls) {
+    case MARK_END: u.items.push_back(item(DT_END_OFFSET)); return true;
+    case MARK_ADVERB: {
+      I length = tokenEnd(u, t) - start;
+      u.items.push_back(item(DT_ADVERB_OFFSET + charsAdverb(u.s[start]) + (length > 1 ? 3 : 0)));
+      return true;
+    }
+    case MARK_CONDITIONAL: u.items.push_back(offsetColon); return true;
+    case MARK_NUMBER:
+    case MARK_SYMBOL: {
+      I used = 0;
+      K value = cls == MARK_NUMBER ? numberRun(u.s, u.m, u.n, start, &used) : symbolRun(u.s, u.m, u.n, start, &used);
+      V slot = constant(u, value);
+      if (!slot) return false;
+      u.items.push_back(slot);
+      while (t + 1 < u.tokens.size() && u.tokens[t + 1] < start + used) t++;
+      return true;
+    }
+    case MARK_QUOTE: {
+      V slot = constant(u, stringLiteral(u.s + start, tokenEnd(u, t) - start));
+      if (!slot) return false;
+      u.items.push_back(slot);
+      return true;
+    }
+    case MARK_PAREN: {
+      K z = compileSpan(u, start + 1, tokenEnd(u, t) - start - 2);
+      V slot = constant(u, z);
+      if (!slot) return false;
+      u.items.push_back(slot);
+      return true;
+    }
+    case MARK_NAME: return captureName(u, t);
+    case MARK_VERB: return captureVerb(u, t);
+    case MARK_BRACKET: return captureBracket(u, t);
+    case MARK_BRACE: return captureBrace(u, t);
+    default: kerr("parse"); return false;
+  }
+}
+
+}  // namespace
+
+K wd_(cS s, int n, K* dict, K func) {
+  if (!s) return nullptr;
+  if (!syntaxPrecheck(s, n)) return nullptr;
+  std::string text(s, static_cast<size_t>(n));
+  std::vector<I> marks(static_cast<size_t>(n) + 1, 0);
+  lineBText.assign(s, static_cast<size_t>(n));
+  lineB = lineBText.c_str();
+  if (mark(text.data(), n, marks.data()) != 0) {
+    if (errorClear()) kerr("parse");
+    return nullptr;
+  }
+  Unit u;
+  u.s = text.data();
+  u.m = marks.data();
+  u.n = compact(text.data(), marks.data(), n);
+  u.dict = dict;
+  u.func = func;
+  for (I k = 0; k < u.n; k++)
+    if (u.m[k] < 0) u.tokens.push_back(k);
+  u.v = Kv();
+  if (!u.v) return nullptr;
+  u.v->n = 0;
+  fll = fll == 0 ? u.n : -1;
+  for (size_t t = 0; t < u.tokens.size(); t++) {
+    if (!captureToken(u, t)) {
+      cd(u.v);
+      if (errorClear()) kerr("parse");
+      return nullptr;
+    }
+  }
+  K code = newK(-4, static_cast<I>(u.items.size() + 1));
+  if (!code) { cd(u.v); return nullptr; }
+  V* items = reinterpret_cast<V*>(kS(code));
+  for (size_t i = 0; i < u.items.size(); i++) items[i] = u.items[i];
+  items[u.items.size()] = nullptr;
+  kVK(u.v, CODE) = code;
+  return u.v;
+}
+
+K wd(cS s, int n) {
+  if (!s) return nullptr;
+  lineAText.assign(s, static_cast<size_t>(n));
+  lineA = lineAText.c_str();
+  fdc = 0;
+  K* scope = denameD(&KTREE, d_, 1);
+  if (!scope) return nullptr;
+  return wd_(s, n, scope, nullptr);
+}
+
+}  // namespace w

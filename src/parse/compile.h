@@ -1,0 +1,17 @@
+// The compiler: text to a kind-0 unit whose code is one item per token, names bound to value
+// slots at compile time and literals held as constants of the unit.
+#pragma once
+
+#include "core/k.h"
+
+namespace w {
+
+extern I fll;             // compacted length of the line's outermost text while it compiles, else 0 or -1
+extern I fbr;             // set once a function literal has been compiled on this line
+extern thread_local I fdc;
+extern cS lineA, lineB;   // the text given to wd and the text compiled last, for error reports
+
+[[nodiscard]] K wd(cS s, int n);
+[[nodiscard]] K wd_(cS s, int n, K* dict, K func);
+
+}  // namespace w

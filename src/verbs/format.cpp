@@ -1,0 +1,468 @@
+// The verb $: monadic format (values to text), dyadic padding, fixed decimals and casts, and the
+// text-to-number conversions used for literals, casts and record fields. Nested lists are
+// walked with explicit stacks, so depth costs no C stack.
+#include "verbs/format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+#include "core/symbols.h"
+#include "eval/primitives.h"
+#include "io/print.h"
+
+namespace w {
+
+namespace {
+
+inline bool isDigit(C c) { return c >= '0' && c <= '9'; }
+inline bool isBlank(C c) { return c == ' ' || c == '\t'; }
+// The runtime's space class, which the platform conversions skip before a number.
+inline bool isSpace(C c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A growable stack of frames that starts inside the caller's frame.
+template <class T, int INLINE>
+struct Stack {
+  T* data;
+  I count;
+  I capacity;
+  T inlineData[INLINE];
+
+  Stack() : data(inlineData), count(0), capacity(INLINE) {}
+  ~Stack() { if (data != inlineData) std::free(data); }
+  Stack(const Stack&) = delete;
+  Stack& operator=(const Stack&) = delete;
+
+  bool push(const T& x) {
+    if (count == capacity) {
+      I grown = capacity * 2;
+      T* d;
+      if (data == inlineData) {
+        d = static_cast<T*>(std::malloc(static_cast<size_t>(grown) * sizeof(T)));
+        if (d) std::memcpy(static_cast<void*>(d), inlineData, static_cast<size_t>(count) * sizeof(T));
+      } else {
+        d = static_cast<T*>(std::realloc(static_cast<void*>(data), static_cast<size_t>(grown) * sizeof(T)));
+      }
+      if (!d) return false;
+      data = d;
+      capacity = grown;
+    }
+    data[count++] = x;
+    return true;
+  }
+  T& top() { return data[count - 1]; }
+};
+
+[[nodiscard]] K text(const C* s, I n) {
+  K z = newK(-3, n);
+  if (z && n) std::memcpy(kC(z), s, static_cast<size_t>(n));
+  return z;
+}
+
+// ---- monadic $ -------------------------------------------------------------------------
+
+// The text of one primitive row inside a derived verb.
+I rowText(L r, C* buf) {
+  const TR& row = DT[r];
+  if (r >= DT_SPECIAL_VERB_OFFSET) {
+    if (!row.text) return 0;
+    I n = static_cast<I>(std::strlen(row.text));
+    std::memcpy(buf, row.text, static_cast<size_t>(n));
+    return n;
+  }
+  if (row.adverbClass != 0) {
+    buf[0] = ac[(r - DT_ADVERB_OFFSET) % 3];
+    if (row.adverbClass != 1) { buf[1] = ':'; return 2; }
+    return 1;
+  }
+  if (row.arity != 0 && r >= DT_VERB_OFFSET) {
+    buf[0] = vc[(r - DT_VERB_OFFSET) / 2];
+    if (row.arity == 1) { buf[1] = ':'; return 2; }
+    return 1;
+  }
+  return 0;
+}
+
+[[nodiscard]] K functionText(K f) {
+  K code = kVK(f, CODE);
+  if (f->n == 3) {
+    const C* body = "";
+    I n = 0;
+    if (code && code->t == -3) { body = kC(code); n = code->n; }
+    else if (code && code->t == 3) { body = kC(code); n = 1; }
+    K z = newK(-3, n + 2);
+    if (!z) return nullptr;
+    kC(z)[0] = '{';
+    std::memcpy(kC(z) + 1, body, static_cast<size_t>(n));
+    kC(z)[n + 1] = '}';
+    return z;
+  }
+  if (f->n != 1) return kerr("type");
+  // Only primitive items contribute; captured nouns and operands do not.
+  I length = 0;
+  C buf[64];
+  if (code && code->t == -4) {
+    V* items = kV(code);
+    for (I i = 0; i < code->n && items[i]; i++)
+      if (isRow(items[i])) length += rowText(row(items[i]), buf);
+  }
+  K z = newK(-3, length);
+  if (!z) return nullptr;
+  if (length) {
+    C* out = kC(z);
+    V* items = kV(code);
+    for (I i = 0; i < code->n && items[i]; i++)
+      if (isRow(items[i])) out += rowText(row(items[i]), out);
+  }
+  return z;
+}
+
+// $ of anything but a general list.
+[[nodiscard]] K formatLeaf(K a) {
+  C buf[FLOAT_TEXT_MAX];
+  if (!a) return newK(-3, 0);
+  switch (a->t) {
+    case -3: return ci(a);
+    case 3: return text(kC(a), 1);
+    case T_FUNC: return functionText(a);
+    case T_NIL: return newK(-3, 0);
+    case T_DICT: return text(".(..)", 5);
+    case 4: {
+      cS s = isNameItem(Sk(a)) ? Sk(a) : "";
+      return text(s, static_cast<I>(std::strlen(s)));
+    }
+    case 2: return text(buf, formatG(buf, Fk(a)));
+    case 1: return text(buf, formatInt(buf, Ik(a)));
+    case -1: case -2: case -4: {
+      I n = a->n;
+      K z = newK(0, n);
+      if (!z) return nullptr;
+      for (I i = 0; i < n; i++) {
+        K s;
+        if (a->t == -1) s = text(buf, formatInt(buf, kI(a)[i]));
+        else if (a->t == -2) s = text(buf, formatG(buf, kF(a)[i]));
+        else {
+          cS name = isNameItem(kS(a)[i]) ? kS(a)[i] : "";
+          s = text(name, static_cast<I>(std::strlen(name)));
+        }
+        if (!s) { cd(z); return nullptr; }
+        kK(z)[i] = s;
+      }
+      return z;
+    }
+    default: return kerr("type");
+  }
+}
+
+struct FormatFrame {
+  K from;  // borrowed
+  K to;    // held by its parent (or the result)
+  I i;
+};
+
+// ---- dyadic $ --------------------------------------------------------------------------
+
+// An atom taken out of a typed vector without allocating. It lives outside the pools and is
+// never released; the leaf operations only read their arguments.
+struct Atom {
+  k0 h;
+  union { I i; F f; S s; } v;
+};
+
+inline K asK(Atom& a) { return reinterpret_cast<K>(&a); }
+
+// Lists for pairing: general lists and vectors; a string is one text.
+inline bool isList(K x) { return x && x->t <= 0 && x->t != -3; }
+
+K itemOf(K x, I i, Atom& tmp) {
+  if (x->t == T_LIST) return kK(x)[i];
+  tmp.h._c = I(1) << 40;
+  tmp.h.t = -x->t;
+  tmp.h.n = 1;
+  switch (x->t) {
+    case -1: tmp.v.i = kI(x)[i]; break;
+    case -2: tmp.v.f = kF(x)[i]; break;
+    default: tmp.v.s = kS(x)[i]; break;
+  }
+  return asK(tmp);
+}
+
+// |w| characters: s right-aligned (w > 0) or left-aligned (w < 0) in blanks, or all asterisks
+// when s does not fit.
+[[nodiscard]] K padChars(I w, const C* s, I n) {
+  if (w == IN) return kerr("domain");
+  I m = w < 0 ? -w : w;
+  K z = newK(-3, m);
+  if (!z) return nullptr;
+  C* out = kC(z);
+  if (n > m) {
+    std::memset(out, '*', static_cast<size_t>(m));
+  } else if (w > 0) {
+    std::memset(out, ' ', static_cast<size_t>(m - n));
+    std::memcpy(out + m - n, s, static_cast<size_t>(n));
+  } else {
+    std::memcpy(out, s, static_cast<size_t>(n));
+    std::memset(out + n, ' ', static_cast<size_t>(m - n));
+  }
+  return z;
+}
+
+inline F intToFloat(I v) {
+  if (v == IN) return FN;
+  if (v == II) return FI;
+  if (v == NII) return -FI;
+  return static_cast<F>(v);
+}
+
+// f$b for a number b: the first decimal of |f| is the number of decimals, fixed notation for
+// f >= 0 and exponent notation otherwise, padded to the width f rounded.
+[[nodiscard]] K decimals(F f, K b) {
+  if (std::isnan(f) || std::fabs(f) >= 1e15) return kerr("domain");
+  F v = b->t == 2 ? Fk(b) : intToFloat(Ik(b));
+  int digits = static_cast<int>(std::llround(std::fabs(f) * 10) % 10);
+  I width = std::llround(f);
+  C buf[512];  // the widest "%.9f" of a double is about 320 characters
+  int k = std::snprintf(buf, sizeof buf, f >= 0 ? "%.*f" : "%.*e", digits, v);
+  if (k < 0) return kerr("domain");
+  return padChars(width, buf, k);
+}
+
+[[nodiscard]] K dollarLeaf(K a, K b) {
+  if (!a || !b) return kerr("type");
+  if (a->t == 1 && Ik(a) != 0) {
+    K s = format(b);
+    if (!s) return nullptr;
+    K z = padChars(Ik(a), kC(s), s->n);
+    cd(s);
+    return z;
+  }
+  if (a->t == 2 && (b->t == 1 || b->t == 2)) return decimals(Fk(a), b);
+  if (b->t != 3 && b->t != -3) return kerr("type");
+  if (a->t == 4 && isNameItem(Sk(a)) && !Sk(a)[0]) {
+    S s = spn(kC(b), b->n);
+    return s ? Ks(s) : nullptr;
+  }
+  if (a->t == 1) return formKiCS(kC(b));
+  if (a->t == 2) return formKfCS(kC(b));
+  return kerr("type");
+}
+
+struct DollarFrame {
+  K a, b;  // borrowed, unless the matching flag says the operand is the atom held here
+  K out;
+  I i, n;
+  bool aHeld, bHeld;
+  Atom aAtom, bAtom;
+};
+
+inline K operandA(DollarFrame& f) { return f.aHeld ? asK(f.aAtom) : f.a; }
+inline K operandB(DollarFrame& f) { return f.bHeld ? asK(f.bAtom) : f.b; }
+
+}  // namespace
+
+K format(K a) {
+  if (!a || a->t != T_LIST) return formatLeaf(a);
+  K root = newK(0, a->n);
+  if (!root) return nullptr;
+  Stack<FormatFrame, 16> stack;
+  if (!stack.push({a, root, 0})) { cd(root); return kerr("wsfull"); }
+  while (stack.count) {
+    FormatFrame& f = stack.top();
+    if (f.i == f.from->n) { stack.count--; continue; }
+    I i = f.i++;
+    K item = kK(f.from)[i];
+    K out = f.to;
+    if (item && item->t == T_LIST) {
+      K child = newK(0, item->n);
+      if (!child) { cd(root); return nullptr; }
+      kK(out)[i] = child;
+      if (!stack.push({item, child, 0})) { cd(root); return kerr("wsfull"); }
+      continue;
+    }
+    K s = formatLeaf(item);
+    if (!s) { cd(root); return nullptr; }
+    kK(out)[i] = s;
+  }
+  return root;
+}
+
+K dollar(K a, K b) {
+  if (!a || !b) return kerr("type");
+  bool la = isList(a), lb = isList(b);
+  if (!la && !lb) return dollarLeaf(a, b);
+  if (la && lb && a->n != b->n) return kerr("length");
+  K root = newK(0, la ? a->n : b->n);
+  if (!root) return nullptr;
+  Stack<DollarFrame, 8> stack;
+  DollarFrame first{};
+  first.a = a;
+  first.b = b;
+  first.out = root;
+  first.n = root->n;
+  if (!stack.push(first)) { cd(root); return kerr("wsfull"); }
+  while (stack.count) {
+    DollarFrame& f = stack.top();
+    if (f.i == f.n) { stack.count--; continue; }
+    I i = f.i++;
+    K fa = operandA(f), fb = operandB(f);
+    Atom ta, tb;
+    bool aHeld = f.aHeld, bHeld = f.bHeld;
+    K ai = fa, bi = fb;
+    if (isList(fa)) { ai = itemOf(fa, i, ta); aHeld = ai == asK(ta); }
+    if (isList(fb)) { bi = itemOf(fb, i, tb); bHeld = bi == asK(tb); }
+    bool lai = isList(ai), lbi = isList(bi);
+    if (!lai && !lbi) {
+      K r = dollarLeaf(ai, bi);
+      if (!r) { cd(root); return nullptr; }
+      kK(f.out)[i] = r;
+      continue;
+    }
+    if (lai && lbi && ai->n != bi->n) { cd(root); return kerr("length"); }
+    K child = newK(0, lai ? ai->n : bi->n);
+    if (!child) { cd(root); return nullptr; }
+    kK(f.out)[i] = child;
+    // Held atoms are copied by value: the push may move the frames.
+    DollarFrame next{};
+    next.a = ai;
+    next.b = bi;
+    next.out = child;
+    next.n = child->n;
+    next.aHeld = aHeld;
+    next.bHeld = bHeld;
+    if (aHeld) next.aAtom = *reinterpret_cast<Atom*>(ai);
+    if (bHeld) next.bAtom = *reinterpret_cast<Atom*>(bi);
+    if (!stack.push(next)) { cd(root); return kerr("wsfull"); }
+  }
+  return root;
+}
+
+// ---- text to number ----------------------------------------------------------------------
+
+I parseNI(cS s, I n) {
+  enum { START, MINUS, ZERO, ZERO_AFTER_MINUS, DONE } state = START;
+  I index = 0;
+  for (I i = 0; i < n; i++) {
+    C c = s[i];
+    switch (state) {
+      case START:
+        if (isBlank(c)) continue;
+        if (c == '-') { state = MINUS; continue; }
+        if (c == '0') { state = ZERO; continue; }
+        return 0;
+      case MINUS:
+        if (c == '-') { state = START; continue; }
+        if (c == '0') { state = ZERO_AFTER_MINUS; continue; }
+        return 0;
+      case ZERO:
+      case ZERO_AFTER_MINUS: {
+        bool minus = state == ZERO_AFTER_MINUS;
+        switch (c) {
+          case 'N': index = 1; break;
+          case 'I': index = minus ? 2 : 3; break;
+          case 'n': index = 4; break;
+          case 'i': index = minus ? 5 : 6; break;
+          default: return 0;
+        }
+        state = DONE;
+        continue;
+      }
+      case DONE:
+        if (isBlank(c)) continue;
+        return 0;
+    }
+  }
+  return state == DONE ? index : 0;
+}
+
+I parseInt(cS s, I n, I* ok) {
+  *ok = 1;
+  I special = parseNI(s, n);
+  if (special) return NI[special];
+  I p = 0;
+  while (p < n && isSpace(s[p])) p++;
+  if (p == n) return IN;
+  bool negative = false;
+  if (s[p] == '+' || s[p] == '-') negative = s[p++] == '-';
+  if (p == n || !isDigit(s[p])) { *ok = 0; return 0; }
+  // Saturates like the platform conversion: too large gives 0I, too small the null, and the
+  // null itself then becomes -0I.
+  constexpr uint64_t LIMIT = uint64_t(1) << 63;
+  uint64_t m = 0;
+  bool over = false;
+  for (; p < n && isDigit(s[p]); p++) {
+    unsigned digit = static_cast<unsigned>(s[p] - '0');
+    if (!over && m > (LIMIT - digit) / 10) over = true;
+    if (!over) m = m * 10 + digit;
+  }
+  if (p < n && !isBlank(s[p])) { *ok = 0; return 0; }
+  I v;
+  if (negative) v = over || m >= LIMIT ? IN : -static_cast<I>(m);
+  else v = over || m >= LIMIT ? II : static_cast<I>(m);
+  return v == IN ? NII : v;
+}
+
+F parseFloat(cS s, I n, I* ok) {
+  *ok = 1;
+  I special = parseNI(s, n);
+  if (special) return ni[special];
+  I p = 0;
+  while (p < n && isSpace(s[p])) p++;
+  if (p == n) return FN;
+  cS begin = s + p, end = s + n, q = begin;
+  bool negative = false;
+  if (*q == '+' || *q == '-') negative = *q++ == '-';
+  if (q == end || *q == '+' || *q == '-') { *ok = 0; return 0; }
+  bool hex = end - q >= 2 && q[0] == '0' && (q[1] == 'x' || q[1] == 'X');
+  F v = 0;
+  cS stop = q;
+  std::from_chars_result r{q, std::errc()};
+  if (!hex) r = std::from_chars(q, end, v);
+  if (hex || r.ec == std::errc::result_out_of_range) {
+    // Hexadecimal text and values beyond the range: the platform conversion, on a copy.
+    I length = end - begin;
+    C small[256];
+    C* copy = length < static_cast<I>(sizeof small) ? small : static_cast<C*>(std::malloc(static_cast<size_t>(length) + 1));
+    if (!copy) { *ok = 0; return 0; }
+    std::memcpy(copy, begin, static_cast<size_t>(length));
+    copy[length] = 0;
+    C* after;
+    v = std::strtod(copy, &after);
+    I used = after - copy;
+    if (copy != small) std::free(copy);
+    if (!used) { *ok = 0; return 0; }
+    stop = begin + used;
+  } else if (r.ec != std::errc()) {
+    *ok = 0;
+    return 0;
+  } else {
+    stop = r.ptr;
+    if (negative) v = -v;
+  }
+  if (stop < end && !isBlank(*stop)) { *ok = 0; return 0; }
+  return std::isnan(v) ? -FI : v;
+}
+
+K formKiCS(cS s) {
+  if (!s) return kerr("domain");
+  I ok;
+  I v = parseInt(s, static_cast<I>(std::strlen(s)), &ok);
+  return ok ? Ki(v) : kerr("domain");
+}
+
+K formKfCS(cS s) {
+  if (!s) return kerr("domain");
+  I ok;
+  F v = parseFloat(s, static_cast<I>(std::strlen(s)), &ok);
+  return ok ? Kf(v) : kerr("domain");
+}
+
+S CSK(K x) {
+  if (!x) return nullptr;
+  if (x->t == 4) return isNameItem(Sk(x)) ? Sk(x) : nullptr;
+  if (x->t == 3 || x->t == -3) return kC(x);
+  return nullptr;
+}
+
+}  // namespace w

@@ -1,0 +1,3 @@
+# A case file the runner must refuse.
+### bad status
+@status one
