@@ -35,3 +35,12 @@ K at_tetradic(K, K, K, K) { return kerr("nyi"); }
 K dot_tetradic(K, K, K, K) { return kerr("nyi"); }
 
 }  // namespace w
+
+namespace w {
+
+K atom(K) { return kerr("nyi"); }
+K at(K, K) { return kerr("nyi"); }
+K dot_monadic(K) { return kerr("nyi"); }
+K dot(K, K) { return kerr("nyi"); }
+
+}  // namespace w

@@ -3,10 +3,12 @@
 // Output goes through one buffer that is flushed to stdio or appended to the target vector.
 #include "io/print.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 
 #include "eval/primitives.h"
 
@@ -440,6 +442,9 @@ I formatG(C* buf, F f) {
     }
     return formatInt(buf, static_cast<I>(f));
   }
+  // to_chars with a precision is specified as printf's "%.*g" and is several times faster.
+  std::to_chars_result r = std::to_chars(buf, buf + FLOAT_TEXT_MAX, f, std::chars_format::general, precision);
+  if (r.ec == std::errc()) return r.ptr - buf;
   int k = std::snprintf(buf, FLOAT_TEXT_MAX, "%.*g", precision, f);
   return k < 0 ? 0 : k >= FLOAT_TEXT_MAX ? FLOAT_TEXT_MAX - 1 : k;
 }

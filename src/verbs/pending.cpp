@@ -3,43 +3,12 @@
 
 namespace w {
 
-K plus(K, K) { return kerr("nyi"); }
-K negate(K) { return kerr("nyi"); }
-K minus(K, K) { return kerr("nyi"); }
-K times(K, K) { return kerr("nyi"); }
-K reciprocal(K) { return kerr("nyi"); }
-K divide(K, K) { return kerr("nyi"); }
-K max_or(K, K) { return kerr("nyi"); }
-K min_and(K, K) { return kerr("nyi"); }
-K power(K, K) { return kerr("nyi"); }
-K rotate_mod(K, K) { return kerr("nyi"); }
-K less(K, K) { return kerr("nyi"); }
-K more(K, K) { return kerr("nyi"); }
-K equals(K, K) { return kerr("nyi"); }
-K not_attribute(K) { return kerr("nyi"); }
-K match(K, K) { return kerr("nyi"); }
-K floor_verb(K) { return kerr("nyi"); }
-K flip(K) { return kerr("nyi"); }
-K first(K) { return kerr("nyi"); }
-K reverse(K) { return kerr("nyi"); }
-K where(K) { return kerr("nyi"); }
-K shape(K) { return kerr("nyi"); }
-K enumerate(K) { return kerr("nyi"); }
-K drop_cut(K, K) { return kerr("nyi"); }
-K enlist(K) { return kerr("nyi"); }
-K join(K, K) { return kerr("nyi"); }
-K count(K) { return kerr("nyi"); }
-K take_reshape(K, K) { return kerr("nyi"); }
 K grade_up(K) { return kerr("nyi"); }
 K grade_down(K) { return kerr("nyi"); }
 K group(K) { return kerr("nyi"); }
 K range(K) { return kerr("nyi"); }
 K what(K, K) { return kerr("nyi"); }
 K _hash(K) { return kerr("nyi"); }
-K atom(K) { return kerr("nyi"); }
-K at(K, K) { return kerr("nyi"); }
-K dot_monadic(K) { return kerr("nyi"); }
-K dot(K, K) { return kerr("nyi"); }
 K plus_over(K, K) { return kerr("nyi"); }
 K plus_scan(K, K) { return kerr("nyi"); }
 K minus_eachpair(K, K) { return kerr("nyi"); }
@@ -61,24 +30,7 @@ K _5m(K) { return kerr("nyi"); }
 K _5d(K, K) { return kerr("nyi"); }
 K _6m(K) { return kerr("nyi"); }
 K _6d(K, K) { return kerr("nyi"); }
-K _acos(K) { return kerr("nyi"); }
-K _asin(K) { return kerr("nyi"); }
-K _atan(K) { return kerr("nyi"); }
-K _ceil(K) { return kerr("nyi"); }
-K _cos(K) { return kerr("nyi"); }
-K _cosh(K) { return kerr("nyi"); }
-K _exp(K) { return kerr("nyi"); }
-K _floor(K) { return kerr("nyi"); }
-K _log(K) { return kerr("nyi"); }
-K _sin(K) { return kerr("nyi"); }
-K _sinh(K) { return kerr("nyi"); }
-K _sqr(K) { return kerr("nyi"); }
-K _sqrt(K) { return kerr("nyi"); }
-K _tan(K) { return kerr("nyi"); }
-K _tanh(K) { return kerr("nyi"); }
-K _abs(K) { return kerr("nyi"); }
 K _bd(K) { return kerr("nyi"); }
-K _ceiling(K) { return kerr("nyi"); }
 K _getch(K) { return kerr("nyi"); }
 K _ci(K) { return kerr("nyi"); }
 K _db(K) { return kerr("nyi"); }
@@ -99,7 +51,6 @@ K _gett(K) { return kerr("nyi"); }
 K _bin(K, K) { return kerr("nyi"); }
 K _binl(K, K) { return kerr("nyi"); }
 K _di(K, K) { return kerr("nyi"); }
-K _dot(K, K) { return kerr("nyi"); }
 K _draw(K, K) { return kerr("nyi"); }
 K _dv(K, K) { return kerr("nyi"); }
 K _dvl(K, K) { return kerr("nyi"); }

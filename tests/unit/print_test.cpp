@@ -380,8 +380,10 @@ TEST_F(Print, Needspt0) {
 TEST_F(Print, ConversionsMatchPrintf) {
   std::mt19937_64 random(7);
   std::vector<F> floats = {0.0, -0.0, 1.0, -1.0, 0.5, 9999999.0, 10000000.0, -9999999.0, 1e15, 1e300,
-                           5e-324, 0.1, 123456.75, 2.5e-7, 4503599627370497.0};
-  for (int i = 0; i < 20000; i++) {
+                           5e-324, 0.1, 123456.75, 2.5e-7, 4503599627370497.0,
+                           // exact binary ties at the seventh digit
+                           1234.5625, 1234.5675, 9999999.5, 99999995.0, 0.125, 1.0000005};
+  for (int i = 0; i < 50000; i++) {
     floats.push_back(static_cast<F>(static_cast<int64_t>(random() % 40000000) - 20000000));
     floats.push_back(static_cast<F>(static_cast<int64_t>(random() % 200000) - 100000) / 64.0);
     uint64_t bits = random();
