@@ -193,7 +193,7 @@ static bool errorLocation(cS gathered) {
   return true;
 }
 
-static void resetLineState() {
+void resetLineState() {
   kerr("(nil)");
   fom = 0;
   fnci = 0;
@@ -212,15 +212,14 @@ static void suspend(cS gathered) {
   kerr("(nil)");
   fCheck++;
   prompt(0);
+  S a = nullptr;
+  I n = 0;
+  PDA p = nullptr;
   while (fCheck > level) {
-    S a = nullptr;
-    I n = 0;
-    PDA p = nullptr;
-    I r = line(stdin, &a, &n, &p);
-    std::free(a);
-    if (p) pdafree(p);
-    if (r < 0) std::exit(0);
+    if (line(stdin, &a, &n, &p) < 0) std::exit(0);
   }
+  std::free(a);
+  if (p) pdafree(p);
   if (gathered) std::printf("%s\n", gathered);
 }
 
@@ -292,7 +291,9 @@ I line(FILE* f, S* a, I* n, PDA* p) {
     K result;
     {
       std::lock_guard<std::recursive_mutex> lock(execute_mutex);
-      result = ex(wd(text.c_str(), static_cast<int>(text.size())));
+      K unit = wd(text.c_str(), static_cast<int>(text.size()));
+      fLine = 1;
+      result = ex(unit);
     }
     if (fam && errorClear()) show(result);
     cd(result);

@@ -21,5 +21,6 @@ void oerr();
 I getline_(S* s, I* n, FILE* f);
 I getdelim_(S* s, I* n, I d, FILE* f);
 I appender(S* s, I* n, cS t, I k);
+void resetLineState();  // clears what one line leaves behind: error text, flags, location texts
 
 }  // namespace w

@@ -2,11 +2,18 @@
 // directory; a script runs line by line as at the console, without prompts.
 #include "console/script.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "console/repl.h"
 #include "console/startup.h"
+#include "eval/execute.h"
+#include "io/print.h"
+#include "verbs/format.h"
+#include "verbs/verbs.h"
 
 namespace w {
 
@@ -64,7 +71,7 @@ S freadfp(cS name) {
 }
 
 K load(cS s) {
-  I savedLoad = fLoad, savedComplete = fCmplt;
+  I savedLoad = fLoad, savedComplete = fCmplt, savedShow = fam;
   S savedDirectory = d_;
   fLoad = 1;
   fCmplt = 0;
@@ -103,8 +110,32 @@ K load(cS s) {
   cd(path);
   fLoad = savedLoad;
   fCmplt = savedComplete;
+  fam = savedShow;
   d_ = savedDirectory;
   return result;
+}
+
+}  // namespace w
+
+namespace w {
+
+// _incl: a script named by a symbol or string, tried as written and then with ".w".
+K _incl(K a) {
+  cS text = CSK(a);
+  if (!text) return kerr("type");
+  std::string name(text);
+  struct stat st;
+  while (stat(name.c_str(), &st) != 0) {
+    if (name.find(".w") != std::string::npos) {
+      std::printf("%s %s\n\n", "file", "error");
+      return _n();
+    }
+    name += ".w";
+  }
+  K r = load(name.c_str());
+  show(r);
+  if (r) cd(r);
+  return _n();
 }
 
 }  // namespace w

@@ -154,8 +154,10 @@ I args(int n, S* v) {
       case 'x': {
         std::lock_guard<std::recursive_mutex> lock(execute_mutex);
         K r = X(optarg);
-        if (r) printAtDepth(nullptr, r, 0, 0, 0, 0);
-        std::fputs("\n", stdout);
+        if (r) {
+          printAtDepth(nullptr, r, 0, 0, 0, 0);
+          std::fputs("\n", stdout);
+        }
         exitAfterEvaluation(r);
         break;
       }

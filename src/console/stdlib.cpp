@@ -2,6 +2,7 @@
 // They are ordinary globals of the current directory, so users may redefine them.
 #include "console/stdlib.h"
 
+#include "console/repl.h"
 #include "eval/execute.h"
 
 namespace w {
@@ -74,8 +75,7 @@ void AddStd(const char* std) { cd(X(std)); }
 
 void installStandardLibrary() {
   for (const char* d : definitions) AddStd(d);
-  kerr("(nil)");
-  fer = 0;
+  resetLineState();
 }
 
 }  // namespace w

@@ -1,12 +1,306 @@
 // Applying an item with its adverbs: plain application of a verb or function value, and the
-// derived forms of over, scan, each, each-right, each-left and each-pair.
+// derived forms of over, scan, each, each-right, each-left and each-pair. The operand of an
+// adverb at p is the item at p[-1], itself possibly an adverb (stacked adverbs).
+#include "core/clone.h"
 #include "eval/apply.h"
 #include "eval/execute.h"
 #include "eval/primitives.h"
+#include "eval/tree.h"
+#include "verbs/compare.h"
+#include "verbs/verbs.h"
 
 namespace w {
 
-static constexpr I MAX_CALLS = 2000000;
+namespace {
+
+constexpr I MAX_CALLS = 2000000;
+
+// Atoms (and dictionaries, nil, functions) are one item; vectors and lists have n items.
+bool isAtom(K x) { return x->t > 0; }
+I itemCount(K x) { return isAtom(x) ? 1 : x->n; }
+K itemOf(K x, I i) { return isAtom(x) ? ci(x) : itemAtIndex(x, i); }
+
+K apply1(V* operand, K x) { return dv_ex(nullptr, operand, x); }
+K apply2(V* operand, K x, K y) { return x ? dv_ex(x, operand, y) : dv_ex(nullptr, operand, y); }
+
+// Uniform atoms become a vector; a lone integer stays a one-element vector.
+K demoteResults(K list) {
+  K z = demote(list);
+  if (z && z->t == T_INT) {
+    K v = newK(-1, 1);
+    if (!v) { cd(z); return nullptr; }
+    kI(v)[0] = Ik(z);
+    cd(z);
+    return v;
+  }
+  return z;
+}
+
+I operandValence(V* operand) { return adverbClass(*operand) ? 1 : valence(*operand); }
+
+bool isPrimitiveOperand(V* operand) { return isRow(*operand) && !adverbClass(*operand); }
+
+// A fast path returns null to decline; an error it raised is still an error.
+bool fastPath(Fn2 f, K a, K b, K* out) {
+  if (!f) return false;
+  *out = f(a, b);
+  return *out || !errorClear();
+}
+
+bool isTrue(K x) { return x && (x->t == T_INT || (x->t == -1 && x->n == 1)) && *kI(x) != 0; }
+
+K joinStrings(C c, K b) {
+  if (b->t != T_LIST) return kerr("type");
+  I total = 0;
+  for (I i = 0; i < b->n; i++) {
+    K s = kK(b)[i];
+    if (!s || (s->t != -3 && s->t != 3)) return kerr("type");
+    total += s->n + (i ? 1 : 0);
+  }
+  K z = newK(-3, total);
+  if (!z) return nullptr;
+  C* out = kC(z);
+  for (I i = 0; i < b->n; i++) {
+    if (i) *out++ = c;
+    K s = kK(b)[i];
+    std::memcpy(out, kC(s), static_cast<size_t>(s->n));
+    out += s->n;
+  }
+  return z;
+}
+
+K splitString(C c, K s) {
+  if (s->t != -3 && s->t != 3) return kerr("type");
+  I pieces = 1;
+  for (I i = 0; i < s->n; i++) pieces += kC(s)[i] == c;
+  K z = newK(0, pieces);
+  if (!z) return nullptr;
+  I start = 0, k = 0;
+  for (I i = 0; i <= s->n; i++) {
+    if (i < s->n && kC(s)[i] != c) continue;
+    K piece = newK(-3, i - start);
+    if (!piece) { cd(z); return nullptr; }
+    std::memcpy(kC(piece), kC(s) + start, static_cast<size_t>(i - start));
+    kK(z)[k++] = piece;
+    start = i + 1;
+  }
+  return z;
+}
+
+K charOperand(V* operand) {
+  if (isRow(*operand)) return nullptr;
+  K x = *static_cast<K*>(*operand);
+  return x && x->t == T_CHAR ? x : nullptr;
+}
+
+K overDyad(K a, V* p, K b) {
+  V* operand = p - 1;
+  K fast = nullptr;
+  if (!a) {
+    if (isPrimitiveOperand(operand)) {
+      const TR& r = DT[row(*operand)];
+      if (fastPath(r.alt_funcs.verb_over, nullptr, b, &fast)) return fast;
+    }
+    if (isAtom(b)) return ci(b);
+    if (b->n == 0) {
+      if (*operand == item(DT_OFFSET(equals)) && b->t == -1) return Ki(1);
+      return isPrimitiveOperand(operand) ? kerr("length") : nullptr;
+    }
+  } else if (isPrimitiveOperand(operand)) {
+    const TR& r = DT[row(*operand)];
+    if (fastPath(r.alt_funcs.verb_over, a, b, &fast)) return fast;
+  }
+  K result = a ? ci(a) : itemOf(b, 0);
+  if (!result) return nullptr;
+  for (I i = a ? 0 : 1, n = itemCount(b); i < n; i++) {
+    K y = itemOf(b, i);
+    if (!y) { cd(result); return nullptr; }
+    K next = apply2(operand, result, y);
+    cd(y);
+    cd(result);
+    if (!next) return nullptr;
+    result = next;
+  }
+  return result;
+}
+
+// Repeat, while and converge forms; with collect set, every intermediate value is kept.
+K overMonad(K a, V* p, K b, bool collect) {
+  V* operand = p - 1;
+  fsf = 0;
+  if (C c = 0; K ch = charOperand(operand)) {
+    c = Ck(ch);
+    return collect ? splitString(c, b) : joinStrings(c, b);
+  }
+  K list = collect ? newK(0, 0) : nullptr;
+  if (collect && !list) return nullptr;
+  auto keep = [&](K x) { return !collect || kap(&list, &x); };
+  K current = ci(b);
+  if (!keep(current)) { cd(current); cd(list); return nullptr; }
+  auto finish = [&]() -> K {
+    if (!collect) return current;
+    cd(current);
+    return demoteResults(list);
+  };
+  if (a && a->t == T_INT) {
+    I n = Ik(a);
+    if (n < 0) { cd(current); if (list) cd(list); return kerr("int"); }
+    for (I i = 0; i < n; i++) {
+      K next = apply1(operand, current);
+      cd(current);
+      if (!next) { if (list) cd(list); return nullptr; }
+      current = next;
+      if (!keep(current)) { cd(current); cd(list); return nullptr; }
+    }
+    return finish();
+  }
+  if (a) {
+    K test = a;
+    V slot = &test;
+    for (;;) {
+      K t = dv_ex(nullptr, reinterpret_cast<V*>(&slot), current);
+      if (!t) { cd(current); if (list) cd(list); return nullptr; }
+      bool go = isTrue(t);
+      cd(t);
+      if (!go) return finish();
+      K next = apply1(operand, current);
+      cd(current);
+      if (!next) { if (list) cd(list); return nullptr; }
+      current = next;
+      if (!keep(current)) { cd(current); cd(list); return nullptr; }
+    }
+  }
+  bool integers = b->t == T_INT || b->t == -1;
+  for (;;) {
+    K next = apply1(operand, current);
+    if (!next) { cd(current); if (list) cd(list); return nullptr; }
+    bool done = matchI(next, current) || matchI(next, b) || (integers && (next->t == 3 || next->t == -3));
+    if (done) {
+      cd(next);
+      return finish();
+    }
+    cd(current);
+    current = next;
+    if (!keep(current)) { cd(current); cd(list); return nullptr; }
+  }
+}
+
+K scanDyad(K a, V* p, K b) {
+  V* operand = p - 1;
+  if (isPrimitiveOperand(operand)) {
+    K fast = nullptr;
+    if (fastPath(DT[row(*operand)].alt_funcs.verb_scan, a, b, &fast)) return fast;
+  }
+  if (!a && isAtom(b)) return ci(b);
+  I n = itemCount(b);
+  K list = newK(0, 0);
+  if (!list) return nullptr;
+  K result = a ? ci(a) : (n ? itemOf(b, 0) : nullptr);
+  if (!result) return n || a ? (cd(list), nullptr) : list;
+  if (!kap(&list, &result)) { cd(result); cd(list); return nullptr; }
+  for (I i = a ? 0 : 1; i < n; i++) {
+    K y = itemOf(b, i);
+    if (!y) { cd(result); cd(list); return nullptr; }
+    K next = apply2(operand, result, y);
+    cd(y);
+    cd(result);
+    if (!next) { cd(list); return nullptr; }
+    result = next;
+    if (!kap(&list, &result)) { cd(result); cd(list); return nullptr; }
+  }
+  cd(result);
+  return demoteResults(list);
+}
+
+// Each over one or two arguments; an atom argument is paired with every item of the other.
+K eachOf(V* operand, K a, K b) {
+  bool listA = a && !isAtom(a), listB = !isAtom(b);
+  if (a && !listA && !listB) return apply2(operand, a, b);
+  if (!a && !listB) return apply1(operand, b);
+  if (listA && listB && a->n != b->n) return kerr("length");
+  I n = listB ? b->n : a->n;
+  K list = newK(0, n);
+  if (!list) return nullptr;
+  K savedParent = prnt ? ci(prnt) : nullptr, savedHeld = grnt ? ci(grnt) : nullptr;
+  for (I i = 0; i < n; i++) {
+    K x = a ? (listA ? itemOf(a, i) : ci(a)) : nullptr;
+    K y = listB ? itemOf(b, i) : ci(b);
+    K z = (a && !x) || !y ? nullptr : (a ? apply2(operand, x, y) : apply1(operand, y));
+    if (x) cd(x);
+    if (y) cd(y);
+    if (prnt != savedParent) { if (prnt) cd(prnt); prnt = savedParent ? ci(savedParent) : nullptr; }
+    if (grnt != savedHeld) { if (grnt) cd(grnt); grnt = savedHeld ? ci(savedHeld) : nullptr; }
+    if (!z) { cd(list); list = nullptr; break; }
+    kK(list)[i] = z;
+  }
+  if (savedParent) cd(savedParent);
+  if (savedHeld) cd(savedHeld);
+  return list ? demoteResults(list) : nullptr;
+}
+
+K eachright2(K a, V* p, K b) {
+  V* operand = p - 1;
+  if (isAtom(b)) return apply2(operand, a, b);
+  K list = newK(0, b->n);
+  if (!list) return nullptr;
+  for (I i = 0; i < b->n; i++) {
+    K y = itemOf(b, i);
+    K z = y ? apply2(operand, a, y) : nullptr;
+    if (y) cd(y);
+    if (!z) { cd(list); return nullptr; }
+    kK(list)[i] = z;
+  }
+  return demoteResults(list);
+}
+
+K eachleft2(K a, V* p, K b) {
+  V* operand = p - 1;
+  if (!a) return kerr("valence");
+  if (isAtom(a)) return apply2(operand, a, b);
+  K list = newK(0, a->n);
+  if (!list) return nullptr;
+  for (I i = 0; i < a->n; i++) {
+    K x = itemOf(a, i);
+    K z = x ? apply2(operand, x, b) : nullptr;
+    if (x) cd(x);
+    if (!z) { cd(list); return nullptr; }
+    kK(list)[i] = z;
+  }
+  return demoteResults(list);
+}
+
+K eachPair(K a, V* p, K b) {
+  V* operand = p - 1;
+  if (isPrimitiveOperand(operand)) {
+    K fast = nullptr;
+    if (fastPath(DT[row(*operand)].alt_funcs.verb_eachpair, a, b, &fast)) return fast;
+  }
+  if (isAtom(b)) return apply2(operand, a, b);
+  if (b->n == 0 && !a) return kerr("length");
+  I n = b->n;
+  I pairs = n >= 2 ? n - 1 : 0;
+  I extra = a && n ? 1 : 0;
+  K list = newK(0, pairs + extra);
+  if (!list) return nullptr;
+  if (extra) {
+    K first = itemOf(b, 0);
+    K z = first ? apply2(operand, a, first) : nullptr;
+    if (first) cd(first);
+    if (!z) { cd(list); return nullptr; }
+    kK(list)[0] = z;
+  }
+  for (I i = 0; i < pairs; i++) {
+    K later = itemOf(b, i + 1), earlier = itemOf(b, i);
+    K z = later && earlier ? apply2(operand, later, earlier) : nullptr;
+    if (later) cd(later);
+    if (earlier) cd(earlier);
+    if (!z) { cd(list); return nullptr; }
+    kK(list)[extra + i] = z;
+  }
+  return demoteResults(list);
+}
+
+}  // namespace
 
 K dv_ex(K a, V* p, K b) {
   if (!p || !*p || !b) return nullptr;
@@ -31,9 +325,95 @@ K dv_ex(K a, V* p, K b) {
     cd(list);
     return z;
   }
+  L r = row(q);
+  V* operand = p - 1;
+  I v = operandValence(operand);
+  if (r == offsetOver) return v >= 2 ? overDyad(a, p, b) : overMonad(a, p, b, false);
+  if (r == offsetScan) {
+    if (v >= 2) {
+      if (!a && charOperand(operand)) return splitString(Ck(charOperand(operand)), b);
+      return scanDyad(a, p, b);
+    }
+    return overMonad(a, p, b, true);
+  }
+  if (r == offsetEach) return eachOf(operand, a, b);
+  if (r == offsetEachright) return eachright2(a, p, b);
+  if (r == offsetEachleft) return eachleft2(a, p, b);
+  if (r == offsetEachpair) return eachPair(a, p, b);
   return kerr("nyi");
 }
 
-K bv_ex(V*, K) { return kerr("nyi"); }
+K bv_ex(V* p, K k) {
+  V q = *p;
+  I n = k->t == T_LIST ? k->n : 1;
+  auto arg = [&](I i) { return k->t == T_LIST ? kK(k)[i] : k; };
+  if (!adverbClass(q)) {
+    if (valence(q) < 3) {
+      if (n >= 2) return dv_ex(arg(0), p, arg(1));
+      return kerr("valence");
+    }
+    return vf_ex(q, k);
+  }
+  L r = row(q);
+  V* operand = p - 1;
+  if (r == offsetOver || r == offsetScan) {
+    if (n == 1) return r == offsetOver ? ci(arg(0)) : enlist(arg(0));
+    I count = -1;
+    for (I i = 1; i < n; i++) {
+      K x = arg(i);
+      if (!x) return kerr("valence");
+      if (isAtom(x)) continue;
+      if (count >= 0 && x->n != count) return kerr("length");
+      count = x->n;
+    }
+    if (count < 0) count = 1;
+    K result = ci(arg(0));
+    K list = r == offsetScan ? newK(0, 0) : nullptr;
+    if (r == offsetScan && (!list || !kap(&list, &result))) { cd(result); if (list) cd(list); return nullptr; }
+    for (I j = 0; j < count; j++) {
+      K args = newK(0, n);
+      if (!args) { cd(result); if (list) cd(list); return nullptr; }
+      kK(args)[0] = result;
+      for (I i = 1; i < n; i++) kK(args)[i] = itemOf(arg(i), j);
+      K next = vf_ex(*operand, args);
+      cd(args);
+      if (!next) { if (list) cd(list); return nullptr; }
+      result = next;
+      if (list && !kap(&list, &result)) { cd(result); cd(list); return nullptr; }
+    }
+    if (list) { cd(result); return demoteResults(list); }
+    return result;
+  }
+  if (r == offsetEach) {
+    I count = -1;
+    for (I i = 0; i < n; i++) {
+      K x = arg(i);
+      if (!x) return kerr("valence");
+      if (isAtom(x)) continue;
+      if (count >= 0 && x->n != count) return kerr("length");
+      count = x->n;
+    }
+    bool atoms = count < 0;
+    if (atoms) count = 1;
+    K list = newK(0, count);
+    if (!list) return nullptr;
+    for (I j = 0; j < count; j++) {
+      K args = newK(0, n);
+      if (!args) { cd(list); return nullptr; }
+      for (I i = 0; i < n; i++) kK(args)[i] = itemOf(arg(i), j);
+      K z = vf_ex(*operand, args);
+      cd(args);
+      if (!z) { cd(list); return nullptr; }
+      kK(list)[j] = z;
+    }
+    return atoms ? collapse(list) : demoteResults(list);
+  }
+  if (r == offsetEachright || r == offsetEachleft) {
+    if (n != 2) return kerr("valence");
+    return r == offsetEachright ? eachright2(arg(0), p, arg(1)) : eachleft2(arg(0), p, arg(1));
+  }
+  if (r == offsetEachpair) return kerr("nyi");
+  return vf_ex(q, k);
+}
 
 }  // namespace w

@@ -17,6 +17,7 @@
 namespace w {
 
 I fam = 1;
+thread_local I fLine = 0;
 thread_local I frg = 0, stk = 0, stk1 = 0, prj = 0, prj2 = 0, encp = 0, fsf = 0, fom = 0;
 thread_local K prnt = nullptr, grnt = nullptr, encf = nullptr, cls = nullptr;
 cS fnc = nullptr;
@@ -51,7 +52,9 @@ static void clearEnclosing() {
 K ex(K a) {
   if (!a) return nullptr;
   if (a->t != T_FUNC) fam = 1;
-  if (a->t == T_FUNC && a->n == 0 && exDepth == 0 && !prnt) {
+  bool decides = fLine;
+  fLine = 0;
+  if (decides && a->t == T_FUNC && a->n == 0) {
     V* items = codeItems(kVK(a, CODE));
     I count = 0;
     while (items[count]) count++;

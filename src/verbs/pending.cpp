@@ -9,13 +9,6 @@ K group(K) { return kerr("nyi"); }
 K range(K) { return kerr("nyi"); }
 K what(K, K) { return kerr("nyi"); }
 K _hash(K) { return kerr("nyi"); }
-K plus_over(K, K) { return kerr("nyi"); }
-K plus_scan(K, K) { return kerr("nyi"); }
-K minus_eachpair(K, K) { return kerr("nyi"); }
-K times_over(K, K) { return kerr("nyi"); }
-K max_or_over(K, K) { return kerr("nyi"); }
-K min_and_over(K, K) { return kerr("nyi"); }
-K join_over(K, K) { return kerr("nyi"); }
 K _0m(K) { return kerr("nyi"); }
 K _0d(K, K) { return kerr("nyi"); }
 K _1m(K) { return kerr("nyi"); }
@@ -45,7 +38,6 @@ K _jd(K) { return kerr("nyi"); }
 K _lt(K) { return kerr("nyi"); }
 K _ltime(K) { return kerr("nyi"); }
 K _size(K) { return kerr("nyi"); }
-K _incl(K) { return kerr("nyi"); }
 K _ue(K) { return kerr("nyi"); }
 K _gett(K) { return kerr("nyi"); }
 K _bin(K, K) { return kerr("nyi"); }

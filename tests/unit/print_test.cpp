@@ -411,6 +411,14 @@ TEST_F(Print, CodeItemsInSymbols) {
   K a = Ks(static_cast<S>(item(DT_VERB_OFFSET)));
   EXPECT_EQ(textOf(a), "");
   cd(a);
+  // In a vector the names still go to the target and the items are dumped on standard output.
+  K v = newK(-4, 3);
+  kS(v)[0] = static_cast<S>(item(DT_VERB_OFFSET));
+  kS(v)[1] = sp("a");
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(textOf(v), " `a ");
+  EXPECT_FALSE(::testing::internal::GetCapturedStdout().empty());
+  cd(v);
   EXPECT_FALSE(isNameItem(item(0)));
   EXPECT_FALSE(isNameItem(item(DT_SIZE)));
   EXPECT_TRUE(isNameItem(sp("a")));

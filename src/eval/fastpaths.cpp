@@ -1,0 +1,138 @@
+// Specialised forms of common verb-adverb pairs over typed vectors. Each gives exactly the value
+// of the general fold it replaces, and returns null without an error to decline a case.
+#include <cstdint>
+#include <cstring>
+
+#include "verbs/verbs.h"
+
+namespace w {
+
+namespace {
+
+inline I wrapAdd(I a, I b) { return static_cast<I>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b)); }
+inline I wrapSub(I a, I b) { return static_cast<I>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b)); }
+inline I wrapMul(I a, I b) { return static_cast<I>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)); }
+
+// A seed is usable when it is absent or an atom of the vector's own element type.
+bool seedFits(K x, I elementType) { return !x || x->t == elementType; }
+
+}  // namespace
+
+K plus_over(K x, K y) {
+  if (y->t == T_LIST && y->n == 0) return x ? nullptr : Ki(0);
+  if (y->t == -1 && seedFits(x, T_INT)) {
+    I s = x ? Ik(x) : 0;
+    const I* v = kI(y);
+    for (I i = 0, n = y->n; i < n; i++) s = wrapAdd(s, v[i]);
+    return Ki(s);
+  }
+  if (y->t == -2 && seedFits(x, T_FLOAT)) {
+    // Left to right, as the fold adds them.
+    const F* v = kF(y);
+    I n = y->n;
+    if (!x && n == 0) return Kf(0.0);
+    F s = x ? Fk(x) : v[0];
+    for (I i = x ? 0 : 1; i < n; i++) s += v[i];
+    return Kf(s);
+  }
+  return nullptr;
+}
+
+K plus_scan(K x, K y) {
+  if ((y->t != -1 && y->t != -2) || !seedFits(x, -y->t) || (!x && y->n == 0)) return nullptr;
+  I n = y->n + (x ? 1 : 0);
+  K z = newK(y->t, n);
+  if (!z) return nullptr;
+  if (y->t == -1) {
+    I* out = kI(z);
+    const I* v = kI(y);
+    I s = x ? Ik(x) : v[0];
+    I k = 0;
+    out[k++] = s;
+    for (I i = x ? 0 : 1; i < y->n; i++) out[k++] = s = wrapAdd(s, v[i]);
+  } else {
+    F* out = kF(z);
+    const F* v = kF(y);
+    F s = x ? Fk(x) : v[0];
+    I k = 0;
+    out[k++] = s;
+    for (I i = x ? 0 : 1; i < y->n; i++) out[k++] = s += v[i];
+  }
+  return z;
+}
+
+K times_over(K x, K y) {
+  if (y->t == -1 && y->n > 0 && seedFits(x, T_INT)) {
+    const I* v = kI(y);
+    I p = x ? Ik(x) : v[0];
+    for (I i = x ? 0 : 1; i < y->n; i++) p = wrapMul(p, v[i]);
+    return Ki(p);
+  }
+  return nullptr;
+}
+
+K max_or_over(K x, K y) {
+  if (y->t == -1 && y->n > 0 && seedFits(x, T_INT)) {
+    const I* v = kI(y);
+    I m = x ? Ik(x) : v[0];
+    for (I i = x ? 0 : 1; i < y->n; i++) m = v[i] > m ? v[i] : m;
+    return Ki(m);
+  }
+  return nullptr;
+}
+
+K min_and_over(K x, K y) {
+  if (y->t == -1 && y->n > 0 && seedFits(x, T_INT)) {
+    const I* v = kI(y);
+    I m = x ? Ik(x) : v[0];
+    for (I i = x ? 0 : 1; i < y->n; i++) m = v[i] < m ? v[i] : m;
+    return Ki(m);
+  }
+  return nullptr;
+}
+
+// The concatenation of a list of same-typed vectors or atoms in one block copy each.
+K join_over(K x, K y) {
+  if (x || y->t != T_LIST || y->n < 2) return nullptr;
+  I type = 0, total = 0;
+  for (I i = 0; i < y->n; i++) {
+    K item = kK(y)[i];
+    if (!item || item->t == 0 || item->t > 4 || item->t < -4) return nullptr;
+    I t = item->t < 0 ? -item->t : item->t;
+    if (type && t != type) return nullptr;
+    type = t;
+    total += item->n;
+  }
+  K z = newK(-type, total);
+  if (!z) return nullptr;
+  I width = type == 3 ? 1 : 8;
+  char* out = reinterpret_cast<char*>(kI(z));
+  for (I i = 0; i < y->n; i++) {
+    K item = kK(y)[i];
+    std::memcpy(out, kI(item), static_cast<size_t>(item->n * width));
+    out += item->n * width;
+  }
+  return z;
+}
+
+K minus_eachpair(K x, K y) {
+  if ((y->t != -1 && y->t != -2) || y->n < 2 || !seedFits(x, -y->t)) return nullptr;
+  I n = y->n - 1 + (x ? 1 : 0);
+  K z = newK(y->t, n);
+  if (!z) return nullptr;
+  I k = 0;
+  if (y->t == -1) {
+    const I* v = kI(y);
+    I* out = kI(z);
+    if (x) out[k++] = wrapSub(Ik(x), v[0]);
+    for (I i = 1; i < y->n; i++) out[k++] = wrapSub(v[i], v[i - 1]);
+  } else {
+    const F* v = kF(y);
+    F* out = kF(z);
+    if (x) out[k++] = Fk(x) - v[0];
+    for (I i = 1; i < y->n; i++) out[k++] = v[i] - v[i - 1];
+  }
+  return z;
+}
+
+}  // namespace w

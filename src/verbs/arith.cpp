@@ -1,0 +1,427 @@
+// The arithmetic verbs + - * % | & ^, modulus, dot product, negation, reciprocal and tolerant
+// rounding. One conformance check decides the result type and count, then one tight loop per
+// type pair and extension fills it; only general lists recurse item by item.
+#include "verbs/arith.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <type_traits>
+
+#include "core/clone.h"
+#include "verbs/compare.h"
+#include "verbs/verbs.h"
+
+// g++ 12 at -O2 vectorises only loops whose trip count is a known multiple of the vector width;
+// the element loops below have arbitrary counts and are worth vectorising.
+#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
+
+namespace w {
+
+namespace {
+
+constexpr F INF = std::numeric_limits<F>::infinity();
+constexpr F NaN = std::numeric_limits<F>::quiet_NaN();
+constexpr F TWO63 = 9223372036854775808.0;
+
+inline I wrapAdd(I x, I y) { return static_cast<I>(static_cast<uint64_t>(x) + static_cast<uint64_t>(y)); }
+inline I wrapSub(I x, I y) { return static_cast<I>(static_cast<uint64_t>(x) - static_cast<uint64_t>(y)); }
+inline I wrapMul(I x, I y) { return static_cast<I>(static_cast<uint64_t>(x) * static_cast<uint64_t>(y)); }
+inline I wrapNeg(I x) { return static_cast<I>(0 - static_cast<uint64_t>(x)); }
+
+// The element operations. ii serves integer pairs, ff every pair with a float (the integer
+// converted the ordinary way, so 0N is -2^63 here); floatResult marks a verb whose result is
+// float even for two integers.
+struct Plus {
+  static constexpr bool floatResult = false;
+  static I ii(I x, I y) { return wrapAdd(x, y); }
+  static F ff(F x, F y) { return x + y; }
+};
+struct Minus {
+  static constexpr bool floatResult = false;
+  static I ii(I x, I y) { return wrapSub(x, y); }
+  static F ff(F x, F y) { return x - y; }
+};
+struct Times {
+  static constexpr bool floatResult = false;
+  static I ii(I x, I y) { return wrapMul(x, y); }
+  static F ff(F x, F y) { return x * y; }
+};
+struct Divide {
+  static constexpr bool floatResult = false;
+  // Truncating quotient; a zero divisor gives 0N, 0I or -0I by the dividend's sign, and the one
+  // quotient that overflows (0N by -1) wraps instead of trapping.
+  static I ii(I x, I y) {
+    if (y == 0) return x == 0 ? IN : (x > 0 ? II : NII);
+    if (y == -1) return wrapNeg(x);
+    return x / y;
+  }
+  static F ff(F x, F y) {
+    if (y == 0) return x == 0 ? NaN : (x > 0 ? INF : -INF);
+    return x / y;
+  }
+};
+// A NaN on the left yields the right operand, a NaN on the right yields NaN.
+struct Min {
+  static constexpr bool floatResult = false;
+  static I ii(I x, I y) { return x < y ? x : y; }
+  static F ff(F x, F y) { return x < y ? x : y; }
+};
+struct Max {
+  static constexpr bool floatResult = false;
+  static I ii(I x, I y) { return x > y ? x : y; }
+  static F ff(F x, F y) { return x > y ? x : y; }
+};
+// A zero exponent wins over a zero base, and a NaN exponent gives NaN even for the base 1.
+struct Power {
+  static constexpr bool floatResult = true;
+  static F ff(F x, F y) {
+    if (y == 0) return 1.0;
+    if (x == 0) return 0.0;
+    if (y != y) return y;
+    return std::pow(x, y);
+  }
+};
+
+template <class Op, class X, class Y>
+inline auto apply(X x, Y y) {
+  if constexpr (std::is_same_v<X, I> && std::is_same_v<Y, I> && !Op::floatResult)
+    return Op::ii(x, y);
+  else
+    return Op::ff(static_cast<F>(x), static_cast<F>(y));
+}
+
+// How the items pair up: index by index, or one side's single item against every other item.
+enum class Ext { Paired, LeftSingle, RightSingle };
+
+template <class Op, class Z, class X, class Y>
+void run(Z* __restrict z, const X* __restrict x, const Y* __restrict y, I n, Ext e) {
+  switch (e) {
+    case Ext::Paired:
+      for (I i = 0; i < n; i++) z[i] = apply<Op>(x[i], y[i]);
+      break;
+    case Ext::LeftSingle: {
+      X v = x[0];
+      for (I i = 0; i < n; i++) z[i] = apply<Op>(v, y[i]);
+      break;
+    }
+    case Ext::RightSingle: {
+      Y v = y[0];
+      for (I i = 0; i < n; i++) z[i] = apply<Op>(x[i], v);
+      break;
+    }
+  }
+}
+
+struct Conformed {
+  I zt;          // result type, 0 when a general list is involved
+  I zn;          // result count
+  bool aFloat;   // a holds floats
+  bool bFloat;
+  Ext ext;
+};
+
+inline I itemCount(K x) { return x->t > 0 ? 1 : x->n; }
+
+// Shared by every dyadic arithmetic verb: "length" is decided before "type", so "ab"+1 2 3 is
+// a length error.
+bool conform(K a, K b, Conformed& c) {
+  I at = a->t, bt = b->t, an = itemCount(a), bn = itemCount(b);
+  if (at <= 0 && bt <= 0 && an != bn) {
+    kerr("length");
+    return false;
+  }
+  I type = std::max(std::abs(at), std::abs(bt));
+  if (type > 2) {
+    kerr("type");
+    return false;
+  }
+  c.zt = (at == 0 || bt == 0) ? 0 : (std::min(at, bt) <= 0 ? -type : type);
+  c.zn = at <= 0 ? an : bn;
+  c.aFloat = std::abs(at) == 2;
+  c.bFloat = std::abs(bt) == 2;
+  c.ext = an == bn ? Ext::Paired : (an == 1 ? Ext::LeftSingle : Ext::RightSingle);
+  return true;
+}
+
+template <class Op>
+K arith(K a, K b, K (*self)(K, K)) {
+  if (!a || !b) return nullptr;
+  Conformed c;
+  if (!conform(a, b, c)) return nullptr;
+  I zt = c.zt;
+  if (Op::floatResult && zt != 0) zt = zt < 0 ? -T_FLOAT : T_FLOAT;
+  K z = newK(zt, c.zn);
+  if (!z) return nullptr;
+  if (zt == 0) return dp(&z, self, a, b);
+  I n = c.zn;
+  if (!c.aFloat && !c.bFloat) {
+    if constexpr (Op::floatResult) run<Op>(kF(z), kI(a), kI(b), n, c.ext);
+    else run<Op>(kI(z), kI(a), kI(b), n, c.ext);
+  } else if (c.aFloat && c.bFloat) {
+    run<Op>(kF(z), kF(a), kF(b), n, c.ext);
+  } else if (c.aFloat) {
+    run<Op>(kF(z), kF(a), kI(b), n, c.ext);
+  } else {
+    run<Op>(kF(z), kI(a), kF(b), n, c.ext);
+  }
+  return z;
+}
+
+// --- modulus ---
+
+constexpr F MOD_EPSILON = 1e-13;
+constexpr I EXACT_LIMIT = I{1} << 52;
+
+// The result truncated to an integer; NaN and values outside the integers give 0N, as the
+// hardware conversion does.
+inline I truncI(F r) { return (r >= -TWO63 && r < TWO63) ? static_cast<I>(r) : IN; }
+
+// The reference form, in doubles: both operands rounded to doubles first.
+inline I modViaDoubles(I x, I d) {
+  F xf = static_cast<F>(x), df = static_cast<F>(d);
+  return truncI(xf - std::floor(xf / df) * df);
+}
+
+// Below 2^52 in magnitude the quotient rounded to a double never crosses an integer, so the
+// exact integer floor-modulus equals the double form.
+inline bool exact(I x) { return static_cast<uint64_t>(x + EXACT_LIMIT) < static_cast<uint64_t>(2 * EXACT_LIMIT); }
+
+void modIntegers(I* __restrict z, const I* __restrict x, I n, I d) {
+  if (d == 0) {
+    for (I i = 0; i < n; i++) z[i] = x[i];
+    return;
+  }
+  bool someLarge = false;
+  if (!exact(d)) {
+    someLarge = true;
+  } else if (d > 0 && (d & (d - 1)) == 0) {
+    I mask = d - 1;
+    for (I i = 0; i < n; i++) {
+      z[i] = x[i] & mask;
+      someLarge |= !exact(x[i]);
+    }
+  } else if (d == -1) {
+    for (I i = 0; i < n; i++) {
+      z[i] = 0;
+      someLarge |= !exact(x[i]);
+    }
+  } else {
+    for (I i = 0; i < n; i++) {
+      I r = x[i] % d;
+      z[i] = (r != 0 && (r ^ d) < 0) ? r + d : r;
+      someLarge |= !exact(x[i]);
+    }
+  }
+  if (!someLarge) return;
+  bool all = !exact(d);
+  for (I i = 0; i < n; i++)
+    if (all || !exact(x[i])) z[i] = modViaDoubles(x[i], d);
+}
+
+template <class X>
+void modFloats(F* __restrict z, const X* __restrict x, I n, F d) {
+  for (I i = 0; i < n; i++) {
+    F v = static_cast<F>(x[i]);
+    F r = d != 0 ? v - std::floor(v / d + MOD_EPSILON) * d : v;
+    z[i] = std::fabs(r) > MOD_EPSILON ? r : 0.0;
+  }
+}
+
+// --- rounding ---
+
+// The largest fractional part that still rounds down: FC counts anything within 1022 units
+// below 1.0 as equal to it, and a fraction that close has all top mantissa bits set.
+const F NEAR_ONE = [] {
+  F one = 1.0;
+  uint64_t bits;
+  std::memcpy(&bits, &one, sizeof bits);
+  bits -= 1022;
+  F f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}();
+
+// Tolerant floor. Only positive fractions just below 1 are pulled up: FC has no absolute
+// tolerance, so a negative fraction is never equal to 0.
+inline I floorOne(F e) {
+  if (!(e > -TWO63 && e < TWO63)) return e != e ? IN : (e < 0 ? NII : II);
+  I t = static_cast<I>(e);
+  F f = e - static_cast<F>(t);
+  return t - (f < 0) + (f >= NEAR_ONE);
+}
+
+inline I ceilOne(F e) { return wrapNeg(floorOne(-e)); }
+
+bool isCeilMode(F (*g)(F)) { return g == static_cast<F (*)(F)>(std::ceil); }
+
+}  // namespace
+
+// --- the item-wise recursion ---
+
+K dp(K* z, K (*f)(K, K), K x, K y) {
+  // General lists are read in place; only atoms and vectors need their items as objects.
+  K p = x->t == T_LIST ? nullptr : promote(x);
+  K q = y->t == T_LIST ? nullptr : promote(y);
+  if ((x->t != T_LIST && !p) || (y->t != T_LIST && !q)) {
+    cd(p);
+    cd(q);
+    cd(*z);
+    *z = nullptr;
+    return kerr("wsfull");
+  }
+  K px = p ? p : x, qy = q ? q : y;
+  K* left = kK(px);
+  K* right = kK(qy);
+  bool leftSingle = px->n == 1, rightSingle = qy->n == 1;
+  K* items = kK(*z);
+  for (I i = 0, n = (*z)->n; i < n; i++) {
+    K r = f(left[leftSingle ? 0 : i], right[rightSingle ? 0 : i]);
+    if (!r) {
+      cd(*z);
+      *z = nullptr;
+      break;
+    }
+    items[i] = r;
+  }
+  cd(p);
+  cd(q);
+  return *z;
+}
+
+K plus(K a, K b) { return arith<Plus>(a, b, plus); }
+K minus(K a, K b) { return arith<Minus>(a, b, minus); }
+K times(K a, K b) { return arith<Times>(a, b, times); }
+K divide(K a, K b) { return arith<Divide>(a, b, divide); }
+K min_and(K a, K b) { return arith<Min>(a, b, min_and); }
+K max_or(K a, K b) { return arith<Max>(a, b, max_or); }
+K power(K a, K b) { return arith<Power>(a, b, power); }
+
+K negate(K a) {
+  K zero = Ki(0);
+  if (!zero) return nullptr;
+  K z = minus(zero, a);
+  cd(zero);
+  return z;
+}
+
+K reciprocal(K a) {
+  K one = Kf(1.0);
+  if (!one) return nullptr;
+  K z = divide(one, a);
+  cd(one);
+  return z;
+}
+
+K mod(K a, K b) {
+  if (!a || !b) return nullptr;
+  I at = a->t, bt = b->t;
+  if (std::abs(at) > 2 || (bt != T_INT && bt != T_FLOAT)) return kerr("type");
+  I n = itemCount(a);
+  if (at == T_LIST) {
+    K z = newK(T_LIST, n);
+    if (!z) return nullptr;
+    for (I i = 0; i < n; i++) {
+      K r = mod(kK(a)[i], b);
+      if (!r) {
+        cd(z);
+        return nullptr;
+      }
+      kK(z)[i] = r;
+    }
+    return z;
+  }
+  I type = std::max(std::abs(at), bt);
+  K z = newK(at < 0 ? -type : type, n);
+  if (!z) return nullptr;
+  if (type == T_INT) {
+    modIntegers(kI(z), kI(a), n, Ik(b));
+  } else {
+    F d = bt == T_FLOAT ? Fk(b) : static_cast<F>(Ik(b));
+    if (std::abs(at) == T_FLOAT) modFloats(kF(z), kF(a), n, d);
+    else modFloats(kF(z), kI(a), n, d);
+  }
+  return z;
+}
+
+// Sum of products. Integers wrap; with a float the integers go through I2F (so 0I is inf) and
+// the sum runs in four interleaved accumulators, which keeps the adder busy.
+K _dot(K a, K b) {
+  if (!a || !b) return nullptr;
+  Conformed c;
+  if (!conform(a, b, c)) return nullptr;
+  if (c.zt == 0) {
+    K products = times(a, b);
+    if (!products) return nullptr;
+    I n = products->n;
+    K sum = n ? ci(kK(products)[0]) : Ki(0);
+    for (I i = 1; sum && i < n; i++) {
+      K next = plus(sum, kK(products)[i]);
+      cd(sum);
+      sum = next;
+    }
+    cd(products);
+    return sum;
+  }
+  I n = c.zn;
+  I sa = c.ext == Ext::LeftSingle ? 0 : 1, sb = c.ext == Ext::RightSingle ? 0 : 1;
+  if (!c.aFloat && !c.bFloat) {
+    const I* x = kI(a);
+    const I* y = kI(b);
+    uint64_t s = 0;
+    if (c.ext == Ext::Paired)
+      for (I i = 0; i < n; i++) s += static_cast<uint64_t>(x[i]) * static_cast<uint64_t>(y[i]);
+    else
+      for (I i = 0; i < n; i++) s += static_cast<uint64_t>(x[i * sa]) * static_cast<uint64_t>(y[i * sb]);
+    return Ki(static_cast<I>(s));
+  }
+  auto value = [](K v, bool isFloat, I i) { return isFloat ? kF(v)[i] : I2F(kI(v)[i]); };
+  F s[4] = {0, 0, 0, 0};
+  I i = 0;
+  if (c.aFloat && c.bFloat && c.ext == Ext::Paired) {
+    const F* x = kF(a);
+    const F* y = kF(b);
+    for (; i + 4 <= n; i += 4)
+      for (int j = 0; j < 4; j++) s[j] += x[i + j] * y[i + j];
+  } else {
+    for (; i + 4 <= n; i += 4)
+      for (int j = 0; j < 4; j++)
+        s[j] += value(a, c.aFloat, (i + j) * sa) * value(b, c.bFloat, (i + j) * sb);
+  }
+  for (; i < n; i++) s[0] += value(a, c.aFloat, i * sa) * value(b, c.bFloat, i * sb);
+  return Kf((s[0] + s[1]) + (s[2] + s[3]));
+}
+
+K floor_ceil(K x, F (*g)(F)) {
+  if (!x) return nullptr;
+  I t = x->t;
+  if (std::abs(t) > 2) return kerr("type");
+  if (std::abs(t) == T_INT) return ci(x);
+  I n = itemCount(x);
+  if (t == T_LIST) {
+    K z = newK(T_LIST, n);
+    if (!z) return nullptr;
+    for (I i = 0; i < n; i++) {
+      K r = floor_ceil(kK(x)[i], g);
+      if (!r) {
+        cd(z);
+        return nullptr;
+      }
+      kK(z)[i] = r;
+    }
+    return z;
+  }
+  K z = newK(t < 0 ? -T_INT : T_INT, n);
+  if (!z) return nullptr;
+  const F* e = kF(x);
+  I* r = kI(z);
+  if (isCeilMode(g))
+    for (I i = 0; i < n; i++) r[i] = ceilOne(e[i]);
+  else
+    for (I i = 0; i < n; i++) r[i] = floorOne(e[i]);
+  return z;
+}
+
+K floor_verb(K a) { return floor_ceil(a, static_cast<F (*)(F)>(std::floor)); }
+
+}  // namespace w

@@ -1,0 +1,30 @@
+// The numeric side of the arithmetic verbs that other areas call: the null-aware conversion to
+// double, modulus, tolerant rounding and the item-wise recursion into general lists. The verbs
+// + - * % | & ^ and _dot themselves are declared in verbs.h.
+#pragma once
+
+#include "core/k.h"
+
+namespace w {
+
+// 0I, -0I and 0N become +inf, -inf and NaN; every other integer the nearest double.
+inline F I2F(I x) {
+  if (x == II) return FI;
+  if (x == NII) return -FI;
+  if (x == IN) return FN;
+  return static_cast<F>(x);
+}
+
+// a!b for a numeric atom b: a modulo b with the sign of b, item-wise into general lists.
+[[nodiscard]] K mod(K a, K b);
+
+// Tolerant rounding of floats to integers; g is floor or ceil (from <cmath>, taken as
+// F(*)(F)) and selects the mode. An integer x is returned itself with one more reference.
+[[nodiscard]] K floor_ceil(K x, F (*g)(F));
+
+// Item-wise application of the dyadic f to two operands of which at least one is a general
+// list: fills the preallocated list *z, whose count fixes the result's. Consumes *z on failure,
+// setting it to null and keeping the failing item's own error; returns *z.
+[[nodiscard]] K dp(K* z, K (*f)(K, K), K x, K y);
+
+}  // namespace w

@@ -1,0 +1,105 @@
+// The elementary functions of the mathematics library applied to numbers (_sin, _sqrt …), the
+// type-keeping _abs and the tolerant _ceiling. Integers become floats; lists recurse.
+#include <cmath>
+#include <cstdlib>
+
+#include "verbs/arith.h"
+#include "verbs/verbs.h"
+
+#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
+
+namespace w {
+
+namespace {
+
+// f is a function object, so every member of the family gets its own loop with a direct call.
+template <class Fn>
+K math(K a, Fn f) {
+  if (!a) return nullptr;
+  I t = a->t;
+  if (std::abs(t) > 2) return kerr("type");
+  I n = t > 0 ? 1 : a->n;
+  if (t == T_LIST) {
+    K z = newK(T_LIST, n);
+    if (!z) return nullptr;
+    for (I i = 0; i < n; i++) {
+      K r = math(kK(a)[i], f);
+      if (!r) {
+        cd(z);
+        return nullptr;
+      }
+      kK(z)[i] = r;
+    }
+    return z;
+  }
+  K z = newK(t < 0 ? -T_FLOAT : T_FLOAT, n);
+  if (!z) return nullptr;
+  F* r = kF(z);
+  if (std::abs(t) == T_INT) {
+    const I* x = kI(a);
+    for (I i = 0; i < n; i++) r[i] = f(static_cast<F>(x[i]));
+  } else {
+    const F* x = kF(a);
+    for (I i = 0; i < n; i++) r[i] = f(x[i]);
+  }
+  return z;
+}
+
+}  // namespace
+
+K _acos(K a) { return math(a, [](F x) { return std::acos(x); }); }
+K _asin(K a) { return math(a, [](F x) { return std::asin(x); }); }
+K _atan(K a) { return math(a, [](F x) { return std::atan(x); }); }
+K _ceil(K a) { return math(a, [](F x) { return std::ceil(x); }); }
+K _cos(K a) { return math(a, [](F x) { return std::cos(x); }); }
+K _cosh(K a) { return math(a, [](F x) { return std::cosh(x); }); }
+K _exp(K a) { return math(a, [](F x) { return std::exp(x); }); }
+K _floor(K a) { return math(a, [](F x) { return std::floor(x); }); }
+K _log(K a) { return math(a, [](F x) { return std::log(x); }); }
+K _sin(K a) { return math(a, [](F x) { return std::sin(x); }); }
+K _sinh(K a) { return math(a, [](F x) { return std::sinh(x); }); }
+K _sqr(K a) { return math(a, [](F x) { return x * x; }); }
+K _sqrt(K a) { return math(a, [](F x) { return std::sqrt(x); }); }
+K _tan(K a) { return math(a, [](F x) { return std::tan(x); }); }
+K _tanh(K a) { return math(a, [](F x) { return std::tanh(x); }); }
+
+// Two's-complement magnitude: 0N has no positive counterpart and stays 0N.
+K _abs(K a) {
+  if (!a) return nullptr;
+  I t = a->t;
+  if (std::abs(t) > 2) return kerr("type");
+  I n = t > 0 ? 1 : a->n;
+  K z = newK(t, n);
+  if (!z) return nullptr;
+  switch (t) {
+    case T_LIST:
+      for (I i = 0; i < n; i++) {
+        K r = _abs(kK(a)[i]);
+        if (!r) {
+          cd(z);
+          return nullptr;
+        }
+        kK(z)[i] = r;
+      }
+      break;
+    case T_INT:
+    case -T_INT: {
+      const I* x = kI(a);
+      I* r = kI(z);
+      for (I i = 0; i < n; i++)
+        r[i] = x[i] < 0 ? static_cast<I>(0 - static_cast<uint64_t>(x[i])) : x[i];
+      break;
+    }
+    default: {
+      const F* x = kF(a);
+      F* r = kF(z);
+      for (I i = 0; i < n; i++) r[i] = std::fabs(x[i]);
+      break;
+    }
+  }
+  return z;
+}
+
+K _ceiling(K a) { return floor_ceil(a, static_cast<F (*)(F)>(std::ceil)); }
+
+}  // namespace w

@@ -1,0 +1,92 @@
+# The console dialogue: prompts, multi-line input, errors with their location, suspension.
+
+### the prompt is shown before every line, an assignment prints nothing
+@raw
+a:5
+a
+---
+w> w> 5
+w> 
+### a line and its continuation run as one text; the line end separates
+(1;
+2)
+---
+(1;;2)
+
+### a lone backslash discards pending input
+(1;
+\
+7
+---
+7
+
+### unmatched brackets report the text and do not suspend
+)1
+8
+---
+unmatched error
+)1
+8
+
+### an undefined name reports its name with a caret
+b+1
+---
+value error
+b
+^
+
+### an error suspends; a lone backslash returns to the top
+:[1.5;2;3]
+9
+\
+10
+---
+type error
+9
+:[1.5;2;3]
+10
+
+### suspensions nest, each level ends with its own backslash
+:[1.5;2;3]
+:["a";2;3]
+\
+\
+11
+---
+type error
+type error
+:["a";2;3]
+:[1.5;2;3]
+11
+
+### console commands: error display mode 0 shows the error line only
+\e 0
+:[1.5;2;3]
+12
+---
+type error
+12
+
+### console commands: error display mode 2 exits after the error line
+@status 1
+\e 2
+:[1.5;2;3]
+13
+---
+type error
+
+### console commands: two backslashes end the interpreter
+\\
+14
+---
+
+### the end of input while suspended ends the process normally
+:[1.5;2;3]
+---
+type error
+
+### a self-reference inside a definition becomes _f
+f:{:[x;f[0];7]}
+f 1
+---
+7

@@ -1,0 +1,46 @@
+# Scripts: loading by name, the shebang line, nesting limits and unfinished text.
+
+### a script loaded at start-up leaves its definitions
+@args -b shebang
+b
+---
+7
+7
+
+### a script ending inside an open bracket reports it
+@args -b open
+x
+---
+open-in-next-line error
+1
+
+### _incl runs a script by name, with .w appended when needed
+_incl "prog"
+a
+---
+42
+
+### _incl of a missing script prints the file error
+_incl "nothere.w"
+---
+file error
+
+### a script that includes itself stops at the nesting limit
+\e 0
+_incl "self"
+---
+limit
+stack error
+
+### a script argument is not looked for under the home directory
+@env HOME=home
+@args -b lib
+@status 1
+---
+file error
+
+### a final line without a newline still runs
+@args -b nonl
+---
+"one"
+"two"
