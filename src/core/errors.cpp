@@ -7,8 +7,8 @@
 namespace w {
 
 C errmsg[256] = "(nil)";
-thread_local I fer = 0;
-thread_local I fer1 = 0;
+__thread I fer = 0;
+__thread I fer1 = 0;
 
 K kerr(cS s) {
   if (std::strcmp(s, "(nil)") != 0) fer = 2;

@@ -111,8 +111,9 @@ extern K KFIXED;
 
 // Errors: set the message, raise the thread's error flag, return null.
 extern C errmsg[256];
-extern thread_local I fer;
-extern thread_local I fer1;
+// Per-thread words use __thread: plain words need no initialisation wrapper.
+extern __thread I fer;
+extern __thread I fer1;
 K kerr(cS s);
 inline bool errorClear() { return std::strcmp(errmsg, "(nil)") == 0; }
 

@@ -17,14 +17,14 @@
 namespace w {
 
 I fam = 1;
-thread_local I fLine = 0;
-thread_local I frg = 0, stk = 0, stk1 = 0, prj = 0, prj2 = 0, encp = 0, fsf = 0, fom = 0;
-thread_local K prnt = nullptr, grnt = nullptr, encf = nullptr, cls = nullptr;
+__thread I fLine = 0;
+__thread I frg = 0, stk = 0, stk1 = 0, prj = 0, prj2 = 0, encp = 0, fsf = 0, fom = 0;
+__thread K prnt = nullptr, grnt = nullptr, encf = nullptr, cls = nullptr;
 cS fnc = nullptr;
 I fnci = 0;
 V fncp[128];
 
-static thread_local I exDepth = 0;  // nesting of ex: the state resets when the outermost ends
+static __thread I exDepth = 0;  // nesting of ex: the state resets when the outermost ends
 
 extern cS fBreak;
 

@@ -7,10 +7,10 @@
 namespace w {
 
 extern I fam;  // 1 when the console should show the value of the line just run
-extern thread_local I fLine;  // set by the console for the unit of a line: that unit decides fam
+extern __thread I fLine;  // set by the console for the unit of a line: that unit decides fam
 
-extern thread_local I frg, stk, stk1, prj, prj2, encp, fsf, fom;
-extern thread_local K prnt, grnt, encf, cls;
+extern __thread I frg, stk, stk1, prj, prj2, encp, fsf, fom;
+extern __thread K prnt, grnt, encf, cls;
 
 [[nodiscard]] K ex(K a);      // consumes a
 [[nodiscard]] K X(cS s);      // compile and run a text

@@ -22,7 +22,7 @@ namespace w {
 
 I fll = 0;
 I fbr = 0;
-thread_local I fdc = 0;
+__thread I fdc = 0;
 cS lineA = nullptr;
 cS lineB = nullptr;
 
@@ -228,6 +228,13 @@ bool captureVerb(Unit& u, size_t& t) {
     bool afterVerbOrBracket = t > 0 && (tokenClass(u, t - 1) == MARK_VERB || tokenClass(u, t - 1) == MARK_BRACKET);
     bool second = isColonToken(u, t + 1);
     if (afterVerbOrBracket && !assigned && !second) { kerr("parse"); return false; }
+    // Only names can be assigned: a colon right after a literal or a parenthesis is refused.
+    I previous = t > 0 ? tokenClass(u, t - 1) : 0;
+    if (!second && (previous == MARK_PAREN || previous == MARK_QUOTE || previous == MARK_NUMBER ||
+                    previous == MARK_SYMBOL || previous == MARK_BRACE)) {
+      kerr("parse");
+      return false;
+    }
     if (second) {
       t++;
       u.items.push_back(item(DT_VERB_OFFSET + 2 * charsVerb(':')));

@@ -8,7 +8,7 @@ namespace w {
 
 extern I fll;             // compacted length of the line's outermost text while it compiles, else 0 or -1
 extern I fbr;             // set once a function literal has been compiled on this line
-extern thread_local I fdc;
+extern __thread I fdc;
 extern cS lineA, lineB;   // the text given to wd and the text compiled last, for error reports
 
 [[nodiscard]] K wd(cS s, int n);

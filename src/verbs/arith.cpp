@@ -185,7 +185,9 @@ inline I modViaDoubles(I x, I d) {
 
 // Below 2^52 in magnitude the quotient rounded to a double never crosses an integer, so the
 // exact integer floor-modulus equals the double form.
-inline bool exact(I x) { return static_cast<uint64_t>(x + EXACT_LIMIT) < static_cast<uint64_t>(2 * EXACT_LIMIT); }
+inline bool exact(I x) {
+  return static_cast<uint64_t>(x) + static_cast<uint64_t>(EXACT_LIMIT) < static_cast<uint64_t>(2 * EXACT_LIMIT);
+}
 
 void modIntegers(I* __restrict z, const I* __restrict x, I n, I d) {
   if (d == 0) {

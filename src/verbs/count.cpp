@@ -94,7 +94,7 @@ bool fillFrom(K z, I at, K y, I n, I* position) {
 
 // One node of a reshape at the given level: a filled leaf at the last level or for a zero
 // dimension, otherwise a general list whose items are still null.
-K reshapeNode(const std::vector<I>& dims, I level, K y, I* position) {
+K reshaper(const std::vector<I>& dims, K y, I level, I* position) {
   I n = dims[static_cast<size_t>(level)];
   bool leaf = level + 1 == static_cast<I>(dims.size()) || n == 0;
   if (!leaf) return newK(T_LIST, n);
@@ -172,7 +172,7 @@ K reshape(K a, K b) {
   if (!fitsMemory(bytes)) return nullptr;
 
   I position = 0;
-  K root = reshapeNode(dims, 0, b, &position);
+  K root = reshaper(dims, b, 0, &position);
   if (!root) return nullptr;
   struct Pending {
     K list;
@@ -188,7 +188,7 @@ K reshape(K a, K b) {
       continue;
     }
     I level = top.level + 1;
-    K child = reshapeNode(dims, level, b, &position);
+    K child = reshaper(dims, b, level, &position);
     if (!child) {
       cd(root);
       return nullptr;

@@ -41,8 +41,9 @@ K drop_cut(K a, K b) {
 K drop(K a, K b) {
   if (b->t > 0) return ci(b);
   I n = Ik(a), count = b->n;
-  // |0N| has no value; it drops everything like any count at least as long as b.
-  I magnitude = n == IN ? II : n < 0 ? -n : n;
+  // A count of 0N has no magnitude to drop; it is refused like a take of 0N.
+  if (n == IN) return kerr("wsfull");
+  I magnitude = n < 0 ? -n : n;
   I kept = magnitude >= count ? 0 : count - magnitude;
   I from = n > 0 ? count - kept : 0;
   K z = newK(b->t, kept);

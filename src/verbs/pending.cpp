@@ -17,9 +17,7 @@ K _2m(K) { return kerr("nyi"); }
 K _2d(K, K) { return kerr("nyi"); }
 K _3m(K) { return kerr("nyi"); }
 K _3d(K, K) { return kerr("nyi"); }
-K _4m(K) { return kerr("nyi"); }
 K _4d(K, K) { return kerr("nyi"); }
-K _5m(K) { return kerr("nyi"); }
 K _5d(K, K) { return kerr("nyi"); }
 K _6m(K) { return kerr("nyi"); }
 K _6d(K, K) { return kerr("nyi"); }

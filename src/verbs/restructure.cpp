@@ -163,33 +163,26 @@ K where(K x) {
   return z;
 }
 
-// The counts along the first-item path are the candidate; every node is then checked
-// against it, and the first level where some node disagrees ends the shape. The walk keeps its
-// own stack, and skips whatever lies at or below a level already known to disagree.
-K shape(K x) {
-  if (x->t > 0) return newK(-T_INT, 0);
-  std::vector<I> p;
-  K y = x;
-  while (y->t == T_LIST) {
-    p.push_back(y->n);
-    if (!y->n || !kK(y)[0]) break;
-    y = kK(y)[0];
-  }
-  if (y->t < 0) p.push_back(y->n);
-  I depth = static_cast<I>(p.size());
-  I limit = depth;
+namespace {
+
+// Checks every node of a against the candidate shape p and returns how many of its levels
+// hold: a node at level i must be a vector or list of count p[i], a vector ends the levels
+// below it, and the first level where some node disagrees ends the shape. The walk keeps its
+// own stack and skips whatever lies at or below a level already known to disagree.
+I shapeCheck(K a, const std::vector<I>& p) {
+  I limit = static_cast<I>(p.size());
   struct Node {
     K node;
     I level;
   };
-  std::vector<Node> stack{{x, 0}};
+  std::vector<Node> stack{{a, 0}};
   while (!stack.empty()) {
     Node top = stack.back();
     stack.pop_back();
     K node = top.node;
     I i = top.level;
     if (i >= limit) continue;
-    if (!node || node->t > 0 || node->n != p[i]) {
+    if (!node || node->t > 0 || node->n != p[static_cast<size_t>(i)]) {
       limit = i;
       continue;
     }
@@ -200,8 +193,22 @@ K shape(K x) {
     if (i + 1 >= limit || !node->n) continue;
     for (I j = 0; j < node->n; j++) stack.push_back({kK(node)[j], i + 1});
   }
-  K z = newK(-T_INT, limit);
-  if (z && limit) std::memcpy(kI(z), p.data(), static_cast<size_t>(limit) * sizeof(I));
+  return limit;
+}
+
+}  // namespace
+
+// The candidate shape is the counts along the first-item path, down through general lists
+// and into the first vector reached.
+K shape(K x) {
+  std::vector<I> p;
+  for (K y = x; y && y->t <= 0; y = kK(y)[0]) {
+    p.push_back(y->n);
+    if (y->t < 0 || !y->n) break;
+  }
+  I levels = p.empty() ? 0 : shapeCheck(x, p);
+  K z = newK(-T_INT, levels);
+  if (z && levels) std::memcpy(kI(z), p.data(), static_cast<size_t>(levels) * sizeof(I));
   return z;
 }
 

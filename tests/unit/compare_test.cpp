@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <string>
@@ -223,6 +224,70 @@ TEST_F(Numeric, FloorAgreesWithItsDefinition) {
   cd(up);
   cd(down);
   cd(x);
+}
+
+// Small builders for the failure tests.
+K ints(std::initializer_list<I> v) {
+  K z = newK(-T_INT, static_cast<I>(v.size()));
+  I i = 0;
+  for (I x : v) kI(z)[i++] = x;
+  return z;
+}
+K list(std::initializer_list<K> v) {
+  K z = newK(T_LIST, static_cast<I>(v.size()));
+  I i = 0;
+  for (K x : v) kK(z)[i++] = x;
+  return z;
+}
+
+// Every failure, from a bad item deep in a list or from the allocator, releases what was built:
+// memory in use returns to where it was, and the operands are untouched.
+TEST_F(Numeric, FailuresReleaseEverything) {
+  K mixed = list({Ki(1), Kf(2.5), list({Ki(3), Kf(4.5)})});
+  K bad = list({Ki(1), Kf(2.5), list({Ki(3), Ks(sp("a"))})});
+  K three = ints({1, 2, 3});
+  K two = Ki(2);
+  struct Case {
+    const char* name;
+    K (*f)(K, K);
+    K a, b;
+  } cases[] = {
+      {"plus", plus, mixed, three},   {"times", times, three, mixed}, {"power", power, mixed, two},
+      {"less", less, mixed, three},   {"equals", equals, two, mixed}, {"dot", _dot, mixed, three},
+      {"mod", mod, mixed, two},       {"divide", divide, three, two},
+  };
+  for (const Case& c : cases) {
+    F before = mUsed;
+    K z = c.f(bad, c.b == mixed ? three : c.b);
+    EXPECT_FALSE(z) << c.name;
+    EXPECT_STREQ(errmsg, "type") << c.name;
+    cd(z);
+    EXPECT_EQ(mUsed, before) << c.name;
+    kerr("(nil)");
+    // Fail the first allocation, then the second, and so on until the call succeeds.
+    for (I n = 1;; n++) {
+      before = mUsed;
+      failAllocationAfter(n);
+      z = c.f(c.a, c.b);
+      failAllocationAfter(0);
+      if (z) {
+        cd(z);
+        EXPECT_EQ(mUsed, before) << c.name;
+        break;
+      }
+      EXPECT_STREQ(errmsg, "wsfull") << c.name << " failing allocation " << n;
+      EXPECT_EQ(mUsed, before) << c.name << " failing allocation " << n;
+      kerr("(nil)");
+    }
+  }
+  K copy = list({Ki(1), Kf(2.5), list({Ki(3), Kf(4.5)})});
+  EXPECT_EQ(matchI(mixed, copy), 1);
+  EXPECT_EQ(rc(mixed), 1);
+  cd(copy);
+  cd(mixed);
+  cd(bad);
+  cd(three);
+  cd(two);
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+// Indexing and amend with @ and .: what the area offers beyond the verbs of verbs/verbs.h and
+// the amend forms of eval/apply.h. Arguments are borrowed and results are new references.
+#pragma once
+
+#include "core/k.h"
+
+namespace w {
+
+[[nodiscard]] K at_verb(K a, K b);         // top-level indexing of a by b
+I atomI(K a);                              // 1 for atoms, dictionaries, nil and functions
+[[nodiscard]] K make(K a);                 // a dictionary from a list of (name;value[;attributes])
+I makeable(K a);                           // whether make accepts a
+
+// The value to store when amending with c: the new value itself when c is the bare colon (nil
+// when args holds no new value), otherwise c applied to args, which is (old) or (old;new).
+[[nodiscard]] K specialAmendDot(K c, K args);
+I isBareColon(K c);                        // c is the colon alone, with nothing bound
+
+// A general list whose items are atoms of one type as a vector of that type, the count kept;
+// anything else unchanged. Consumes x. The change is optional, so a failed allocation is not an
+// error: x comes back as it was and the error state is left untouched.
+[[nodiscard]] K uniform(K x);
+
+// The value slot of the variable a symbol names, from the current directory; null with
+// "domain" for a name that cannot be one.
+K* variableSlot(K s, I create);
+
+}  // namespace w
