@@ -400,6 +400,14 @@ static K assign(V* v, K k) {
     if (fer > 0) { release(y); cd(index); return fer == 2 && !y ? nullptr : _n(); }
   }
   K t = *target;
+  if (!modified && index->t == T_LIST && index->n == 0) {
+    // The whole value is replaced: nothing is changed in place, so neither the old value
+    // nor the new one needs a private copy.
+    cd(index);
+    if (t) cd(t);
+    *target = y ? y : _n();
+    return ci(*target);
+  }
   if (!cirRef(t, y)) {
     if (t && t->t != T_NIL && rc(t) > 1) {
       K copy = kclone(t);

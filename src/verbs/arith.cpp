@@ -13,8 +13,8 @@
 #include "verbs/verbs.h"
 
 // g++ 12 at -O2 vectorises only loops whose trip count is a known multiple of the vector width;
-// the element loops below have arbitrary counts and are worth vectorising.
-#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
+// the element loops below have arbitrary counts and are worth vectorising. errno is never read.
+#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic", "no-math-errno")
 
 namespace w {
 
@@ -209,9 +209,14 @@ void modIntegers(I* __restrict z, const I* __restrict x, I n, I d) {
       someLarge |= !exact(x[i]);
     }
   } else {
+    // The quotient's floor through doubles (a truncation corrected down): exact below 2^52 and
+    // several times faster than an integer division.
+    F df = static_cast<F>(d);
     for (I i = 0; i < n; i++) {
-      I r = x[i] % d;
-      z[i] = (r != 0 && (r ^ d) < 0) ? r + d : r;
+      F q = static_cast<F>(x[i]) / df;
+      I t = exact(x[i]) ? static_cast<I>(q) : 0;
+      t -= q < static_cast<F>(t);
+      z[i] = wrapSub(x[i], wrapMul(t, d));
       someLarge |= !exact(x[i]);
     }
   }
@@ -294,7 +299,25 @@ K dp(K* z, K (*f)(K, K), K x, K y) {
 K plus(K a, K b) { return arith<Plus>(a, b, plus); }
 K minus(K a, K b) { return arith<Minus>(a, b, minus); }
 K times(K a, K b) { return arith<Times>(a, b, times); }
-K divide(K a, K b) { return arith<Divide>(a, b, divide); }
+// An integer vector by an integer atom: below 2^52 in magnitude the double quotient truncated
+// is the integer quotient, and a double division is much faster than an integer one.
+static K divideByAtom(K a, I d) {
+  K z = newK(-T_INT, a->n);
+  if (!z) return nullptr;
+  const I* x = kI(a);
+  I* r = kI(z);
+  F df = static_cast<F>(d);
+  for (I i = 0, n = a->n; i < n; i++) r[i] = exact(x[i]) ? static_cast<I>(static_cast<F>(x[i]) / df) : x[i] / d;
+  return z;
+}
+
+K divide(K a, K b) {
+  if (a && b && a->t == -T_INT && b->t == T_INT) {
+    I d = Ik(b);
+    if (d != 0 && d != -1 && exact(d)) return divideByAtom(a, d);
+  }
+  return arith<Divide>(a, b, divide);
+}
 K min_and(K a, K b) { return arith<Min>(a, b, min_and); }
 K max_or(K a, K b) { return arith<Max>(a, b, max_or); }
 K power(K a, K b) { return arith<Power>(a, b, power); }

@@ -28,7 +28,7 @@ struct More {
 };
 struct Equal {
   static I cmp(I x, I y) { return x == y; }
-  static I cmp(F x, F y) { return FC(x, y) == 0; }
+  static I cmp(F x, F y) { return x == y || FC(x, y) == 0; }
   static I cmp(F x, I y) { return FC_FI(x, y) == 0; }
   static I cmp(I x, F y) { return FC_IF(x, y) == 0; }
   static I cmp(C x, C y) { return x == y; }

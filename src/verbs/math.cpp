@@ -6,7 +6,8 @@
 #include "verbs/arith.h"
 #include "verbs/verbs.h"
 
-#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
+// Vectorise loops of any count (not the -O2 default of g++ 12); errno is never read.
+#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic", "no-math-errno")
 
 namespace w {
 

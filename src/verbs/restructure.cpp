@@ -1,4 +1,4 @@
-// The verbs that rearrange items without counting them out: first, last, reverse, where,
+// The restructuring verbs other than take, drop and enumerate: first, last, reverse, where,
 // shape, enlist, join, flip, rotate, dictionary building and the dispatcher of dyadic `!`.
 // The shared helpers of the shape verbs (fill atoms, item copies, the size check) live here too.
 #include <unistd.h>
@@ -15,8 +15,6 @@
 namespace w {
 
 namespace {
-
-inline bool isVector(K x) { return x->t < 0; }
 
 // Copies one element of width 8 or 1 bytes; every 8-byte type (I, F, S) moves as raw bits.
 inline void copyElement(K z, I at, const void* from, I width) {

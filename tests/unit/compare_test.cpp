@@ -177,6 +177,27 @@ TEST_F(Numeric, IntegerModulusAgreesWithTheDoubleDefinition) {
   cd(x);
 }
 
+// Division of an integer vector by an atom goes through doubles where that is exact.
+TEST_F(Numeric, IntegerDivisionByAnAtomTruncates) {
+  std::mt19937_64 random(7);
+  const I n = 4000;
+  K x = newK(-T_INT, n);
+  for (I i = 0; i < n; i++) kI(x)[i] = static_cast<I>(random()) >> (random() % 63);
+  kI(x)[0] = IN;
+  kI(x)[1] = II;
+  kI(x)[2] = (I{1} << 52) - 1;
+  kI(x)[3] = -(I{1} << 52);
+  for (I d : {I{2}, I{-2}, I{3}, I{7}, I{-1000003}, (I{1} << 52) - 1, I{1} << 52, II, IN}) {
+    K divisor = Ki(d);
+    K r = divide(x, divisor);
+    ASSERT_TRUE(r);
+    for (I i = 0; i < n; i++) ASSERT_EQ(kI(r)[i], kI(x)[i] / d) << kI(x)[i] << "%" << d;
+    cd(r);
+    cd(divisor);
+  }
+  cd(x);
+}
+
 TEST_F(Numeric, ModulusErrorsAreTheItemsOwn) {
   K three = Ki(3);
   K text = newK(-T_CHAR, 1);

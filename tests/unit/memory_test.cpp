@@ -1,0 +1,215 @@
+// Pools, statistics, appends, the all-or-nothing check and reference counting.
+#include <gtest/gtest.h>
+
+#include "console/startup.h"
+#include "core/k.h"
+
+using namespace w;
+
+namespace {
+
+class Memory : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!NIL) kinit();
+  }
+  void SetUp() override { before = mUsed; }
+  void TearDown() override { EXPECT_EQ(mUsed, before) << "memory in use did not return"; }
+  F before = 0;
+};
+
+TEST_F(Memory, SizeClassesFollowTheObjectSize) {
+  struct Case {
+    I t, n;
+    int expected;
+  } cases[] = {
+      {1, 1, 6},     // 24 + 8 bytes
+      {0, 5, 6},     // 24 + 5 pointers = 64
+      {0, 6, 7},     // one pointer more
+      {-3, 39, 6},   // 24 + 39 + NUL = 64
+      {-3, 40, 7},   // the NUL needs the next class
+      {7, 1, 7},     // eight slots after the header
+      {6, 5, 6},     // nil has no data whatever its count
+  };
+  for (const Case& c : cases) {
+    K x = newK(c.t, c.n);
+    ASSERT_TRUE(x);
+    EXPECT_EQ(kclass(x), c.expected) << "type " << c.t << " count " << c.n;
+    EXPECT_EQ(rc(x), 1);
+    cd(x);
+  }
+}
+
+TEST_F(Memory, TheLargestPooledClassAndBeyond) {
+  I pooled = ((I(1) << 26) - 24) / 8;  // exactly 2^26 bytes
+  K x = newK(-1, pooled);
+  ASSERT_TRUE(x);
+  EXPECT_EQ(kclass(x), 26);
+  K y = newK(-3, (I(1) << 26) - 24);  // one byte more, for the NUL
+  ASSERT_TRUE(y);
+  EXPECT_EQ(kclass(y), 27);
+  kC(y)[y->n - 1] = 'x';
+  cd(x);
+  cd(y);
+}
+
+TEST_F(Memory, StatisticsGrowAndReturn) {
+  F used = mUsed, allocated = mAlloc;
+  K x = newK(-1, 1000);
+  EXPECT_EQ(mUsed, used + 8192);
+  EXPECT_GE(mMax, mUsed);
+  cd(x);
+  EXPECT_EQ(mUsed, used);
+  EXPECT_GE(mAlloc, allocated);
+}
+
+TEST_F(Memory, NewObjectsAreZeroedAndCountsRefused) {
+  K x = newK(0, 4);
+  for (I i = 0; i < 4; i++) EXPECT_EQ(kK(x)[i], nullptr);
+  cd(x);
+  K s = newK(-3, 0);
+  EXPECT_EQ(s->n, 0);
+  EXPECT_EQ(kC(s)[0], 0);
+  cd(s);
+  K f = newK(7, 3);
+  EXPECT_EQ(f->n, 3);
+  for (int slot = 0; slot < TYPE_SEVEN_SIZE; slot++) EXPECT_EQ(kV(f)[slot], nullptr);
+  cd(f);
+  EXPECT_EQ(newK(-1, II), nullptr);
+  EXPECT_STREQ(errmsg, "wsfull");
+  kerr("(nil)");
+  fer = 0;
+}
+
+TEST_F(Memory, AppendingTurnsAtomsIntoVectorsAndKeepsTheTerminator) {
+  K x = Ki(5);
+  I seven = 7;
+  ASSERT_TRUE(kap(&x, &seven));
+  EXPECT_EQ(x->t, -1);
+  EXPECT_EQ(x->n, 2);
+  EXPECT_EQ(kI(x)[0], 5);
+  EXPECT_EQ(kI(x)[1], 7);
+  cd(x);
+
+  K s = newK(-3, 3);
+  std::memcpy(kC(s), "abc", 3);
+  C d = 'd';
+  kap(&s, &d);
+  EXPECT_EQ(s->n, 4);
+  EXPECT_EQ(kC(s)[4], 0);
+  EXPECT_STREQ(kC(s), "abcd");
+  cd(s);
+
+  K z = newK(-1, 0);
+  EXPECT_EQ(kapn(&z, nullptr, 0), nullptr);
+  EXPECT_EQ(z->n, 0);
+  cd(z);
+}
+
+TEST_F(Memory, AppendingGrowsByDoubling) {
+  K s = newK(-3, 39);
+  V first = s;
+  C c = 'x';
+  kap(&s, &c);  // 40 characters and the NUL need 128 bytes
+  EXPECT_NE(static_cast<V>(s), first);
+  EXPECT_EQ(kclass(s), 7);
+  V moved = s;
+  while (s->n < 103) kap(&s, &c);
+  EXPECT_EQ(static_cast<V>(s), moved);
+  kap(&s, &c);  // 104 characters no longer fit
+  EXPECT_EQ(kclass(s), 8);
+  cd(s);
+}
+
+TEST_F(Memory, AppendingToNilMakesAListOfNils) {
+  K x = _n();
+  K item = Ki(1);
+  kap(&x, &item);
+  EXPECT_EQ(x->t, 0);
+  EXPECT_EQ(x->n, 1);
+  EXPECT_EQ(kK(x)[0], NIL);
+  cd(item);
+  cd(x);
+  K f = Kv();
+  EXPECT_EQ(kap(&f, &item), nullptr);
+  cd(f);
+}
+
+TEST_F(Memory, AllOrNothing) {
+  K a = Ki(1), b = Ki(2);
+  EXPECT_EQ(OOM_CD(0, a, b, KEND), 1);
+  EXPECT_EQ(rc(a), 1);
+  EXPECT_EQ(OOM_CD(0, a, static_cast<K>(nullptr), b, KEND), 0);  // releases both
+  K c = Ki(3);
+  EXPECT_EQ(OOM_CD(1, c, KEND), 0);
+}
+
+TEST_F(Memory, CountingIsDeepForLists) {
+  K inner = newK(-1, 2);
+  K list = newK(0, 1);
+  kK(list)[0] = inner;
+  ci(list);
+  EXPECT_EQ(rc(list), 2);
+  EXPECT_EQ(rc(inner), 2);
+  EXPECT_EQ(cd(list), list);  // still alive
+  EXPECT_EQ(rc(list), 1);
+  EXPECT_EQ(rc(inner), 1);
+
+  K outer = newK(0, 1);
+  kK(outer)[0] = ci(list);
+  ci(outer);
+  ci(outer);  // count 3
+  K appended = newK(0, 1);
+  kK(appended)[0] = Ki(9);
+  kap(&outer, &appended);
+  EXPECT_EQ(rc(kK(appended)[0]), 2);  // the appended list's items gain one
+  // Appending counts the item once, not once per holder of the list; make the counts whole
+  // again before the list is released three times.
+  ci(appended);
+  ci(appended);
+  cd(appended);
+  cd(outer);
+  cd(outer);
+  cd(outer);
+  cd(list);
+}
+
+TEST_F(Memory, AMillionLevelsBuildCopyAndRelease) {
+  K x = Ki(0);
+  for (int i = 0; i < 1000000; i++) {
+    K wrapper = newK(0, 1);
+    kK(wrapper)[0] = x;
+    x = wrapper;
+  }
+  ci(x);
+  cd(x);
+  cd(x);
+}
+
+TEST_F(Memory, AnInjectedFailureIsWsfull) {
+  failAllocationAfter(1);
+  EXPECT_EQ(Ki(1), nullptr);
+  EXPECT_STREQ(errmsg, "wsfull");
+  K ok = Ki(2);
+  EXPECT_TRUE(ok);
+  cd(ok);
+  kerr("(nil)");
+  fer = 0;
+}
+
+TEST_F(Memory, ConstructorsReleaseWhatTheyBuiltOnFailure) {
+  F used = mUsed;
+  for (I n = 1; n < 10; n++) {
+    failAllocationAfter(n);
+    K e = newEntry(LS);
+    K f = Kv();
+    failAllocationAfter(0);
+    cd(e);
+    cd(f);
+    EXPECT_EQ(mUsed, used) << "failing allocation " << n;
+  }
+  kerr("(nil)");
+  fer = 0;
+}
+
+}  // namespace
