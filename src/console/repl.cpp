@@ -22,6 +22,7 @@
 namespace w {
 
 I fCheck = 0, fCmplt = 0, fLoad = 0, fln = 0, scrLim = 0, fError = 1, fWksp = 0;
+I fConsole = 0, fReported = 0, fTrap = 0;
 
 void prompt(I) {
   if (lineEditing()) return;  // the line editor shows its own prompt
@@ -205,6 +206,7 @@ void resetLineState() {
   fnc = nullptr;
   cd(cls);
   cls = nullptr;
+  fReported = 0;
 }
 
 static void suspend(cS gathered) {
@@ -221,6 +223,25 @@ static void suspend(cS gathered) {
   std::free(a);
   if (p) pdafree(p);
   if (gathered) std::printf("%s\n", gathered);
+}
+
+void suspendInFunction(K* frame, K func) {
+  if (!fConsole || fReported || fTrap || fError != 1 || errorClear() || std::strcmp(errmsg, "value") == 0) return;
+  std::string message = errmsg;
+  std::string text = lineA ? lineA : "";
+  oerr();
+  bool suspends = errorLocation(text.c_str());
+  if (suspends) {
+    K* savedScope = suspensionScope;
+    K savedFunction = suspensionFunction;
+    suspensionScope = frame;
+    suspensionFunction = func;
+    suspend(text.c_str());
+    suspensionScope = savedScope;
+    suspensionFunction = savedFunction;
+  }
+  kerr(message.c_str());
+  fReported = 1;
 }
 
 I check() {
@@ -304,7 +325,7 @@ report_error:
   if (report) {
     bool highByte = r > 0 && static_cast<unsigned char>(s[length - 1]) >= 128;
     if (fCheck > 0 && (r < 0 || highByte)) std::exit(0);
-    if (!(errorClear() || std::strcmp(errmsg, "value") == 0 || fer == -1)) {
+    if (!(errorClear() || std::strcmp(errmsg, "value") == 0 || fer == -1 || fReported)) {
       oerr();
       if (fError == 2) { std::fflush(stdout); std::exit(1); }
       if (fError == 1) {
@@ -348,6 +369,8 @@ static void handle_SIGINT(int) {
 void attend() {
   signal(SIGINT, handle_SIGINT);
   scrLim = 0;
+  fConsole = 1;
+  functionErrorHook = suspendInFunction;
   S a = nullptr;
   I n = 0;
   PDA p = nullptr;

@@ -10,6 +10,13 @@
 namespace w {
 
 extern I fCheck, fCmplt, fLoad, fln, scrLim, fError, fWksp;
+extern I fConsole;   // lines are being read by the console or a script: errors may suspend
+extern I fReported;  // the current error was shown, with its suspension, where it happened
+extern I fTrap;      // inside a trapped call: an error is a value, never shown
+
+// An error inside a function: show it and suspend with the function's frame as the scope of
+// the lines typed, so its parameters and locals can be inspected.
+void suspendInFunction(K* frame, K func);
 
 [[noreturn]] void attend();
 I line(FILE* f, S* a, I* n, PDA* p);

@@ -90,7 +90,11 @@ K load(cS s) {
       kerr("file");
       std::printf("%s.w: file not found\n", s);
     } else {
+      I savedConsole = fConsole;
+      fConsole = 1;
+      functionErrorHook = suspendInFunction;
       lines(f);
+      fConsole = savedConsole;
       bool closed = std::fclose(f) == 0;
       if (fCmplt == 1) {
         kerr("open-in-next-line");

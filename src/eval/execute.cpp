@@ -18,6 +18,7 @@ namespace w {
 
 I fam = 1;
 __thread I fLine = 0;
+void (*functionErrorHook)(K* frame, K func) = nullptr;
 __thread I frg = 0, stk = 0, stk1 = 0, prj = 0, prj2 = 0, encp = 0, fsf = 0, fom = 0;
 __thread K prnt = nullptr, grnt = nullptr, encf = nullptr, cls = nullptr;
 cS fnc = nullptr;

@@ -30,7 +30,10 @@ extern V fncp[128];
 
 namespace w {
 
-[[nodiscard]] K ex_(V a, I r);   // evaluate the slot a in mode r
+[[nodiscard]] K ex_(V a, I r);
+
+// Called when a lambda's body fails, before its frame is cleared; the console sets it.
+extern void (*functionErrorHook)(K* frame, K func);   // evaluate the slot a in mode r
 [[nodiscard]] K ex2(V* v, K k);  // one statement right to left, k the pending arguments or null
 
 }  // namespace w

@@ -25,6 +25,8 @@ I fbr = 0;
 __thread I fdc = 0;
 cS lineA = nullptr;
 cS lineB = nullptr;
+K* suspensionScope = nullptr;
+K suspensionFunction = nullptr;
 
 // The texts behind lineA and lineB outlive the compilation: the console reports from them.
 static std::string lineAText, lineBText;
@@ -471,6 +473,7 @@ K wd(cS s, int n) {
   lineAText.assign(s, static_cast<size_t>(n));
   lineA = lineAText.c_str();
   fdc = 0;
+  if (suspensionScope) return wd_(s, n, suspensionScope, suspensionFunction);
   K* scope = denameD(&KTREE, d_, 1);
   if (!scope) return nullptr;
   return wd_(s, n, scope, nullptr);

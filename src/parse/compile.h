@@ -11,6 +11,10 @@ extern I fbr;             // set once a function literal has been compiled on th
 extern __thread I fdc;
 extern cS lineA, lineB;   // the text given to wd and the text compiled last, for error reports
 
+// While a suspension inside a function is open, top-level lines compile in its frame.
+extern K* suspensionScope;
+extern K suspensionFunction;
+
 [[nodiscard]] K wd(cS s, int n);
 [[nodiscard]] K wd_(cS s, int n, K* dict, K func);
 

@@ -90,3 +90,32 @@ f:{:[x;f[0];7]}
 f 1
 ---
 7
+
+### an error inside a function suspends where it happened; its locals can be read
+g:{a:x*2;a+`b}
+g 5
+a
+x
+\
+7
+---
+type error
+a:x*2;a+`b
+       ^
+10
+5
+g 5
+7
+
+### errors inside nested calls are shown once, by the innermost function
+f:{g x}
+g:{x+`a}
+f 1
+\
+8
+---
+type error
+x+`a
+ ^
+f 1
+8
