@@ -382,6 +382,10 @@ bool atOne(K* p, K i, K path, I level, K y, const Amender& m) {
     if (!own(p)) return false;
     x = *p;
     if (x->t < 0) {
+      if (m.kind == Kind::Colon && y && y->t == -x->t && level + 1 >= path->n) {
+        writeAtom(x, pos, y);
+        return true;
+      }
       // An item of a vector is an atom: amended as a value of its own and stored back.
       K item = itemAtIndex(x, pos);
       if (!item) return false;
@@ -576,14 +580,15 @@ K at_tetradic(K a, K b, K c, K y) {
   return z;
 }
 
-K dot_tetradic_2(K* g, K b, K c, K y) {
+I amendInPlace(K* g, K b, K c, K y) {
   if (!*g) *g = _n();
   // A variable holding a symbol is a reference: amending part of it amends the named variable.
-  bool reference = (*g)->t == T_SYM && b && b->n > 0 && (b->t <= 0);
+  bool reference = (*g)->t == T_SYM && b && b->t <= 0 && b->n > 0;
   K* slot = g;
-  if (reference && !(slot = variableSlot(*g, 1))) return nullptr;
-  if (!amendSlot(slot, b, c, y)) return nullptr;
-  return ci(*g);
+  if (reference && !(slot = variableSlot(*g, 1))) return 0;
+  return amendSlot(slot, b, c, y) ? 1 : 0;
 }
+
+K dot_tetradic_2(K* g, K b, K c, K y) { return amendInPlace(g, b, c, y) ? ci(*g) : nullptr; }
 
 }  // namespace w

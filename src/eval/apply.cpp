@@ -204,7 +204,16 @@ K project(K f, K args, I valenceOfF) {
 }
 
 K callFunction(V q, K f, K args, I valenceOfF) {
-  bool missing = args->n < valenceOfF;
+  // A derived verb ending in an adverb is used monadically or dyadically (sum 1 2 3, 10 +/ x):
+  // given fewer arguments it is applied, and only an explicitly missing one projects it.
+  bool adverbEnded = false;
+  if (f->n == 1 && !kVK(f, CONJ)) {
+    V* items = codeItems(kVK(f, CODE));
+    I count = 0;
+    while (items[count]) count++;
+    adverbEnded = count > 0 && adverbClass(items[count - 1]);
+  }
+  bool missing = args->n < valenceOfF && !adverbEnded;
   for (I i = 0; i < args->n; i++)
     if (!kK(args)[i]) missing = true;
   if (missing) return project(f, args, valenceOfF);

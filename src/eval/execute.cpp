@@ -465,6 +465,22 @@ K ex2(V* v, K k) {
     return z;
   }
   V e1 = v[1];
+  if (adverbClass(e1)) {
+    // A noun or function value followed by adverbs, used monadically: f/ x, ","/ x.
+    I run = adverbRun(v, 1);
+    V* rest = v + 1 + run;
+    K right = (!*rest || bk(*rest)) ? pendingArgument(k) : ex2(rest, k);
+    if (!right) return nullptr;
+    if (unwinding() && !errorClear()) return right;
+    K operand = ex_(e0, 1);
+    if (!operand) { release(right); return nullptr; }
+    std::vector<V> verb(v, v + 1 + run);
+    verb[0] = &operand;
+    K z = dv_ex(nullptr, &verb.back(), right);
+    release(operand);
+    release(right);
+    return z;
+  }
   I adverbs = adverbRun(v, 2);
   bool dyadicVerb = isRow(e1) && sva(e1) == 2 && !adverbClass(e1);
   if (dyadicVerb || adverbs > 0) {

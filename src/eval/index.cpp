@@ -334,6 +334,8 @@ K ofValue(K a, K b) {
     return z;
   }
   if (b->t == T_LIST) {
+    // Collapsing a list of one item gives that item: no list needs to be built.
+    if (b->n == 1) return at_verb(a, orNil(kK(b)[0]));
     K z = at_verb(a, b);
     return z ? collapse(z) : nullptr;
   }

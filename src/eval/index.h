@@ -16,6 +16,12 @@ I makeable(K a);                           // whether make accepts a
 [[nodiscard]] K specialAmendDot(K c, K args);
 I isBareColon(K c);                        // c is the colon alone, with nothing bound
 
+// Amends the value in slot g as dot_tetradic_2 does, answering only 1 (done) or 0 (failed, the
+// error set). An assignment can then read the assigned part from *g itself: the new reference
+// that dot_tetradic_2 returns costs a walk over the whole value when that is a general list,
+// because counting is deep.
+I amendInPlace(K* g, K b, K c, K y);
+
 // A general list whose items are atoms of one type as a vector of that type, the count kept;
 // anything else unchanged. Consumes x. The change is optional, so a failed allocation is not an
 // error: x comes back as it was and the error state is left untouched.

@@ -13,8 +13,8 @@
 #include "verbs/verbs.h"
 
 // g++ 12 at -O2 vectorises only loops whose trip count is a known multiple of the vector width;
-// the element loops below have arbitrary counts and are worth vectorising. errno is never read.
-#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic", "no-math-errno")
+// the element loops below have arbitrary counts and are worth vectorising.
+#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
 
 namespace w {
 
@@ -79,6 +79,8 @@ struct Power {
     if (y == 0) return 1.0;
     if (x == 0) return 0.0;
     if (y != y) return y;
+    // Squares are common enough to skip the library call; x*x is the correctly rounded square.
+    if (y == 2) return x * x;
     return std::pow(x, y);
   }
 };
@@ -237,8 +239,8 @@ void modFloats(F* __restrict z, const X* __restrict x, I n, F d) {
 
 // --- rounding ---
 
-// The largest fractional part that still rounds down: FC counts anything within 1022 units
-// below 1.0 as equal to it, and a fraction that close has all top mantissa bits set.
+// The smallest fractional part that rounds up: FC counts anything within 1022 units below 1.0
+// as equal to it, since a fraction that close has all top mantissa bits set.
 const F NEAR_ONE = [] {
   F one = 1.0;
   uint64_t bits;

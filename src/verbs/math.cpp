@@ -2,12 +2,15 @@
 // type-keeping _abs and the tolerant _ceiling. Integers become floats; lists recurse.
 #include <cmath>
 #include <cstdlib>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "verbs/arith.h"
 #include "verbs/verbs.h"
 
-// Vectorise loops of any count (not the -O2 default of g++ 12); errno is never read.
-#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic", "no-math-errno")
+// Vectorise loops of any count, not only those the -O2 default of g++ 12 accepts.
+#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
 
 namespace w {
 
@@ -46,6 +49,18 @@ K math(K a, Fn f) {
   return z;
 }
 
+// Square roots in place. std::sqrt must set errno for a negative argument, which keeps the
+// compiler from vectorising it; the SSE2 instruction gives the same IEEE results.
+void sqrtInPlace(F* x, I n) {
+#if defined(__SSE2__)
+  I i = 0;
+  for (; i + 2 <= n; i += 2) _mm_storeu_pd(x + i, _mm_sqrt_pd(_mm_loadu_pd(x + i)));
+  if (i < n) x[i] = _mm_cvtsd_f64(_mm_sqrt_pd(_mm_set1_pd(x[i])));
+#else
+  for (I i = 0; i < n; i++) x[i] = std::sqrt(x[i]);
+#endif
+}
+
 }  // namespace
 
 K _acos(K a) { return math(a, [](F x) { return std::acos(x); }); }
@@ -60,7 +75,19 @@ K _log(K a) { return math(a, [](F x) { return std::log(x); }); }
 K _sin(K a) { return math(a, [](F x) { return std::sin(x); }); }
 K _sinh(K a) { return math(a, [](F x) { return std::sinh(x); }); }
 K _sqr(K a) { return math(a, [](F x) { return x * x; }); }
-K _sqrt(K a) { return math(a, [](F x) { return std::sqrt(x); }); }
+K _sqrt(K a) {
+  if (!a || a->t == T_LIST || std::abs(a->t) > T_FLOAT) return math(a, [](F x) { return std::sqrt(x); });
+  I n = a->t > 0 ? 1 : a->n;
+  K z = newK(a->t < 0 ? -T_FLOAT : T_FLOAT, n);
+  if (!z) return nullptr;
+  F* r = kF(z);
+  if (std::abs(a->t) == T_INT)
+    for (I i = 0; i < n; i++) r[i] = static_cast<F>(kI(a)[i]);
+  else
+    std::memcpy(r, kF(a), sizeof(F) * static_cast<size_t>(n));
+  sqrtInPlace(r, n);
+  return z;
+}
 K _tan(K a) { return math(a, [](F x) { return std::tan(x); }); }
 K _tanh(K a) { return math(a, [](F x) { return std::tanh(x); }); }
 
