@@ -1,0 +1,93 @@
+# The standard library: sixty definitions installed at start-up, ordinary globals of .w.
+
+### every definition exists after start-up
+n:`product`toint`tonum`tosymb`sum`not`lsearch`equals`get`read`input`getch`put`exec`rand`randl`true`false`upper`lower`randr`floor`filter`contains`type`repr`say`sayln`len`tostr`last`butlast`elementat`nil`eval`error`del`reverse`cat`httpget`httppost`gett`getft`flatten`chr`ord`join`split`dupl`use`isnil`repl`slice`removeat`insert`range`isprime`gcd`lcm`am
+#n
+{4:.w[x]}'n
+---
+60
+7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 1 1 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 6 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7
+
+### arithmetic helpers
+sum 1 2 3
+product 1 2 3 4
+am 1 2 3 4
+gcd[12;18]
+lcm[4;6]
+range[5;2]
+range[2;5]
+isprime'2 3 4 5 9 11
+---
+6
+24
+2
+6
+12
+5 4 3 2
+2 3 4 5
+1 1 0 1 0 1
+
+### list helpers
+len (1;2;3)
+reverse 1 2 3
+last 1 2 3
+butlast 1 2 3
+elementat[10 20 30;2]
+cat[1;2 3]
+flatten (1;(2;(3;4)))
+dupl 1 2
+repl[1 2;3]
+slice[1 2 3 4 5;2;4]
+insert[1 2 3;2;9]
+filter[{x>2};1 2 3 4]
+---
+3
+3 2 1
+3
+2
+20
+("1"
+ ,"2"
+ ,"3")
+1 2 3 4
+1 1 2 2
+1 1 1 2 2 2
+2 3
+1 9 2 3
+3 4
+
+### values and conversions
+true
+false
+nil
+isnil nil
+isnil 0N
+isnil 5
+tostr 12
+toint "42"
+tonum "2.5"
+tosymb "abc"
+not 0 1
+type 1.5
+repr 1 2
+equals[1;1]
+---
+1
+0
+1
+1
+0
+"12"
+42
+2.5
+`abc
+1 0
+2
+"1 2"
+1
+
+### a definition can be replaced like any global
+sum:{x}
+sum 1 2 3
+---
+1 2 3
