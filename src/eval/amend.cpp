@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "console/repl.h"
 #include "core/clone.h"
 #include "eval/apply.h"
 #include "eval/execute.h"
@@ -72,6 +73,14 @@ Amender classify(K c, K y) {
   }
   L r = soleRow(c);
   if (r < 0) return m;
+  // A verb written alone as an argument is compiled as one of its two forms; the amend uses the
+  // monadic one when there is no new value and the dyadic one when there is (the verb rows
+  // come in pairs, monadic first).
+  if (r >= DT_VERB_OFFSET && r < DT_SPECIAL_VERB_OFFSET) {
+    bool dyadic = (r - DT_VERB_OFFSET) % 2 == 1;
+    if (dyadic && !y) r--;
+    if (!dyadic && y) r++;
+  }
   fnc = DT[r].text;
   if (fnci < 127) fncp[fnci++] = item(r);
   m.safe = r >= DT_VERB_OFFSET && r < DT_SPECIAL_VERB_OFFSET && !mayCallFunctions(r);
@@ -520,7 +529,11 @@ bool amendSlot(K* slot, K b, K c, K y) {
 
 // The trap: f applied to args, as (0;result), or (1;message) with the error marked as caught.
 K trap(K f, K args) {
+  // While fTrap is set the console neither shows nor suspends on an error inside f.
+  I savedTrap = fTrap;
+  fTrap = 1;
   K z = dot(f, args ? args : NIL);
+  fTrap = savedTrap;
   if (z && isRow(z)) z = _n();
   K flag = Ki(z ? 0 : 1);
   K result = z;

@@ -1,6 +1,7 @@
 // Application of a verb or a function value to an argument list: valence, projections,
 // primitive rows, lambdas in their frames and native functions.
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 
 #include "core/clone.h"
@@ -86,12 +87,14 @@ bool makeFrame(K f) {
   return true;
 }
 
+// The compiled body is kept with the function and reused while no name it may have bound has
+// changed; a unit's DEPTH slot, unused otherwise, remembers the tree generation it saw.
+I unitGeneration(K unit) { return static_cast<I>(reinterpret_cast<intptr_t>(kV(unit)[DEPTH])); }
+
 bool compileBody(K f) {
   K cached = kVK(f, CACHE_WD);
   if (cached) {
-    V* items = codeItems(kVK(cached, CODE));
-    bool primitivesFirst = items[0] && isRow(items[0]) && items[1] && isRow(items[1]);
-    if (primitivesFirst) return true;
+    if (unitGeneration(cached) == treeGeneration) return true;
     cd(cached);
     kVK(f, CACHE_WD) = nullptr;
   }
@@ -107,15 +110,75 @@ bool compileBody(K f) {
   (void)savedB;
   cd(copy);
   if (!unit) return false;
+  kV(unit)[DEPTH] = reinterpret_cast<V>(static_cast<intptr_t>(treeGeneration));
   kVK(f, CACHE_WD) = unit;
   return true;
 }
 
+// Functions running on this thread. A function called again while it runs keeps the values of
+// its outer call aside, so recursion through its own name does not overwrite them.
+__thread K* running = nullptr;
+__thread I runningCount = 0, runningCapacity = 0;
+
+bool isRunning(K f) {
+  for (I i = runningCount; i-- > 0;)
+    if (running[i] == f) return true;
+  return false;
+}
+
+bool pushRunning(K f) {
+  if (runningCount == runningCapacity) {
+    I capacity = runningCapacity ? 2 * runningCapacity : 64;
+    K* grown = static_cast<K*>(std::realloc(running, static_cast<size_t>(capacity) * sizeof(K)));
+    if (!grown) return false;
+    running = grown;
+    runningCapacity = capacity;
+  }
+  running[runningCount++] = f;
+  return true;
+}
+
+// The frame's values, taken out; the slots are left empty.
+K saveFrame(K frame) {
+  K saved = newK(0, frame->n);
+  if (!saved) return nullptr;
+  for (I i = 0; i < frame->n; i++) {
+    K* slot = EVP(DI(frame, i));
+    kK(saved)[i] = *slot;
+    *slot = nullptr;
+  }
+  return saved;
+}
+
+void restoreFrame(K frame, K saved) {
+  for (I i = 0; i < frame->n && i < saved->n; i++) {
+    K* slot = EVP(DI(frame, i));
+    if (*slot) cd(*slot);
+    *slot = kK(saved)[i];
+    kK(saved)[i] = nullptr;
+  }
+  cd(saved);
+}
+
 K callLambda(K f, K args) {
   if (depthOf(f) >= MAX_COPY_DEPTH || stk > MAX_CALLS) return kerr("stack");
+  if (!makeFrame(f)) return nullptr;
+  K saved = nullptr;
+  if (isRunning(f)) {
+    saved = saveFrame(kVK(f, CACHE_TREE));
+    if (!saved) return nullptr;
+    // Locals start from their values at definition, as in a first call.
+    K frame = kVK(f, CACHE_TREE), params = kVK(f, PARAMS), locals = kVK(f, LOCALS);
+    for (I i = 0; i < locals->n && params->n + i < frame->n; i++)
+      *EVP(DI(frame, params->n + i)) = ci(EV(DI(locals, i)));
+  }
+  if (!pushRunning(f)) {
+    if (saved) restoreFrame(kVK(f, CACHE_TREE), saved);
+    return kerr("wsfull");
+  }
   stk++;
   K z = nullptr;
-  if (makeFrame(f)) {
+  {
     K frame = kVK(f, CACHE_TREE);
     K params = kVK(f, PARAMS);
     K conj = kVK(f, CONJ);
@@ -143,7 +206,9 @@ K callLambda(K f, K args) {
       if (*slot) cd(*slot);
       *slot = nullptr;
     }
+    if (saved) restoreFrame(frame, saved);
   }
+  runningCount--;
   stk--;
   return z;
 }
@@ -255,6 +320,15 @@ K vf_ex(V q, K g) {
   K args = promote(g);
   if (!args) return nullptr;
   K held = isRow(q) ? nullptr : slotValue(q);
+  // A derived verb that is a bare primitive applies as the primitive itself, so that f[a;b;c]
+  // reaches the three- and four-argument forms of @ . ? and _ssr.
+  if (isFunction(held) && held->n == 1 && !kVK(held, CONJ)) {
+    V* items = codeItems(kVK(held, CODE));
+    if (items[0] && isRow(items[0]) && !items[1] && sva(items[0])) {
+      cd(args);
+      return vf_ex(items[0], g);
+    }
+  }
   // A derived verb that only wraps data indexes it.
   if (isFunction(held) && held->n == 1) {
     V* items = codeItems(kVK(held, CODE));

@@ -405,6 +405,7 @@ static K assign(V* v, K k) {
     // The whole value is replaced: nothing is changed in place, so neither the old value
     // nor the new one needs a private copy.
     cd(index);
+    if ((t && t->t == T_DICT) || (y && y->t == T_DICT)) treeChanged();
     if (t) cd(t);
     *target = y ? y : _n();
     return ci(*target);

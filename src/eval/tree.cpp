@@ -10,6 +10,8 @@
 
 namespace w {
 
+I treeGeneration = 0;
+
 K DE(K d, S b) {
   if (!d || d->t != T_DICT) return nullptr;
   for (I i = 0; i < d->n; i++)
@@ -32,6 +34,7 @@ K lookupEntryOrCreate(K* p, S k) {
   if (std::strchr(k, '.')) { kerr("domain"); return nullptr; }
   K e = newEntry(k);
   if (!e) return nullptr;
+  treeChanged();
   if ((*p)->t == T_NIL) {
     K d = Kd();
     if (!d) { cd(e); return nullptr; }

@@ -191,6 +191,18 @@ inline bool exact(I x) {
   return static_cast<uint64_t>(x) + static_cast<uint64_t>(EXACT_LIMIT) < static_cast<uint64_t>(2 * EXACT_LIMIT);
 }
 
+// An integer vector by an integer atom: below 2^52 in magnitude the double quotient truncated
+// is the integer quotient, and a double division is much faster than an integer one.
+K divideByAtom(K a, I d) {
+  K z = newK(-T_INT, a->n);
+  if (!z) return nullptr;
+  const I* x = kI(a);
+  I* r = kI(z);
+  F df = static_cast<F>(d);
+  for (I i = 0, n = a->n; i < n; i++) r[i] = exact(x[i]) ? static_cast<I>(static_cast<F>(x[i]) / df) : x[i] / d;
+  return z;
+}
+
 void modIntegers(I* __restrict z, const I* __restrict x, I n, I d) {
   if (d == 0) {
     for (I i = 0; i < n; i++) z[i] = x[i];
@@ -301,17 +313,6 @@ K dp(K* z, K (*f)(K, K), K x, K y) {
 K plus(K a, K b) { return arith<Plus>(a, b, plus); }
 K minus(K a, K b) { return arith<Minus>(a, b, minus); }
 K times(K a, K b) { return arith<Times>(a, b, times); }
-// An integer vector by an integer atom: below 2^52 in magnitude the double quotient truncated
-// is the integer quotient, and a double division is much faster than an integer one.
-static K divideByAtom(K a, I d) {
-  K z = newK(-T_INT, a->n);
-  if (!z) return nullptr;
-  const I* x = kI(a);
-  I* r = kI(z);
-  F df = static_cast<F>(d);
-  for (I i = 0, n = a->n; i < n; i++) r[i] = exact(x[i]) ? static_cast<I>(static_cast<F>(x[i]) / df) : x[i] / d;
-  return z;
-}
 
 K divide(K a, K b) {
   if (a && b && a->t == -T_INT && b->t == T_INT) {
@@ -320,6 +321,7 @@ K divide(K a, K b) {
   }
   return arith<Divide>(a, b, divide);
 }
+
 K min_and(K a, K b) { return arith<Min>(a, b, min_and); }
 K max_or(K a, K b) { return arith<Max>(a, b, max_or); }
 K power(K a, K b) { return arith<Power>(a, b, power); }

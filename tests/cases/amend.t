@@ -1,0 +1,262 @@
+# Amend: assignment to part of a variable, the @ and . amend verbs, modified assignment,
+# copy-on-write, type changes, dictionary growth and the errors that leave values intact.
+
+### a[i]:y on a vector; the assigned part is the value
+a:1 2 3
+a[1]:4
+a
+(a[2]:7)
+a[0 2]:9
+a
+a[0 2]:5 6
+a
+a[!0]:8
+a
+---
+1 4 3
+7
+9 4 9
+5 4 6
+5 4 6
+
+### a vector that receives another type becomes a list, and a uniform list a vector again
+a:1 2 3
+a[1]:"x"
+a
+a[1]:2.5
+a
+a[0 2]:0.5 3.5
+a
+b:,1
+b[0]:2.5
+b
+c:(1;`a)
+c[1]:2
+c
+s:"hello"
+s[0]:"j"
+s[1 2]:"ip"
+s
+---
+(1;"x";3)
+(1;2.5;3)
+0.5 2.5 3.5
+,2.5
+1 2
+"jiplo"
+
+### copy-on-write: a value held twice is copied before it changes
+a:1 2 3
+b:a
+b[0]:9
+(a;b)
+m:(1 2;3 4)
+n:m
+n[0;0]:7
+(m;n)
+d:.,(`k;`u`v)
+e:d
+e[`k;0]:`w
+(d . `k;e . `k)
+---
+(1 2 3
+ 9 2 3)
+((1 2
+  3 4)
+ (7 2
+  3 4))
+(`u `v
+ `w `v)
+
+### at depth: one place, a column, several rows, and a nested index with y split
+c:(1 2;3 4;5 6)
+c[1;1]:99
+c
+c[;0]:0
+c
+c[0 2;1]:(7;8)
+c
+c[(0;1 2);0]:(10;20 30)
+c
+l:(1;2 3;"ab")
+l[2;1]:"z"
+l
+---
+(1 2
+ 3 99
+ 5 6)
+(0 2
+ 0 99
+ 0 6)
+(0 7
+ 0 99
+ 0 8)
+(10 7
+ 20 99
+ 30 8)
+(1
+ 2 3
+ "az")
+
+### dictionaries grow when a new key is assigned; nil becomes a dictionary
+d[`x]:1
+d[`y]:2
+d
+d.z:3
+d[`x`y]:(10;20)
+d
+e:.()
+e[`a;`b]:1
+e.a.b
+e[`a;`c]:2
+e . `a`c
+e[;`b]
+---
+.((`x;1;)
+  (`y;2;))
+.((`x;10;)
+  (`y;20;)
+  (`z;3;))
+1
+2
+,1
+
+### the amend verbs on a value return a changed copy
+v:1 2 3
+@[v;1;:;9]
+@[v;0 1;:;9]
+@[v;1 1;{x,y};9]
+@[v;0 0 2;+;1]
+.[(1 2;3 4);(1;0);:;9]
+.[(1 2;3 4);(;1);:;0]
+.[(1 2;3 4);();:;0]
+@[v;();:;0]
+v
+---
+1 9 3
+9 9 3
+(1
+ 2 9 9
+ 3)
+3 2 4
+(1 2
+ 9 4)
+(1 0
+ 3 0)
+0
+1 2 3
+1 2 3
+
+### the amend verbs on a symbol change the variable and return the symbol
+a:1 2 3
+.[`a;,1;:;5]
+a
+@[`a;0;:;`s]
+a
+@[`a;2;+;10]
+a
+---
+`a
+1 5 3
+`a
+(`s;5;3)
+`a
+(`s;5;13)
+
+### modified assignment, whole and in part
+a:1 2 3
+a+:1
+a
+a[1]+:10
+a[0 0 2]+:1
+a
+b:1 2 3
+b[1]+:0.5
+b[0 2]+:0.5
+b
+c:(1 2;3 4)
+c[;0]+:1
+c
+---
+2 3 4
+2 3 4
+13
+4 4 5
+4 13 5
+2.5
+1.5 3.5
+1.5 2.5 3.5
+2 4
+(2 2
+ 4 4)
+
+### a variable holding a symbol is a reference to the variable it names
+a:1 2 3
+x:`a
+x[0]:100
+a
+x
+---
+100 2 3
+`a
+
+### errors of amend
+\e 0
+a:1 2 3
+a[5]:1
+a[-1]:1
+a[1.5]:1
+a[`x]:1
+a[0 1]:1 2 3
+a[0;0]:1
+d:.,(`k;1)
+d[0]:1
+d[`q.r]:1
+n:5
+n[0]:1
+.[`_x;();:;1]
+---
+index error
+index error
+int error
+type error
+length error
+rank error
+type error
+domain error
+rank error
+domain error
+
+### a failed amend leaves every value as it was
+\e 0
+a:1 2 3
+a[0 1]+:(1;`x)
+a
+a[0]+:`x
+a
+d:.((`a;1);(`b;2))
+d[`a`b]+:`x
+d
+d[`k]+:5
+d
+c:(1 2;3 4)
+c[;0]+:`x
+c
+@[a;0 1;+;(1;`x)]
+a
+---
+type error
+1 2 3
+type error
+1 2 3
+type error
+.((`a;1;)
+  (`b;2;))
+type error
+.((`a;1;)
+  (`b;2;))
+type error
+(1 2
+ 3 4)
+type error
+1 2 3
