@@ -212,11 +212,10 @@ K ci(K x) {
   if (!x) return x;
   x->_c += 256;
   if (!isContainer(x)) return x;
+  // Items are counted here; only nested containers go on the work stack.
   size_t base = walk.size();
-  walk.push_back(x);
-  while (walk.size() > base) {
-    K y = walk.back();
-    walk.pop_back();
+  K y = x;
+  for (;;) {
     K* items = kK(y);
     for (I i = 0, n = y->n; i < n; i++) {
       K z = items[i];
@@ -224,21 +223,38 @@ K ci(K x) {
       z->_c += 256;
       if (isContainer(z)) walk.push_back(z);
     }
+    if (walk.size() == base) return x;
+    y = walk.back();
+    walk.pop_back();
   }
-  return x;
 }
 
-// Pushes what a dying or shrinking object holds: the items of a container, the slots of a
-// function. CONTeXT and DEPTH are not objects.
-static void pushHeld(K y, bool dying) {
+// One reference less for an object held by a dying or shrinking container. Leaves that die are
+// freed at once; containers and functions whose parts need releasing go on the work stack.
+static inline void dropHeld(K y) {
+  y->_c -= 256;
+  bool alive = rc(y) > 0;
+  if (!isContainer(y)) {
+    if (alive) return;
+    if (y->t != T_FUNC) { freeObject(y); return; }
+  }
+  walk.push_back(y);
+}
+
+// Releases what y holds (items of a container; the slots of a dying function) and frees y
+// when it is dead. CONTeXT and DEPTH are not objects.
+static inline void releaseParts(K y) {
+  bool dying = rc(y) <= 0;
   if (isContainer(y)) {
     K* items = kK(y);
     for (I i = y->n; i-- > 0;)
-      if (items[i]) walk.push_back(items[i]);
+      if (items[i]) dropHeld(items[i]);
   }
-  if (dying && y->t == T_FUNC) {
-    for (int s = CODE; s <= CACHE_TREE; s++)
-      if (kVK(y, s)) walk.push_back(kVK(y, s));
+  if (dying) {
+    if (y->t == T_FUNC)
+      for (int s = CODE; s <= CACHE_TREE; s++)
+        if (kVK(y, s)) dropHeld(kVK(y, s));
+    freeObject(y);
   }
 }
 
@@ -248,16 +264,11 @@ K cd(K x) {
   bool alive = rc(x) > 0;
   if (alive && !isContainer(x)) return x;
   size_t base = walk.size();
-  pushHeld(x, !alive);
-  if (!alive) freeObject(x);
+  releaseParts(x);
   while (walk.size() > base) {
     K y = walk.back();
     walk.pop_back();
-    y->_c -= 256;
-    bool yAlive = rc(y) > 0;
-    if (yAlive && !isContainer(y)) continue;
-    pushHeld(y, !yAlive);
-    if (!yAlive) freeObject(y);
+    releaseParts(y);
   }
   return alive ? x : nullptr;
 }

@@ -176,12 +176,29 @@ static I statementCount(V* v, I* items) {
 }
 
 // The start index of every statement of an item vector.
-static std::vector<I> statementStarts(V* v, I n) {
-  std::vector<I> starts{0};
-  for (I i = 0; i < n; i++)
-    if (bk(v[i])) starts.push_back(i + 1);
-  return starts;
-}
+// The start index of every statement of an item vector; most units have few statements, so
+// they are kept without a heap allocation.
+class Starts {
+ public:
+  Starts(V* v, I n) {
+    push(0);
+    for (I i = 0; i < n; i++)
+      if (bk(v[i])) push(i + 1);
+  }
+  size_t size() const { return count; }
+  I operator[](size_t i) const { return i < LOCAL ? local[i] : more[i - LOCAL]; }
+
+ private:
+  static constexpr size_t LOCAL = 16;
+  void push(I start) {
+    if (count < LOCAL) local[count] = start;
+    else more.push_back(start);
+    count++;
+  }
+  I local[LOCAL];
+  size_t count = 0;
+  std::vector<I> more;
+};
 
 static bool isIntegerCondition(K x) { return x && (x->t == T_INT || (x->t == -1 && x->n == 1)); }
 
@@ -194,7 +211,7 @@ static bool conditionValue(K c, I* value) {
   return true;
 }
 
-static K runSequence(V* v, I n, const std::vector<I>& starts, size_t from, K k) {
+static K runSequence(V* v, I n, const Starts& starts, size_t from, K k) {
   K z = _n();
   for (size_t s = from; s < starts.size(); s++) {
     release(z);
@@ -212,7 +229,7 @@ static K runSequence(V* v, I n, const std::vector<I>& starts, size_t from, K k) 
 static K ex0(V* v, I r, K k) {
   I n = 0;
   statementCount(v, &n);
-  std::vector<I> starts = statementStarts(v, n);
+  Starts starts(v, n);
   switch (r) {
     case 0: return runSequence(v, n, starts, 0, k);
     case 4: {
@@ -355,6 +372,27 @@ static K ex1(V* w, K k, I* i, I n, I f) {
 // Evaluates one item as an operand: a slot in list mode, a row stays its index.
 static K evaluateItem(V e) { return isRow(e) ? reinterpret_cast<K>(e) : ex_(e, 1); }
 
+// An operand and its adverbs as dv_ex reads them, ending at the last adverb. Without a value
+// to stand in the operand's place the compiled items themselves are used.
+class OperandCopy {
+ public:
+  OperandCopy(V* items, I count, K* value) : items(items), count(count) {
+    if (!value) return;
+    copy = count <= LOCAL ? local : (more.assign(items, items + count), more.data());
+    if (count <= LOCAL) std::memcpy(local, items, static_cast<size_t>(count) * sizeof(V));
+    copy[0] = value;
+  }
+  V* last() { return (copy ? copy : items) + count - 1; }
+
+ private:
+  static constexpr I LOCAL = 8;
+  V* items;
+  I count;
+  V* copy = nullptr;
+  V local[LOCAL];
+  std::vector<V> more;
+};
+
 static I adverbRun(V* v, I from) {
   I j = from;
   while (v[j] && !bk(v[j]) && adverbClass(v[j])) j++;
@@ -401,7 +439,23 @@ static K assign(V* v, K k) {
     if (fer > 0) { release(y); cd(index); return fer == 2 && !y ? nullptr : _n(); }
   }
   K t = *target;
-  if (!modified && index->t == T_LIST && index->n == 0) {
+  bool whole = index->t == T_LIST && index->n == 0;
+  if (modified && whole && t && t->t != T_DICT) {
+    // The whole value changed by a verb (s+:1): the verb makes a new value from the old one.
+    K args = newK(0, y ? 2 : 1);
+    if (!args) { release(y); cd(index); return nullptr; }
+    kK(args)[0] = ci(t);
+    if (y) kK(args)[1] = y;
+    K value = vf_ex(modifier, args);
+    cd(args);
+    cd(index);
+    if (!value) return nullptr;
+    if (value->t == T_DICT) treeChanged();
+    cd(t);
+    *target = value;
+    return ci(value);
+  }
+  if (!modified && whole) {
     // The whole value is replaced: nothing is changed in place, so neither the old value
     // nor the new one needs a private copy.
     cd(index);
@@ -475,9 +529,8 @@ K ex2(V* v, K k) {
     if (unwinding() && !errorClear()) return right;
     K operand = ex_(e0, 1);
     if (!operand) { release(right); return nullptr; }
-    std::vector<V> verb(v, v + 1 + run);
-    verb[0] = &operand;
-    K z = dv_ex(nullptr, &verb.back(), right);
+    OperandCopy verb(v, 1 + run, &operand);
+    K z = dv_ex(nullptr, verb.last(), right);
     release(operand);
     release(right);
     return z;
@@ -489,23 +542,23 @@ K ex2(V* v, K k) {
     K right = (!*rest || bk(*rest)) ? pendingArgument(k) : ex2(rest, k);
     if (!right) return nullptr;
     if (unwinding() && !errorClear()) return right;
-    // The verb and its adverbs are copied so an evaluated operand can stand in the verb's place.
-    std::vector<V> verb(v + 1, v + 2 + adverbs);
+    // A verb that is a slot is evaluated first; the verb and its adverbs are then copied so
+    // that the value can stand in the verb's place.
     K operand = nullptr;
     if (!isRow(e1)) {
       operand = ex_(e1, 1);
       if (!operand) { release(right); return nullptr; }
-      verb[0] = &operand;
     }
+    OperandCopy verb(v + 1, 1 + adverbs, operand ? &operand : nullptr);
     K left = ex_(e0, 1);
     if (!left || (unwinding() && !errorClear())) { release(operand); release(right); return left; }
     K z;
-    V lastItem = verb.back();
-    if (lastItem == offsetDot && isObject(left) && left->t == T_FUNC && left->n == 1 &&
+    V* p = verb.last();
+    if (*p == offsetDot && isObject(left) && left->t == T_FUNC && left->n == 1 &&
         codeItems(kVK(left, CODE))[0] && codeItems(kVK(left, CODE))[1] == item(offsetEach)) {
-      z = bv_ex(&verb.back(), right);
+      z = bv_ex(p, right);
     } else {
-      z = dv_ex(left, &verb.back(), right);
+      z = dv_ex(left, p, right);
     }
     release(operand);
     release(left);

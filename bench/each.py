@@ -1,0 +1,1 @@
+print(sum(x * x for x in range(1000000)))
