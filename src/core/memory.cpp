@@ -153,8 +153,14 @@ K newK(I t, I n) {
 #ifdef W_OBJECT_HEAP
   std::memset(x, 0, static_cast<size_t>(k));
 #else
-  // A fresh mapping is already zero; pool blocks are cleared as far as the object reaches.
-  std::memset(x, 0, static_cast<size_t>(r > KP_MAX ? static_cast<I>(sizeof(k0)) : k));
+  // A fresh mapping is already zero; pool blocks are cleared as far as the object reaches
+  // (small ones word by word, which is cheaper than a call).
+  if (r == 6) {
+    I* words = reinterpret_cast<I*>(x);
+    for (int i = 3; i < 8; i++) words[i] = 0;
+  } else if (r <= KP_MAX) {
+    std::memset(x + 1, 0, static_cast<size_t>(k) - sizeof(k0));
+  }
 #endif
   x->_c = 256 + r;
   x->t = t;

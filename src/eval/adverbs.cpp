@@ -306,6 +306,12 @@ K dv_ex(K a, V* p, K b) {
   if (!p || !*p || !b) return nullptr;
   V q = *p;
   if (!adverbClass(q)) {
+    // A primitive with all its arguments is called directly, without an argument list.
+    if (isRow(q)) {
+      const TR& r = DT[row(q)];
+      if (a && r.arity == 2) return callDyadic(q, a, b);
+      if (!a && r.arity == 1) return fn1(r)(b);
+    }
     K list;
     K held = isRow(q) ? nullptr : *static_cast<K*>(q);
     bool indexesAtDepth = held && held->t != T_DICT && held->t != T_FUNC && held->t != -1 && !a && b->n > 0 &&

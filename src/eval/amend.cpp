@@ -120,6 +120,9 @@ bool own(K* p) {
   if (rc(x) <= 1 || x->t == T_NIL || isPlainAtom(x)) return true;
   K y = newK(x->t, x->n);
   if (!y) return false;
+  // Compiled names reach values through the entries of dictionaries: a copied dictionary
+  // leaves them pointing into the old one.
+  if (x->t == T_DICT) treeChanged();
   if (x->t == T_LIST || x->t == T_DICT) {
     for (I i = 0; i < x->n; i++) kK(y)[i] = ci(kK(x)[i]);
   } else {
@@ -128,6 +131,11 @@ bool own(K* p) {
   cd(x);
   *p = y;
   return true;
+}
+
+// A dictionary put into or taken out of a slot can leave compiled names pointing elsewhere.
+void noteReplaced(K old, K z) {
+  if ((old && old->t == T_DICT) || (z && z->t == T_DICT)) treeChanged();
 }
 
 // The part of y that goes with item k of the index: y itself unless it is split.
@@ -238,6 +246,7 @@ bool amendSlots(const std::vector<K*>& slots, K y, bool split, const Amender& m)
     K z = apply(m, *slots[k], yk);
     if (yk) cd(yk);
     if (!z) { ok = false; break; }
+    noteReplaced(*slots[k], z);
     olds.push_back(*slots[k]);
     *slots[k] = z;
   }
@@ -261,6 +270,7 @@ I entryPlace(K d, S key) {
 // Takes back the entries an amend created in *p (all after the first `before`), or the whole
 // dictionary when *p was nil before.
 void dropCreated(K* p, I before, bool wasNil) {
+  treeChanged();
   if (wasNil) {
     if ((*p)->t == T_NIL) return;
     cd(*p);
@@ -291,8 +301,11 @@ bool entriesFor(K* p, const S* keys, I n, std::vector<I>& places) {
     }
     places[static_cast<size_t>(k)] = j;
   }
-  for (I j : places)
+  // A shared entry is copied like any value; names compiled into the old one are then stale.
+  for (I j : places) {
+    if (rc(kK(*p)[j]) > 1) treeChanged();
     if (!own(&kK(*p)[j])) return false;
+  }
   return true;
 }
 
@@ -467,6 +480,7 @@ bool dot_ref(K* p, K path, I level, K y, const Amender& m) {
   if (level >= path->n) {
     K z = apply(m, *p, y);
     if (!z) return false;
+    noteReplaced(*p, z);
     cd(*p);
     *p = z;
     return true;
@@ -517,6 +531,7 @@ bool amendSlot(K* slot, K b, K c, K y) {
     ok = dot_ref(&work, path, 0, y, m);
     if (ok) {
       K old = *slot;
+      noteReplaced(old, work);
       *slot = work;
       cd(old);
     } else {

@@ -31,6 +31,16 @@ void record(V q) {
   if (fnci < 127) fncp[fnci++] = q;
 }
 
+}  // namespace
+
+K callDyadic(V q, K a, K b) {
+  record(q);
+  if (cls && a->t == T_NIL) a = cls;
+  return fn2(DT[row(q)])(a, b);
+}
+
+namespace {
+
 K callPrimitive(V q, K args) {
   I n = args->n;
   K a = argument(args, 0), b = argument(args, 1), c = argument(args, 2), d = argument(args, 3);
@@ -55,9 +65,7 @@ K callPrimitive(V q, K args) {
       return z;
     }
     if (arity == 3) return kerr("valence");
-    record(q);
-    if (cls && a->t == T_NIL) a = cls;
-    return fn2(DT[row(q)])(a, b);
+    return callDyadic(q, a, b);
   }
   if (arity == 1) {
     if (!a) return nullptr;
@@ -317,15 +325,18 @@ K callFunction(V q, K f, K args, I valenceOfF) {
 K vf_ex(V q, K g) {
   if (!g) return nullptr;
   if (!isRow(q) && !slotValue(q)) return nullptr;
-  K args = promote(g);
+  // A general list is used as it is; anything else becomes one for the call.
+  K args = g->t == T_LIST ? g : promote(g);
   if (!args) return nullptr;
+  bool owned = args != g;
+  auto drop = [&] { if (owned) cd(args); };
   K held = isRow(q) ? nullptr : slotValue(q);
   // A derived verb that is a bare primitive applies as the primitive itself, so that f[a;b;c]
   // reaches the three- and four-argument forms of @ . ? and _ssr.
   if (isFunction(held) && held->n == 1 && !kVK(held, CONJ)) {
     V* items = codeItems(kVK(held, CODE));
     if (items[0] && isRow(items[0]) && !items[1] && sva(items[0])) {
-      cd(args);
+      drop();
       return vf_ex(items[0], g);
     }
   }
@@ -334,10 +345,10 @@ K vf_ex(V q, K g) {
     V* items = codeItems(kVK(held, CODE));
     if (items[0] && !isRow(items[0]) && items[1] && !items[2]) {
       K data = slotValue(items[0]);
-      if (data && data->t == T_LIST) { K z = dot(data, args); cd(args); return z; }
+      if (data && data->t == T_LIST) { K z = dot(data, args); drop(); return z; }
       if (items[1] == offsetDot && g->t == T_LIST && args->n) {
         K z = dot(data, kK(args)[0]);
-        cd(args);
+        drop();
         return z;
       }
     }
@@ -357,12 +368,13 @@ K vf_ex(V q, K g) {
       K joined = collapse(ci(args));
       K single = joined ? enlist(joined) : nullptr;
       if (joined) cd(joined);
-      cd(args);
+      drop();
       if (!single) return nullptr;
       args = single;
+      owned = true;
       n = args->n;
     } else if (!noun) {
-      cd(args);
+      drop();
       return kerr("valence");
     }
   }
@@ -370,7 +382,7 @@ K vf_ex(V q, K g) {
   if (isRow(q)) z = callPrimitive(q, args);
   else if (!isFunction(held)) z = dot(held, args);
   else z = callFunction(q, held, args, v);
-  cd(args);
+  drop();
   return z;
 }
 

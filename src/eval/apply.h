@@ -10,6 +10,7 @@ namespace w {
 inline V* codeItems(K code) { return reinterpret_cast<V*>(kS(code)); }
 
 [[nodiscard]] K vf_ex(V q, K g);              // q a row or a slot; g borrowed
+[[nodiscard]] K callDyadic(V q, K a, K b);    // the dyadic row q with both arguments present
 [[nodiscard]] K dv_ex(K a, V* p, K b);        // the item at p, with its adverbs before it
 [[nodiscard]] K bv_ex(V* p, K k);             // an adverb applied to bracket arguments
 

@@ -442,12 +442,18 @@ static K assign(V* v, K k) {
   bool whole = index->t == T_LIST && index->n == 0;
   if (modified && whole && t && t->t != T_DICT) {
     // The whole value changed by a verb (s+:1): the verb makes a new value from the old one.
-    K args = newK(0, y ? 2 : 1);
-    if (!args) { release(y); cd(index); return nullptr; }
-    kK(args)[0] = ci(t);
-    if (y) kK(args)[1] = y;
-    K value = vf_ex(modifier, args);
-    cd(args);
+    K value;
+    if (isRow(modifier) && y && sva(modifier) == 2) {
+      value = callDyadic(modifier, t, y);
+      release(y);
+    } else {
+      K args = newK(0, y ? 2 : 1);
+      if (!args) { release(y); cd(index); return nullptr; }
+      kK(args)[0] = ci(t);
+      if (y) kK(args)[1] = y;
+      value = vf_ex(modifier, args);
+      cd(args);
+    }
     cd(index);
     if (!value) return nullptr;
     if (value->t == T_DICT) treeChanged();

@@ -192,10 +192,6 @@ void primitivesInit() {
   offset3m = item(DT_OFFSET(_3m));
 }
 
-I sva(V p) { return isRow(p) ? DT[row(p)].arity : 0; }
-I adverbClass(V p) { return isRow(p) ? DT[row(p)].adverbClass : 0; }
-I VA(V p) { return isRow(p) && (DT[row(p)].arity || DT[row(p)].adverbClass) ? 1 : 0; }
-I bk(V p) { return p == item(DT_END_OFFSET) ? 1 : 0; }
 
 C verbsChar(V p) {
   L r = row(p);

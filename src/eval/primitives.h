@@ -52,10 +52,11 @@ inline bool isRow(V p) { return reinterpret_cast<uintptr_t>(p) < static_cast<uin
 inline L row(V p) { return static_cast<L>(reinterpret_cast<uintptr_t>(p)); }
 inline V item(L r) { return reinterpret_cast<V>(static_cast<uintptr_t>(r)); }
 
-I sva(V p);
-I adverbClass(V p);
-I VA(V p);
-I bk(V p);
+// The classifications the executor asks for every item: a bounds test and one table read.
+inline I sva(V p) { return isRow(p) ? DT[row(p)].arity : 0; }
+inline I adverbClass(V p) { return isRow(p) ? DT[row(p)].adverbClass : 0; }
+inline I VA(V p) { return isRow(p) && (DT[row(p)].arity || DT[row(p)].adverbClass) ? 1 : 0; }
+inline I bk(V p) { return p == item(DT_END_OFFSET) ? 1 : 0; }
 C verbsChar(V p);
 C adverbsChar(V p);
 I isCharVerb(C c);
