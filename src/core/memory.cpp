@@ -235,46 +235,48 @@ K ci(K x) {
   }
 }
 
-// One reference less for an object held by a dying or shrinking container. Leaves that die are
-// freed at once; containers and functions whose parts need releasing go on the work stack.
+// The work stack holds objects that each lose one reference when taken off it. A leaf loses
+// its reference at once; a container or function waits, so that one pushed several times is
+// counted down once per push before anyone decides it is dead.
 static inline void dropHeld(K y) {
-  y->_c -= 256;
-  bool alive = rc(y) > 0;
-  if (!isContainer(y)) {
-    if (alive) return;
-    if (y->t != T_FUNC) { freeObject(y); return; }
+  if (!isContainer(y) && y->t != T_FUNC) {
+    y->_c -= 256;
+    if (rc(y) <= 0) freeObject(y);
+    return;
   }
   walk.push_back(y);
 }
 
-// Releases what y holds (items of a container; the slots of a dying function) and frees y
-// when it is dead. CONTeXT and DEPTH are not objects.
-static inline void releaseParts(K y) {
+// One reference less for y: a container's items lose one too; a dead function's slots are
+// released (CONTeXT and DEPTH are not objects) and a dead object is freed.
+static inline void releaseOne(K y) {
+  y->_c -= 256;
   bool dying = rc(y) <= 0;
   if (isContainer(y)) {
     K* items = kK(y);
     for (I i = y->n; i-- > 0;)
       if (items[i]) dropHeld(items[i]);
   }
-  if (dying) {
-    if (y->t == T_FUNC)
-      for (int s = CODE; s <= CACHE_TREE; s++)
-        if (kVK(y, s)) dropHeld(kVK(y, s));
-    freeObject(y);
-  }
+  if (!dying) return;
+  if (y->t == T_FUNC)
+    for (int s = CODE; s <= CACHE_TREE; s++)
+      if (kVK(y, s)) dropHeld(kVK(y, s));
+  freeObject(y);
 }
 
 K cd(K x) {
   if (!x) return x;
-  x->_c -= 256;
-  bool alive = rc(x) > 0;
-  if (alive && !isContainer(x)) return x;
+  bool alive = rc(x) > 1;
+  if (alive && !isContainer(x)) {
+    x->_c -= 256;
+    return x;
+  }
   size_t base = walk.size();
-  releaseParts(x);
+  releaseOne(x);
   while (walk.size() > base) {
     K y = walk.back();
     walk.pop_back();
-    releaseParts(y);
+    releaseOne(y);
   }
   return alive ? x : nullptr;
 }

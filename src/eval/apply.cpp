@@ -333,7 +333,7 @@ K vf_ex(V q, K g) {
   K held = isRow(q) ? nullptr : slotValue(q);
   // A derived verb that is a bare primitive applies as the primitive itself, so that f[a;b;c]
   // reaches the three- and four-argument forms of @ . ? and _ssr.
-  if (isFunction(held) && held->n == 1 && !kVK(held, CONJ)) {
+  if (isFunction(held) && held->n == 1 && !kVK(held, CONJ) && args->n >= 3) {
     V* items = codeItems(kVK(held, CODE));
     if (items[0] && isRow(items[0]) && !items[1] && sva(items[0])) {
       drop();

@@ -14,7 +14,6 @@
 
 // g++ 12 at -O2 vectorises only loops whose trip count is a known multiple of the vector width;
 // the element loops below have arbitrary counts and are worth vectorising.
-#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
 
 namespace w {
 

@@ -11,7 +11,6 @@
 #include "eval/primitives.h"
 #include "verbs/verbs.h"
 
-#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
 
 namespace w {
 

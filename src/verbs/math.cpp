@@ -10,7 +10,6 @@
 #include "verbs/verbs.h"
 
 // Vectorise loops of any count, not only those the -O2 default of g++ 12 accepts.
-#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
 
 namespace w {
 

@@ -174,6 +174,16 @@ TEST_F(Memory, CountingIsDeepForLists) {
   cd(list);
 }
 
+TEST_F(Memory, AContainerHeldSeveralTimesIsFreedOnce) {
+  K inner = newK(0, 1);
+  kK(inner)[0] = Ki(7);
+  K outer = newK(0, 3);
+  for (int i = 0; i < 3; i++) kK(outer)[i] = ci(inner);
+  cd(inner);  // only the outer list holds it now, three times
+  EXPECT_EQ(rc(inner), 3);
+  cd(outer);
+}
+
 TEST_F(Memory, AMillionLevelsBuildCopyAndRelease) {
   K x = Ki(0);
   for (int i = 0; i < 1000000; i++) {
