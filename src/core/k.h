@@ -59,9 +59,21 @@ enum TYPE_SEVEN_MEMBERS : int {
 };
 inline K& kVK(K f, int slot) { return reinterpret_cast<K*>(kV(f))[slot]; }
 
-// Reference count and size class.
+// Reference count and size class. Bits 0-5 of _c hold the class; bit 7 marks a dictionary that
+// names have been resolved through, whose entries compiled code may point into.
+constexpr I NAMED_DICTIONARY = 128;
 inline I rc(K x) { return static_cast<I>(static_cast<uint64_t>(x->_c) >> 8); }
-inline int kclass(K x) { return static_cast<int>(x->_c & 255); }
+inline int kclass(K x) { return static_cast<int>(x->_c & 63); }
+inline void markNamed(K d) { d->_c |= NAMED_DICTIONARY; }
+
+// Counts changes that can make a compiled name slot stale: an entry created, or a dictionary
+// that names resolve through replaced or dead. Cached function bodies compile again when it moves.
+extern I treeGeneration;
+inline void treeChanged() { treeGeneration++; }
+
+// A named dictionary that dies during an evaluation keeps its entries until the outermost
+// evaluation ends, so that slots compiled into the running code stay readable.
+void releaseDeferred();
 
 // Size arithmetic: element width, object size, block class.
 I bp(I t);

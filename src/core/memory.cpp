@@ -13,6 +13,7 @@
 namespace w {
 
 I PG = 4096;
+I treeGeneration = 0;
 F mUsed = 0, mMax = 0, mAlloc = 0, mMap = 0;
 
 static V KP[KP_MAX + 1];      // free-list heads by size class
@@ -185,7 +186,7 @@ I kexpander(K* p, I n) {
   if (!y) return 0;
   std::memcpy(y, x, static_cast<size_t>(have));
   std::memset(reinterpret_cast<char*>(y) + have, 0, static_cast<size_t>(need - have));
-  y->_c = (x->_c & ~I(255)) | r2;
+  y->_c = (x->_c & ~I(63)) | r2;
   putBlock(x, r);
   *p = y;
   return 1;
@@ -249,9 +250,16 @@ static inline void dropHeld(K y) {
 
 // One reference less for y: a container's items lose one too; a dead function's slots are
 // released (CONTeXT and DEPTH are not objects) and a dead object is freed.
+static std::vector<K> deferred;  // named dictionaries that died, their entries still held
+
 static inline void releaseOne(K y) {
   y->_c -= 256;
   bool dying = rc(y) <= 0;
+  if (dying && y->t == T_DICT && (y->_c & NAMED_DICTIONARY)) {
+    treeChanged();
+    deferred.push_back(y);
+    return;
+  }
   if (isContainer(y)) {
     K* items = kK(y);
     for (I i = y->n; i-- > 0;)
@@ -262,6 +270,15 @@ static inline void releaseOne(K y) {
     for (int s = CODE; s <= CACHE_TREE; s++)
       if (kVK(y, s)) dropHeld(kVK(y, s));
   freeObject(y);
+}
+
+void releaseDeferred() {
+  while (!deferred.empty()) {
+    K d = deferred.back();
+    deferred.pop_back();
+    d->_c = (d->_c & ~NAMED_DICTIONARY) + 256;  // one last reference, given up now
+    cd(d);
+  }
 }
 
 K cd(K x) {

@@ -68,6 +68,7 @@ K ex(K a) {
   exDepth--;
   cd(a);
   if (exDepth == 0) {
+    releaseDeferred();
     if (fer == 1) { fer1 = 0; fer = 0; }
     fsf = prj2 = prj = stk1 = stk = 0;
     if (prnt) { cd(prnt); prnt = nullptr; }

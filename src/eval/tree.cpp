@@ -10,8 +10,6 @@
 
 namespace w {
 
-I treeGeneration = 0;
-
 K DE(K d, S b) {
   if (!d || d->t != T_DICT) return nullptr;
   for (I i = 0; i < d->n; i++)
@@ -41,6 +39,7 @@ K lookupEntryOrCreate(K* p, S k) {
     cd(*p);
     *p = d;
   }
+  markNamed(*p);
   if (!kap(p, &e)) { cd(e); return nullptr; }
   cd(e);  // the dictionary holds the only reference now
   return DI(*p, (*p)->n - 1);
@@ -81,6 +80,7 @@ K* denameD(K* d, cS t, I create) {
     if (!component) return nullptr;
     if (component[0] == '_') { kerr("reserved"); return nullptr; }
     if ((*s)->t != T_DICT && (*s)->t != T_NIL) { kerr("type"); return nullptr; }
+    if ((*s)->t == T_DICT) markNamed(*s);
     K e;
     if (create) {
       e = lookupEntryOrCreate(s, component);

@@ -14,11 +14,6 @@ inline K EV(K e) { return kK(e)[1]; }
 inline K* EVP(K e) { return &kK(e)[1]; }
 inline K* EAP(K e) { return &kK(e)[2]; }
 
-// Counts changes that can make a compiled name slot stale: an entry created, or a dictionary
-// replaced in a slot. Cached function bodies are compiled again when it has moved.
-extern I treeGeneration;
-inline void treeChanged() { treeGeneration++; }
-
 K DE(K d, S b);                           // the entry with key b, or null (borrowed)
 K lookup(K a, S b);                       // the value of entry b (borrowed), or nil
 K lookupEntryOrCreate(K* p, S k);         // borrowed; created in *p when missing
