@@ -561,7 +561,11 @@ K trap(K f, K args) {
   if (!OOM_CD(0, flag, result, pair, KEND)) return nullptr;
   kK(pair)[0] = flag;
   kK(pair)[1] = result;
-  if (!z) fer = -1;
+  if (!z) {
+    // The error is now a value: marked as caught, and its text cleared so the result shows.
+    fer = -1;
+    kerr("(nil)");
+  }
   return pair;
 }
 

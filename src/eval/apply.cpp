@@ -355,6 +355,8 @@ K vf_ex(V q, K g) {
   }
   I n = args->n;
   I v = valence(q);
+  // f[] passes nil: a lambda without parameters takes it as no argument at all.
+  if (v == 0 && isFunction(held) && held->n == 3 && n == 1 && kK(args)[0] && kK(args)[0]->t == T_NIL) n = 0;
   if (isFunction(held) && held->n == 1) {
     V first = codeItems(kVK(held, CODE))[0];
     if (first && !isRow(first) && isFunction(slotValue(first))) {

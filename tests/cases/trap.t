@@ -15,7 +15,7 @@ r 1
 (0;6)
 "ab"
 
-### failure gives (1;message), printed nothing, and the console goes on
+### failure gives (1;message) as a value; the error is not reported and the console goes on
 r:.[{x+`a};,1;:]
 s:.[+;(1;`a);:]
 t:.(1 2 3;,5;:)
@@ -25,6 +25,8 @@ t:.(1 2 3;,5;:)
 t 1
 1+1
 ---
+(1
+ "type")
 1 1 1
 ("type"
  "type")
