@@ -464,7 +464,14 @@ static K assign(V* v, K k) {
   }
   if (!modified && whole) {
     // The whole value is replaced: nothing is changed in place, so neither the old value
-    // nor the new one needs a private copy.
+    // nor the new one needs a private copy, unless the new one is a directory of names,
+    // which could then come to hold itself.
+    if (y && y->t == T_DICT && (y->_c & NAMED_DICTIONARY)) {
+      K copy = kclone(y);
+      cd(y);
+      if (!copy) { cd(index); return nullptr; }
+      y = copy;
+    }
     cd(index);
     if ((t && t->t == T_DICT) || (y && y->t == T_DICT)) treeChanged();
     if (t) cd(t);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/clone.h"
 #include "core/symbols.h"
 
 namespace w {
@@ -80,6 +81,15 @@ K* denameD(K* d, cS t, I create) {
     if (!component) return nullptr;
     if (component[0] == '_') { kerr("reserved"); return nullptr; }
     if ((*s)->t != T_DICT && (*s)->t != T_NIL) { kerr("type"); return nullptr; }
+    if (create && (*s)->t == T_DICT && rc(*s) > 1) {
+      // A dictionary held elsewhere too is copied before a name in it may be written, so
+      // the other holder keeps its value.
+      K copy = kclone(*s);
+      if (!copy) return nullptr;
+      cd(*s);
+      *s = copy;
+      treeChanged();
+    }
     if ((*s)->t == T_DICT) markNamed(*s);
     K e;
     if (create) {

@@ -15,3 +15,23 @@ d:0
 d.k
 ---
 type error
+
+### a name created in a dictionary held by two names changes only one of them
+d.a:1
+e:d
+d.x:1
+e
+d
+---
+.,(`a;1;)
+.((`a;1;)
+  (`x;1;))
+
+### a directory stored into itself is stored as a copy
+x:.w
+4:x
+.w.y:.w
+4:y
+---
+5
+5
