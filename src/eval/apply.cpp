@@ -146,6 +146,56 @@ bool pushRunning(K f) {
   return true;
 }
 
+}  // namespace
+
+K runningFunction() { return runningCount ? running[runningCount - 1] : nullptr; }
+
+K closeOver(K f, K outer) {
+  K frame = kVK(outer, CACHE_TREE);
+  K copy = kclone(f);
+  if (!copy || !frame) return copy;
+  K own = Kd();
+  if (!own) { cd(copy); return nullptr; }
+  K params = kVK(copy, PARAMS);
+  auto add = [&](S name, K value) {
+    K e = newE(name, value ? ci(value) : _n());
+    if (!e || !kap(&own, &e)) { if (e) cd(e); return false; }
+    cd(e);
+    return true;
+  };
+  bool ok = true;
+  for (I i = 0; ok && i < params->n; i++) ok = add(ES(DI(params, i)), EV(DI(params, i)));
+  for (I i = 0; ok && i < frame->n; i++)
+    if (!DE(params, ES(DI(frame, i)))) ok = add(ES(DI(frame, i)), EV(DI(frame, i)));
+  if (!ok) { cd(own); cd(copy); return nullptr; }
+  kVK(copy, CACHE_TREE) = own;
+  return copy;
+}
+
+namespace {
+
+// A lambda returned from a call that uses x without having a parameter of that name takes
+// the call's first argument as its x.
+K captureArgument(K z, K first) {
+  if (z->t != T_FUNC || z->n != 3 || !first) return z;
+  K params = kVK(z, PARAMS), text = kVK(z, CODE);
+  if (!params->n || DE(params, IFP[0]) || !text || !std::memchr(kC(text), 'x', static_cast<size_t>(text->n)))
+    return z;
+  K copy = rc(z) == 1 && kVK(z, CACHE_TREE) ? z : kclone(z);
+  if (!copy) { cd(z); return nullptr; }
+  if (copy != z) {
+    if (kVK(z, CACHE_TREE)) kVK(copy, CACHE_TREE) = kclone(kVK(z, CACHE_TREE));
+    cd(z);
+  }
+  if (!makeFrame(copy)) { cd(copy); return nullptr; }
+  if (DE(kVK(copy, CACHE_TREE), IFP[0])) return copy;
+  K e = newE(IFP[0], kclone(first));
+  if (!e || !kap(&kVK(copy, CACHE_TREE), &e)) { if (e) cd(e); cd(copy); return nullptr; }
+  cd(e);
+  if (kVK(copy, CACHE_WD)) { cd(kVK(copy, CACHE_WD)); kVK(copy, CACHE_WD) = nullptr; }
+  return copy;
+}
+
 // The frame's values, taken out; the slots are left empty.
 K saveFrame(K frame) {
   K saved = newK(0, frame->n);
@@ -206,6 +256,7 @@ K callLambda(K f, K args) {
         stk1--;
         if (!z && fer == 2 && functionErrorHook) functionErrorHook(&kVK(f, CACHE_TREE), f);
         if (fer == 1) fer = 0;
+        if (z) z = captureArgument(z, argument(args, 0));
       }
     }
     frame = kVK(f, CACHE_TREE);

@@ -14,6 +14,12 @@ inline V* codeItems(K code) { return reinterpret_cast<V*>(kS(code)); }
 [[nodiscard]] K dv_ex(K a, V* p, K b);        // the item at p, with its adverbs before it
 [[nodiscard]] K bv_ex(V* p, K k);             // an adverb applied to bracket arguments
 
+// The lambda whose body is running on this thread, or null.
+K runningFunction();
+// A copy of the lambda f whose frame holds its parameters and then the variables of outer's
+// frame as they are now: a function made inside another sees that one's variables.
+[[nodiscard]] K closeOver(K f, K outer);
+
 // The amend forms reached from application and assignment.
 [[nodiscard]] K what_triadic(K a, K b, K c);
 [[nodiscard]] K at_tetradic(K a, K b, K c, K d);

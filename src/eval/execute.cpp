@@ -371,7 +371,21 @@ static K ex1(V* w, K k, I* i, I n, I f) {
 }
 
 // Evaluates one item as an operand: a slot in list mode, a row stays its index.
-static K evaluateItem(V e) { return isRow(e) ? reinterpret_cast<K>(e) : ex_(e, 1); }
+// The value of a slot item. A function literal met while another function runs is made to
+// see that function's variables.
+static K itemValue(V e) {
+  K x = ex_(e, 1);
+  if (!x || x->t != T_FUNC || x->n != 3 || kVK(x, LOCALS)->n) return x;
+  K* slot = static_cast<K*>(e);
+  if (slot == &KTREE || slot == &NIL || Sk(slot[-1]) != LS) return x;  // only literals
+  K outer = runningFunction();
+  if (!outer) return x;
+  K closure = closeOver(x, outer);
+  cd(x);
+  return closure;
+}
+
+static K evaluateItem(V e) { return isRow(e) ? reinterpret_cast<K>(e) : itemValue(e); }
 
 // An operand and its adverbs as dv_ex reads them, ending at the last adverb. Without a value
 // to stand in the operand's place the compiled items themselves are used.
@@ -541,7 +555,7 @@ K ex2(V* v, K k) {
     K right = (!*rest || bk(*rest)) ? pendingArgument(k) : ex2(rest, k);
     if (!right) return nullptr;
     if (unwinding() && !errorClear()) return right;
-    K operand = ex_(e0, 1);
+    K operand = itemValue(e0);
     if (!operand) { release(right); return nullptr; }
     OperandCopy verb(v, 1 + run, &operand);
     K z = dv_ex(nullptr, verb.last(), right);
@@ -560,11 +574,11 @@ K ex2(V* v, K k) {
     // that the value can stand in the verb's place.
     K operand = nullptr;
     if (!isRow(e1)) {
-      operand = ex_(e1, 1);
+      operand = itemValue(e1);
       if (!operand) { release(right); return nullptr; }
     }
     OperandCopy verb(v + 1, 1 + adverbs, operand ? &operand : nullptr);
-    K left = ex_(e0, 1);
+    K left = itemValue(e0);
     if (!left || (unwinding() && !errorClear())) { release(operand); release(right); return left; }
     K z;
     V* p = verb.last();
@@ -582,7 +596,7 @@ K ex2(V* v, K k) {
   K right = ex2(v + 1, k);
   if (!right) return nullptr;
   if (unwinding() && !errorClear()) return right;
-  K operand = ex_(e0, 1);
+  K operand = itemValue(e0);
   if (!operand) { release(right); return nullptr; }
   V slot = &operand;
   K z = dv_ex(nullptr, reinterpret_cast<V*>(&slot), right);

@@ -31,6 +31,10 @@ K suspensionFunction = nullptr;
 // The texts behind lineA and lineB outlive the compilation: the console reports from them.
 static std::string lineAText, lineBText;
 
+// Set while a function body is compiled only to learn which of x, y, z it uses: names are
+// collected then, never reported as undefined.
+static I probing = 0;
+
 // Patterns that are refused before anything is compiled.
 static bool syntaxPrecheck(cS s, I n) {
   auto fail = [](cS message) { kerr(message); return false; };
@@ -158,6 +162,7 @@ bool captureName(Unit& u, size_t& t) {
       if (!fbr && c == ';') break;
       if (c == ':' || (fbr && (c == 'x' || c == 'y' || c == 'z'))) fdc = 1;
     }
+    if (probing) fdc = 1;
     K* found = denameD(u.dict, name, 0);
     if ((!found || found == &NIL) && !fdc) {
       if (found || errorClear()) {
@@ -364,7 +369,11 @@ bool captureBrace(Unit& u, size_t t) {
   } else {
     K scratch = Kd();
     if (!scratch) { cd(f); return false; }
+    I wasProbing = probing, wasAssigning = fdc;
+    probing = 1;
     K probe = wd_(bodyText.c_str(), static_cast<int>(bodyText.size()), &scratch, nullptr);
+    probing = wasProbing;
+    fdc = wasAssigning;
     if (!probe) { cd(scratch); cd(f); return false; }
     cd(probe);
     int count = DE(scratch, IFP[2]) ? 3 : DE(scratch, IFP[1]) ? 2 : DE(scratch, IFP[0]) ? 1 : 0;
