@@ -91,9 +91,9 @@ K splitLines(const std::string& text) {
   return z;
 }
 
-// `ls` is started directly, without a shell, with the path as its one argument, so nothing in
-// the text can act as shell syntax. Empty text lists the current directory, as "ls" alone
-// does. Nil when the program cannot be started.
+// `ls` is started directly, without a shell, with the path as its one argument after "--", so
+// nothing in the text can act as shell syntax or as an option. Empty text lists the current
+// directory, as "ls" alone does. Nil when the program cannot be started.
 K listing(K x) {
   std::string path(kC(x), static_cast<size_t>(countI(x)));
   int pipeEnds[2];
@@ -102,7 +102,8 @@ K listing(K x) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
   char program[] = "ls";
-  char* argv[] = {program, path.empty() ? nullptr : path.data(), nullptr};
+  char endOfOptions[] = "--";
+  char* argv[] = {program, path.empty() ? nullptr : endOfOptions, path.data(), nullptr};
   pid_t child;
   int failed = posix_spawnp(&child, program, &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);

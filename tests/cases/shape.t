@@ -628,7 +628,9 @@ int error
 !"`echo listing`"
 !"listing | cat"
 !"listing' 'listing"
+!"-la"
 ---
+()
 ()
 ()
 ()
