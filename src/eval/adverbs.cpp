@@ -364,6 +364,9 @@ K bv_ex(V* p, K k) {
   V* operand = p - 1;
   if (r == offsetOver || r == offsetScan) {
     if (n == 1) return r == offsetOver ? ci(arg(0)) : enlist(arg(0));
+    // A monadic operand with two arguments repeats, loops while, or converges: f/[n;x].
+    if (n == 2 && operandValence(operand) < 2 && arg(0) && arg(1))
+      return overMonad(arg(0), p, arg(1), r == offsetScan);
     I count = -1;
     for (I i = 1; i < n; i++) {
       K x = arg(i);

@@ -347,7 +347,14 @@ K callFunction(V q, K f, K args, I valenceOfF) {
     case 1: {
       K conj = kVK(f, CONJ);
       V* items = codeItems(kVK(f, CODE));
-      if (!conj) return ex2(items, args);
+      if (!conj) {
+        // Two arguments to a verb ending in an adverb are its left and right: f/[3;x] is 3 f/ x.
+        I count = 0;
+        while (items[count]) count++;
+        if (count >= 2 && args->n == 2 && adverbClass(items[count - 1]) && kK(args)[0] && kK(args)[1])
+          return dv_ex(kK(args)[0], &items[count - 1], kK(args)[1]);
+        return ex2(items, args);
+      }
       K filled = newK(0, conj->n);
       if (!filled) return nullptr;
       I next = 0;

@@ -103,12 +103,16 @@ length error
 {x+y}\[0;1 2 3]
 +/[1 2 3]
 +/[1 2 3][4 5]
+{x*2}/[3;1]
+{x*2}\[3;1]
 ---
 9 12
 6
 0 1 3 6
 +/[1 2 3;]
 10 11 12
+8
+1 2 4 8
 
 ### the fast paths agree with the general fold
 a:1 2 3 4

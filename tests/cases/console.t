@@ -119,3 +119,12 @@ x+`a
  ^
 f 1
 8
+
+### a primitive that occurs more than once is located by its execution instance
+1+1+`a
+\
+---
+type error
+1+1+`a
+at execution instance 1 of "+"
+1+1+`a
