@@ -110,10 +110,11 @@ bool isColonToken(const Unit& u, size_t t) {
          u.s[tokenStart(u, t)] == ':';
 }
 
-// A constant of the unit: an anonymous entry in its LOCALS, the item is the value slot.
-V constant(Unit& u, K value) {
+// A constant of the unit: an anonymous entry in its LOCALS, the item is the value slot. The
+// self-reference _f is kept under its own name, so it is never taken for a function literal.
+V constant(Unit& u, K value, S name = nullptr) {
   if (!value) return nullptr;
-  K e = newE(LS, value);
+  K e = newE(name ? name : LS, value);
   if (!e) return nullptr;
   K* locals = &kVK(u.v, LOCALS);
   if (!kap(locals, &e)) { cd(e); return nullptr; }
@@ -148,7 +149,7 @@ bool captureName(Unit& u, size_t& t) {
   if (!name) return false;
   if (length == 2 && name[0] == '_' && std::strchr("Tadfhmntv", name[1])) {
     K value = name[1] == 'f' ? (u.func ? ci(u.func) : _n()) : niladic(name[1]);
-    V slot = constant(u, value);
+    V slot = constant(u, value, name[1] == 'f' ? name : nullptr);
     if (!slot) return false;
     u.items.push_back(slot);
     return true;
@@ -377,6 +378,7 @@ bool captureBrace(Unit& u, size_t t) {
     if (!probe) { cd(scratch); cd(f); return false; }
     cd(probe);
     int count = DE(scratch, IFP[2]) ? 3 : DE(scratch, IFP[1]) ? 2 : DE(scratch, IFP[0]) ? 1 : 0;
+    scratch->_c &= ~NAMED_DICTIONARY;  // no compiled code points into it
     cd(scratch);
     for (int j = 0; j < count; j++) {
       K e = newEntry(IFP[j]);
