@@ -385,7 +385,14 @@ static K itemValue(V e) {
   return closure;
 }
 
-static K evaluateItem(V e) { return isRow(e) ? reinterpret_cast<K>(e) : itemValue(e); }
+// An item as an operand value: a verb or adverb standing alone becomes a derived verb holding
+// it, so that only the separator ever travels as a bare row.
+static K evaluateItem(V e) {
+  if (!isRow(e)) return itemValue(e);
+  if (!VA(e)) return reinterpret_cast<K>(e);
+  V one[2] = {e, nullptr};
+  return formDerived(one, 1);
+}
 
 // An operand and its adverbs as dv_ex reads them, ending at the last adverb. Without a value
 // to stand in the operand's place the compiled items themselves are used.
