@@ -238,35 +238,30 @@ K eachOf(V* operand, K a, K b) {
   return list ? demoteResults(list) : nullptr;
 }
 
-K eachright2(K a, V* p, K b) {
+enum class Side { Left, Right };
+
+// Each-right pairs a with every item of b; each-left every item of a with b.
+K eachSide(K a, V* p, K b, Side side) {
   V* operand = p - 1;
-  if (isAtom(b)) return apply2(operand, a, b);
-  K list = newK(0, b->n);
+  K spread = side == Side::Right ? b : a;
+  if (isAtom(spread)) return apply2(operand, a, b);
+  K list = newK(0, spread->n);
   if (!list) return nullptr;
-  for (I i = 0; i < b->n; i++) {
-    K y = itemOf(b, i);
-    K z = y ? apply2(operand, a, y) : nullptr;
-    if (y) cd(y);
+  for (I i = 0; i < spread->n; i++) {
+    K item = itemOf(spread, i);
+    K z = item ? (side == Side::Right ? apply2(operand, a, item) : apply2(operand, item, b)) : nullptr;
+    if (item) cd(item);
     if (!z) { cd(list); return nullptr; }
     kK(list)[i] = z;
   }
   return demoteResults(list);
 }
 
+K eachright2(K a, V* p, K b) { return eachSide(a, p, b, Side::Right); }
+
 K eachleft2(K a, V* p, K b) {
-  V* operand = p - 1;
   if (!a) return kerr("valence");
-  if (isAtom(a)) return apply2(operand, a, b);
-  K list = newK(0, a->n);
-  if (!list) return nullptr;
-  for (I i = 0; i < a->n; i++) {
-    K x = itemOf(a, i);
-    K z = x ? apply2(operand, x, b) : nullptr;
-    if (x) cd(x);
-    if (!z) { cd(list); return nullptr; }
-    kK(list)[i] = z;
-  }
-  return demoteResults(list);
+  return eachSide(a, p, b, Side::Left);
 }
 
 K eachPair(K a, V* p, K b) {
