@@ -1,5 +1,6 @@
 # Front door: `make` builds build/w, `make run` starts it, `make test` runs every test,
-# `make test-asan` runs them again in a sanitizer build where every object is its own block.
+# `make test-asan` runs them again in a sanitizer build where every object is its own block;
+# `make bench` times the programs in bench/ against their saved baseline.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all run test test-asan bench clean build/w
@@ -20,6 +21,9 @@ test-asan:
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DW_SANITIZE=ON >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
+
+bench: build/w
+	bench/run.sh
 
 clean:
 	rm -rf build build-asan
