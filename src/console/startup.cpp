@@ -17,6 +17,7 @@
 #include "eval/primitives.h"
 #include "io/print.h"
 #include "sys/clock.h"
+#include "sys/random.h"
 
 namespace w {
 
@@ -51,6 +52,7 @@ I kinit() {
   primitivesInit();
   kerr("(nil)");
   symbolsInit();
+  randomInit();
   NIL = Kn();
   KFIXED = newK(0, 1);
   if (!NIL || !KFIXED) { std::fputs("out of memory\n", stderr); std::exit(1); }

@@ -7,6 +7,7 @@
 #include "eval/primitives.h"
 #include "eval/tree.h"
 #include "verbs/compare.h"
+#include "verbs/find.h"
 #include "verbs/verbs.h"
 
 namespace w {
@@ -257,7 +258,14 @@ K eachSide(K a, V* p, K b, Side side) {
   return demoteResults(list);
 }
 
-K eachright2(K a, V* p, K b) { return eachSide(a, p, b, Side::Right); }
+K eachright2(K a, V* p, K b) {
+  // Finding every item of b at once uses one index of a instead of a search per item.
+  if (a && *(p - 1) == offsetWhat) {
+    K found = findEach(a, b);
+    if (found || !errorClear()) return found;
+  }
+  return eachSide(a, p, b, Side::Right);
+}
 
 K eachleft2(K a, V* p, K b) {
   if (!a) return kerr("valence");

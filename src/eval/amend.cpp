@@ -14,8 +14,6 @@
 
 namespace w {
 
-K what_triadic(K, K, K) { return kerr("nyi"); }
-
 namespace {
 
 constexpr I MAX_AMEND_DEPTH = 2000;

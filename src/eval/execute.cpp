@@ -12,6 +12,7 @@
 #include "eval/primitives.h"
 #include "eval/tree.h"
 #include "parse/compile.h"
+#include "sys/kdef.h"
 #include "verbs/verbs.h"
 
 namespace w {
@@ -367,6 +368,8 @@ static K ex1(V* w, K k, I* i, I n, I f) {
     if (z) fer = 1;
     return z;
   }
+  // A lone text-defined reserved verb on a top-level line shows as its definition.
+  if (fll > 0 && end == 1 && isRow(w[0]) && kdefClass(row(w[0]))) return kdef(row(w[0]));
   return formDerived(w, end);
 }
 

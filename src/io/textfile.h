@@ -1,0 +1,42 @@
+// Text files and raw bytes: the verbs 0: (lines) and 6: (bytes) live in textfile.cpp and are
+// declared with the other verbs; this header offers the file access the record parsers share.
+#pragma once
+
+#include "core/k.h"
+
+namespace w {
+
+// The bytes of a file, or of a byte range of it, held in memory until fileRelease.
+struct FileBytes {
+  const C* p;     // first byte of the requested range
+  I n;            // bytes in the range
+  V base;         // the mapping (null when none was made)
+  I mapped;       // its length
+  C* heap;        // the buffer for files that cannot be mapped (pipes, devices), else null
+};
+
+enum : I { FILE_FAILED = -1, FILE_MAP_FAILED = -2 };
+
+// Reads bytes [offset, offset + length) of the file named, clamped to the file: the offset is at
+// most its size - 1 (0 when empty) and the length at most what follows the offset. Regular
+// files are mapped; anything else is read to its end. 0, or FILE_FAILED with the error set
+// ("domain" when the file cannot be opened, the system's text when stat fails, "file" when
+// closing fails), or FILE_MAP_FAILED with the system's text when the mapping fails.
+// offset and length must not be negative.
+[[nodiscard]] I fileRead(cS name, I offset, I length, FileBytes* f);
+// Unmaps or frees; 0, or -1 with "munmap".
+I fileRelease(FileBytes* f);
+
+// Lines of n bytes: 0 when n is 0, else 1 plus the LF bytes that are not the last byte.
+I countLines(const C* p, I n);
+
+// The end of the line starting at p (exclusive of its LF and of a CR directly before that LF)
+// and the start of the next one. end points into [p, e].
+inline void lineBounds(const C* p, const C* e, const C** lineEnd, const C** next) {
+  const C* lf = static_cast<const C*>(std::memchr(p, '\n', static_cast<size_t>(e - p)));
+  if (!lf) { *lineEnd = e; *next = e; return; }
+  *lineEnd = lf > p && lf[-1] == '\r' ? lf - 1 : lf;
+  *next = lf + 1;
+}
+
+}  // namespace w

@@ -1,0 +1,118 @@
+// The reserved functions defined by language text: their definitions, the first-use
+// compilation, the call through a borrowed argument list, and the entry points of the ones
+// that have no other home.
+#include "sys/kdef.h"
+
+#include <string>
+
+#include "eval/apply.h"
+#include "eval/execute.h"
+#include "eval/primitives.h"
+#include "parse/compile.h"
+#include "verbs/verbs.h"
+
+namespace w {
+
+K gtime_KVAR = nullptr, inv_KVAR = nullptr, binl_KVAR = nullptr, dvl_KVAR = nullptr,
+  di_KVAR = nullptr, dv_KVAR = nullptr, in_KVAR = nullptr, lin_KVAR = nullptr,
+  mul_KVAR = nullptr, sv_KVAR = nullptr, hat_KVAR = nullptr, ssr_KVAR = nullptr;
+
+namespace {
+
+struct Definition {
+  K* global;
+  FnAny row;  // the table function whose row this definition stands for
+  cS text;
+};
+
+// In KdefName order.
+const Definition definitions[KDEF_COUNT] = {
+    {&gtime_KVAR, reinterpret_cast<FnAny>(_gtime), "{(_dj _ x % 86400.0; 100 _sv 24 60 60 _vsx x ! 86400)}"},
+    {&inv_KVAR, reinterpret_cast<FnAny>(_inv), "{((2##*x)#1,&#*x)_lsq x}"},
+    {&binl_KVAR, reinterpret_cast<FnAny>(_binl), "{x _bin/: y}"},
+    {&dvl_KVAR, reinterpret_cast<FnAny>(_dvl), "{x@&(#y)=y?/:x}"},
+    {&di_KVAR, reinterpret_cast<FnAny>(_di), "{r::[@x;_n;(#x)#1];:[@x;. _f[. x;(!x)?/:y];x@&@[r;y;:;0]]}"},
+    {&dv_KVAR, reinterpret_cast<FnAny>(_dv), "{x _dvl ,y}"},
+    {&in_KVAR, reinterpret_cast<FnAny>(_in), "{:[@y;x~y;:[~-2=4:y;1;~x~0n;1;0n=+/y];(#y)>y?x;0]}"},
+    {&lin_KVAR, reinterpret_cast<FnAny>(_lin), "{{:[@y;x~y;:[~-2=4:y;1;~x~0n;1;0n=+/y];(#y)>y?x;0]}[;y]'x}"},
+    {&mul_KVAR, reinterpret_cast<FnAny>(_mul), "{x _dot\\:y}"},
+    {&sv_KVAR, reinterpret_cast<FnAny>(_sv), "{{z+y*x}/[0;x;y]}"},
+    {&hat_KVAR, reinterpret_cast<FnAny>(_hat), "{:[(1~4:x)|(2~4:x); _f[!x;y];:[@y;_f[x;,y]; x _dvl y]]}"},
+    {&ssr_KVAR, reinterpret_cast<FnAny>(_ssr),
+     R"~({if[_n~x;:_n];i:1+2*!_.5*#x:(0,/(0,+/~+\(>':0,"["=y)-<':("]"=y$:),0)+/:x _ss y)_ x;,/ :[7=4:z;@[x;i;z];4:z$:;@[x;i;:[;z]];@[x;i;:;z]]})~"},
+};
+
+// Compiling runs in the middle of a line: the compiler's line markers, the texts the console
+// reports an error against and the trail of applied primitives are put back afterwards, so
+// that the line goes on as if nothing had been compiled.
+K compileDefinition(cS text) {
+  static std::string savedA, savedB;
+  I keepFll = fll, keepFbr = fbr, keepFdc = fdc, keepFnci = fnci, keepFer = fer, keepFer1 = fer1;
+  cS keepFnc = fnc;
+  V keepFncp[128];
+  std::memcpy(keepFncp, fncp, sizeof keepFncp);
+  bool hadA = lineA, hadB = lineB;
+  std::string a = hadA ? lineA : "", b = hadB ? lineB : "";
+  K f = X(text);
+  fll = keepFll;
+  fbr = keepFbr;
+  fdc = keepFdc;
+  fnci = keepFnci;
+  fnc = keepFnc;
+  std::memcpy(fncp, keepFncp, sizeof keepFncp);
+  savedA = a;
+  savedB = b;
+  lineA = hadA ? savedA.c_str() : nullptr;
+  lineB = hadB ? savedB.c_str() : nullptr;
+  if (!f) return nullptr;
+  if (f->t != T_FUNC) { cd(f); return kerr("type"); }
+  fer = keepFer;
+  fer1 = keepFer1;
+  return f;
+}
+
+}  // namespace
+
+K kdefApply(KdefName name, K a, K b, K c) {
+  const Definition& d = definitions[name];
+  if (!a) return nullptr;
+  if (!*d.global) {
+    K f = compileDefinition(d.text);
+    if (!f) return nullptr;
+    if (!kap(&KFIXED, &f)) { cd(f); return nullptr; }
+    cd(f);
+    *d.global = f;
+  }
+  I n = c ? 3 : b ? 2 : 1;
+  K args = newK(T_LIST, n);
+  if (!args) return nullptr;
+  K given[3] = {a, b, c};
+  for (I i = 0; i < n; i++) kK(args)[i] = given[i];
+  K z = vf_ex(d.global, args);
+  if (rc(args) == 1) {
+    // Only this frame holds the list: take the borrowed items back out before releasing it.
+    for (I i = 0; i < n; i++) kK(args)[i] = nullptr;
+  } else {
+    // The call kept the list: from now on it owns its items for real.
+    for (I i = 0; i < n; i++) ci(kK(args)[i]);
+  }
+  cd(args);
+  return z;
+}
+
+K kdef(I n) {
+  if (n <= 0 || n >= DT_SIZE) return nullptr;
+  for (const Definition& d : definitions)
+    if (DT[n].func == d.row) return compileDefinition(d.text);
+  return nullptr;
+}
+
+K _binl(K a, K b) { return kdefApply(KDEF_BINL, a, b); }
+K _dvl(K a, K b) { return kdefApply(KDEF_DVL, a, b); }
+K _di(K a, K b) { return kdefApply(KDEF_DI, a, b); }
+K _dv(K a, K b) { return kdefApply(KDEF_DV, a, b); }
+K _in(K a, K b) { return kdefApply(KDEF_IN, a, b); }
+K _lin(K a, K b) { return kdefApply(KDEF_LIN, a, b); }
+K _hat(K a, K b) { return kdefApply(KDEF_HAT, a, b); }
+
+}  // namespace w

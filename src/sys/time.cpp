@@ -1,0 +1,103 @@
+// Calendar conversions on the language's epoch (day 0 is 2035-01-01), the breakdown of a time
+// into date and time of day, the time-zone shift and the formatted local time.
+#include <ctime>
+#include <cstdint>
+
+#include "sys/kdef.h"
+#include "sys/vectors.h"
+#include "verbs/format.h"
+#include "verbs/verbs.h"
+
+namespace w {
+
+namespace {
+
+// Wrapping arithmetic: out-of-range inputs give some number, never undefined behaviour. Every
+// division below is by a positive constant, so it cannot trap either.
+inline I wadd(I a, I b) { return static_cast<I>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b)); }
+inline I wmul(I a, I b) { return static_cast<I>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)); }
+
+// yyyymmdd to a day number. Months and days out of range carry into the next unit.
+inline I dayOfDate(I v) {
+  I m = (v / 100) % 100, d = v % 100, y = v / 10000;
+  I a = (14 - m) / 12, Y = y + 4800 - a, M = m + 12 * a - 3;
+  return d + (153 * M + 2) / 5 + 365 * Y + Y / 4 - Y / 100 + Y / 400 - 2496374;
+}
+
+// A day number to yyyymmdd.
+inline I dateOfDay(I n) {
+  I a = wadd(n, 2496373);
+  I b = wadd(wmul(4, a), 3) / 146097;
+  I c = wadd(a, -(wmul(146097, b) / 4));
+  I d = wadd(wmul(4, c), 3) / 1461;
+  I e = wadd(c, -(wmul(1461, d) / 4));
+  I m = wadd(wmul(5, e), 2) / 153;
+  I day = e - (153 * m + 2) / 5 + 1;
+  I month = m + 3 - 12 * (m / 10);
+  I year = wadd(wadd(wmul(100, b), d), -4800 + m / 10);
+  return wadd(wadd(wmul(year, 10000), month * 100), day);
+}
+
+// An integer atom or vector with op applied to each element; anything else is a type error.
+template <I (*op)(I)>
+K integers(K x, V) {
+  if (x->t == T_INT) return Ki(op(Ik(x)));
+  if (x->t != -T_INT) return kerr("type");
+  K z = newK(-T_INT, x->n);
+  if (!z) return nullptr;
+  const I* s = kI(x);
+  I* d = kI(z);
+  for (I i = 0, n = x->n; i < n; i++) d[i] = op(s[i]);
+  return z;
+}
+
+// Every integer plus the shift at context.
+K shifted(K x, V context) {
+  I shift = *static_cast<I*>(context);
+  if (x->t == T_INT) return Ki(wadd(Ik(x), shift));
+  if (x->t != -T_INT) return kerr("type");
+  K z = newK(-T_INT, x->n);
+  if (!z) return nullptr;
+  const I* s = kI(x);
+  I* d = kI(z);
+  for (I i = 0, n = x->n; i < n; i++) d[i] = wadd(s[i], shift);
+  return z;
+}
+
+}  // namespace
+
+K _jd(K a) { return mapLeaves(a, integers<dayOfDate>); }
+K _dj(K a) { return mapLeaves(a, integers<dateOfDay>); }
+
+// Local standard time, without daylight saving: timezone holds the seconds of UTC minus local
+// standard time, so it is taken off.
+K _lt(K a) {
+  tzset();
+  I shift = -static_cast<I>(timezone);
+  return mapLeaves(a, shifted, &shift);
+}
+
+K _gtime(K a) { return kdefApply(KDEF_GTIME, a); }
+
+K _ltime(K a) {
+  K local = _lt(a);
+  if (!local) return nullptr;
+  K z = kdefApply(KDEF_GTIME, local);
+  cd(local);
+  return z;
+}
+
+// A format whose expansion does not fit the 26-byte buffer gives the empty string.
+K _gett(K a) {
+  S format = CSK(a);
+  if (!format) return kerr("type");
+  std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  char buffer[26];
+  size_t n = localtime_r(&now, &parts) ? std::strftime(buffer, sizeof buffer, format, &parts) : 0;
+  K z = newK(-T_CHAR, static_cast<I>(n));
+  if (z && n) std::memcpy(kC(z), buffer, n);
+  return z;
+}
+
+}  // namespace w
