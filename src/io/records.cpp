@@ -150,16 +150,16 @@ static bool sized(cS name) {
   return false;
 }
 
-static I mapWhole(cS name, FileBytes* f, bool announce) {
+static I mapWhole(cS name, FileBytes* f) {
   I r = fileRead(name, 0, II, f);
-  if (r == FILE_MAP_FAILED && announce) std::printf("mmap failed\n");
+  if (r == FILE_MAP_FAILED) std::printf("mmap failed\n");
   return r;
 }
 
 static K delimited(const Layout& l, C d, cS name, bool header) {
   if (!sized(name)) return nullptr;
   FileBytes f;
-  if (mapWhole(name, &f, true) != 0) return nullptr;
+  if (mapWhole(name, &f) != 0) return nullptr;
   const C *p = f.p, *e = f.p + f.n, *end, *next;
   I rows = countLines(p, f.n);
   K names = nullptr;

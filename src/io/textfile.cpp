@@ -108,8 +108,8 @@ I fileRead(cS name, I offset, I length, FileBytes* f) {
       f->p = static_cast<const C*>(m) + (offset - start);
       f->n = length;
     }
-  } else if (!S_ISREG(st.st_mode)) {
-    // Pipes, devices and the like have no size to map: read them to their end.
+  } else if (!S_ISREG(st.st_mode) || st.st_size == 0) {
+    // Pipes, devices and files that report no size (/proc) cannot be mapped: read to the end.
     Buffer b;
     if (readAll(fd, &b)) {
       std::free(b.p);
@@ -383,7 +383,7 @@ K _6m(K a) {
   int fd = ::open(name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return kerr("domain");
   K r;
-  if (S_ISREG(st.st_mode)) {
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
     // Straight into the result: the file is read once, with no staging copy.
     r = newK(-T_CHAR, st.st_size);
     if (!r) { ::close(fd); return nullptr; }

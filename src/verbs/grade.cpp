@@ -90,10 +90,12 @@ void dGU(const uI* ks, const I* is, uI* kd, I* id, I n, I* c, I buckets, int shi
 
 // Least-significant-digit radix sort of keys in [0, v]; k is a private copy and is reused as
 // a key buffer. The digits split the significant bits evenly into passes of at most 16 bits,
-// and a pass whose digit is the same in every key is skipped.
+// fewer for short lists so that the counts do not outweigh the items, and a pass whose digit
+// is the same in every key is skipped.
 K radixGrade(uI* k, I n, uI v) {
   int bits = 64 - __builtin_clzll(v);
-  int passes = (bits + 15) / 16;
+  int widest = std::min(16, std::max(8, cl2(static_cast<uint64_t>(n))));
+  int passes = (bits + widest - 1) / widest;
   int width = (bits + passes - 1) / passes;
   I buckets = I(1) << width;
   uI mask = static_cast<uI>(buckets - 1);

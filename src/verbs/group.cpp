@@ -595,8 +595,19 @@ K _hash(K x) {
     const S* s = kS(x);
     for (I i = 0; i < n; i++) insert(symbolHash(s[i]), [&](I j) { return s[j] == s[i]; }, i);
   } else if (x->t == T_LIST) {
+    // The items' hashes, kept so that most occupied slots are passed without a comparison.
+    K hashes = newK(-T_INT, (n + 1) / 2);
+    if (!hashes) {
+      cd(z);
+      return nullptr;
+    }
     const K* items = kK(x);
-    for (I i = 0; i < n; i++) insert(hcode(items[i]), [&](I j) { return KEQ(items[j], items[i]) != 0; }, i);
+    uint32_t* hs = reinterpret_cast<uint32_t*>(kI(hashes));
+    for (I i = 0; i < n; i++) {
+      hs[i] = hcode(items[i]);
+      insert(hs[i], [&](I j) { return hs[j] == hs[i] && KEQ(items[j], items[i]) != 0; }, i);
+    }
+    cd(hashes);
   } else {
     const uI* p = reinterpret_cast<const uI*>(kI(x));
     for (I i = 0; i < n; i++) insert(hc(p[i]), [&](I j) { return p[j] == p[i]; }, i);
