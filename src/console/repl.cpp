@@ -18,11 +18,12 @@
 #include "eval/primitives.h"
 #include "io/print.h"
 #include "parse/compile.h"
+#include "parse/recur.h"
 
 namespace w {
 
-I fCheck = 0, fCmplt = 0, fLoad = 0, fln = 0, scrLim = 0, fError = 1, fWksp = 0;
-I fConsole = 0, fReported = 0, fTrap = 0;
+I fCmplt = 0, fLoad = 0, fln = 0, scrLim = 0, fError = 1, fWksp = 0;
+I fConsole = 0, fReported = 0;
 
 void prompt(I) {
   if (lineEditing()) return;  // the line editor shows its own prompt
@@ -42,82 +43,9 @@ I appender(S* s, I* n, cS t, I k) {
   return 0;
 }
 
-I getdelim_(S* s, I* n, I d, FILE* f) {
-  std::free(*s);
-  *s = nullptr;
-  *n = 0;
-  size_t capacity = 0;
-  char* buffer = nullptr;
-  ssize_t got = ::getdelim(&buffer, &capacity, static_cast<int>(d), f);
-  if (got < 0) {
-    std::free(buffer);
-    *s = static_cast<S>(alloc(1));
-    return -1;
-  }
-  // A NUL inside the line cuts it there; a CR before the final delimiter is dropped.
-  size_t length = std::strlen(buffer);
-  if (length > 1 && buffer[length - 1] == static_cast<char>(d) && buffer[length - 2] == '\r') {
-    buffer[length - 2] = static_cast<char>(d);
-    buffer[--length] = 0;
-  }
-  *s = static_cast<S>(alloc(length + 1));
-  std::memcpy(*s, buffer, length);
-  std::free(buffer);
-  *n = static_cast<I>(length);
-  return *n;
-}
-
-I getline_(S* s, I* n, FILE* f) { return getdelim_(s, n, '\n', f); }
-
 static I readLine(S* s, I* n, FILE* f) {
   if (f == stdin && lineEditing()) return editLine(s, n, "w> ");
   return getline_(s, n, f);
-}
-
-// The self-reference rewrite: inside name:{...} the first use of name becomes _f.
-S recur(cS s) {
-  size_t length = std::strlen(s);
-  if (length < 3) return nullptr;
-  size_t colon = 0;
-  bool found = false;
-  for (size_t i = 1; i + 1 < length; i++) {
-    unsigned char before = static_cast<unsigned char>(s[i - 1]);
-    if (s[i] == ':' && s[i + 1] == '{' && (std::isalnum(before) || before == ' ')) {
-      colon = i;
-      found = true;
-      break;
-    }
-  }
-  if (!found) return nullptr;
-  size_t start = colon;
-  while (start > 0 && std::isalnum(static_cast<unsigned char>(s[start - 1]))) start--;
-  size_t nameLength = colon - start;
-  if (nameLength && std::isdigit(static_cast<unsigned char>(s[start]))) return nullptr;
-  size_t bodyStart = colon + 2, bodyEnd = bodyStart;
-  for (int depth = 1; bodyEnd < length; bodyEnd++) {
-    if (s[bodyEnd] == '{') depth++;
-    if (s[bodyEnd] == '}' && --depth == 0) break;
-  }
-  std::string body(s + bodyStart, bodyEnd - bodyStart);
-  size_t nested = body.find('{');
-  size_t lastClose = body.rfind('}');
-  if (nested != std::string::npos && lastClose != std::string::npos && lastClose > nested)
-    for (size_t i = nested + 1; i < lastClose; i++) body[i] = ' ';
-  std::string name(s + start, nameLength);
-  size_t at = body.find(name);
-  if (at == std::string::npos) return nullptr;
-  char after = at + nameLength < body.size() ? body[at + nameLength] : 0;
-  if (after != '[' && after != ' ') return nullptr;
-  if (at > 0) {
-    unsigned char before = static_cast<unsigned char>(body[at - 1]);
-    if (before == '_' || std::isalnum(before) || before == '"') return nullptr;
-  }
-  std::string result(s, bodyStart + at);
-  result += "_f";
-  result += s + bodyStart + at + nameLength;
-  S copy = static_cast<S>(alloc(result.size() + 1));
-  std::memcpy(copy, result.c_str(), result.size() + 1);
-  return copy;
 }
 
 static void printSymbols(N x) {

@@ -5,14 +5,14 @@
 #include <cstdio>
 
 #include "core/k.h"
+#include "io/linereader.h"
 #include "parse/complete.h"
 
 namespace w {
 
-extern I fCheck, fCmplt, fLoad, fln, scrLim, fError, fWksp;
+extern I fCmplt, fLoad, fln, scrLim, fError, fWksp;
 extern I fConsole;   // lines are being read by the console or a script: errors may suspend
 extern I fReported;  // the current error was shown, with its suspension, where it happened
-extern I fTrap;      // inside a trapped call: an error is a value, never shown
 
 // An error inside a function: show it and suspend with the function's frame as the scope of
 // the lines typed, so its parameters and locals can be inspected.
@@ -24,9 +24,6 @@ I lines(FILE* f);
 I check();
 void prompt(I n);
 void oerr();
-[[nodiscard]] S recur(cS s);
-I getline_(S* s, I* n, FILE* f);
-I getdelim_(S* s, I* n, I d, FILE* f);
 I appender(S* s, I* n, cS t, I k);
 void resetLineState();  // clears what one line leaves behind: error text, flags, location texts
 

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <vector>
 
-#include "console/repl.h"
 #include "core/clone.h"
 #include "eval/apply.h"
 #include "eval/execute.h"

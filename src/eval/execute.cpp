@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/repl.h"
+#include "parse/recur.h"
 #include "core/clone.h"
 #include "eval/apply.h"
 #include "eval/primitives.h"
@@ -18,6 +18,8 @@
 namespace w {
 
 I fam = 1;
+I fCheck = 0;
+I fTrap = 0;
 __thread I fLine = 0;
 void (*functionErrorHook)(K* frame, K func) = nullptr;
 __thread I frg = 0, stk = 0, stk1 = 0, prj = 0, prj2 = 0, encp = 0, fsf = 0, fom = 0;

@@ -6,7 +6,9 @@
 
 namespace w {
 
-extern I fam;  // 1 when the console should show the value of the line just run
+extern I fam;    // 1 when the console should show the value of the line just run
+extern I fCheck; // depth of error suspension: while set, statement loops go on after an error
+extern I fTrap;  // inside a trapped call: an error is a value, never shown
 extern __thread I fLine;  // set by the console for the unit of a line: that unit decides fam
 
 extern __thread I frg, stk, stk1, prj, prj2, encp, fsf, fom;

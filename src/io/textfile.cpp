@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/repl.h"
+#include "io/linereader.h"
 #include "io/print.h"
 #include "io/records.h"
 #include "parse/compile.h"

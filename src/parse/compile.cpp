@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "console/repl.h"
 #include "core/symbols.h"
 #include "eval/primitives.h"
 #include "eval/tree.h"
@@ -168,7 +167,7 @@ bool captureName(Unit& u, size_t& t) {
     if ((!found || found == &NIL) && !fdc) {
       if (found || errorClear()) {
         kerr("value");
-        oerr();
+        std::printf("%s %s\n", errmsg, "error");
         std::printf("%s\n%c\n", name, '^');
       }
       return false;

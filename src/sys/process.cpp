@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/repl.h"
+#include "io/linereader.h"
 #include "verbs/format.h"
 #include "verbs/verbs.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "console/repl.h"
+#include "eval/execute.h"
 #include "eval/apply.h"
 #include "sys/random.h"
 #include "verbs/compare.h"

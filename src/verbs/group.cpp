@@ -110,7 +110,7 @@ K exact(K z, I d) {
 }
 
 // Open addressing over slots of a key (0 marks an empty slot) and, with a stride of 2, a value. A
-// hashed table starts small and doubles before it is half full, up to the size that n items
+// hashed table starts small and grows before it is half full, up to the size that n items
 // need, so a list of few distinct values probes a table that stays in cache.
 struct Table {
   K block = nullptr;
@@ -138,17 +138,13 @@ void tableFree(Table& t) {
   t.block = nullptr;
 }
 
-// Makes room for one more key after `seen` of `total` items: when the table would pass half
-// full it grows to at least double, and at once to the size the distinct keys so far project
-// for the whole list, so mostly distinct lists rehash about once. Every entry is placed again by
-// the slot that slotOf(key, value) gives.
+// Makes room for one more key: when the table would pass half full it grows fourfold (up to
+// its limit), placing every entry again by the slot that slotOf(key, value) gives.
 template <class Slot>
-bool tableRoom(Table& t, Slot slotOf, I seen, I total) {
+bool tableRoom(Table& t, Slot slotOf) {
   I size = static_cast<I>(t.mask) + 1;
   if (2 * (t.used + 1) <= size || size >= t.limit) return true;
-  F projected = 2.0 * static_cast<F>(t.used + 1) * static_cast<F>(total) / static_cast<F>(seen + 1);
-  I grown = 2 * size;
-  while (grown < t.limit && static_cast<F>(grown) < projected) grown *= 2;
+  I grown = 4 * size;
   Table u = t;
   if (!tableAlloc(u, std::min(grown, t.limit))) return false;
   I w = t.stride;
@@ -193,15 +189,14 @@ bool numberTable(K x, NumberTable& nt, bool grouping) {
 }
 
 // The group of an earlier equal item; or NEW_ITEM after recording this one with group g.
-inline I numberFind(NumberTable& nt, uI pattern, I g, I seen, I total) {
+inline I numberFind(NumberTable& nt, uI pattern, I g) {
   if (!pattern) {
     if (nt.zeroGroup != NEW_ITEM) return nt.zeroGroup;
     nt.zeroGroup = g;
     return NEW_ITEM;
   }
   Table& t = nt.t;
-  if (!nt.direct && !tableRoom(t, [](uI key, uI) { return static_cast<uI>(hc(key)); }, seen, total))
-    return NO_MEMORY;
+  if (!nt.direct && !tableRoom(t, [](uI key, uI) { return static_cast<uI>(hc(key)); })) return NO_MEMORY;
   uI k = pattern >> nt.shift;
   uI s = (nt.direct ? k : hc(k)) & t.mask;
   I w = t.stride;
@@ -230,9 +225,9 @@ bool listTable(I n, ListTable& lt) {
   return tableAlloc(lt.t, std::min(limit, FIRST_SIZE));
 }
 
-inline I listFind(ListTable& lt, K item, I g, I seen, I total) {
+inline I listFind(ListTable& lt, K item, I g) {
   Table& t = lt.t;
-  if (!tableRoom(t, [](uI, uI value) { return value >> 32; }, seen, total)) return NO_MEMORY;
+  if (!tableRoom(t, [](uI, uI value) { return value >> 32; })) return NO_MEMORY;
   uint32_t h = hcode(item);
   uI s = h & t.mask;
   for (; t.e[2 * s]; s = (s + 1) & t.mask) {
@@ -294,7 +289,7 @@ K numberRange(K x) {
   uI* r = reinterpret_cast<uI*>(kI(z));
   I d = 0;
   for (I i = 0; i < n; i++) {
-    I q = numberFind(nt, p[i], 0, i, n);
+    I q = numberFind(nt, p[i], 0);
     if (q == NEW_ITEM) r[d++] = p[i];
     if (q == NO_MEMORY) {
       tableFree(nt.t);
@@ -319,7 +314,7 @@ K listRange(K x) {
   const K* items = kK(x);
   I d = 0;
   for (I i = 0; i < n; i++) {
-    I q = listFind(lt, items[i], 0, i, n);
+    I q = listFind(lt, items[i], 0);
     if (q == NEW_ITEM) kK(z)[d++] = ci(items[i]);
     if (q == NO_MEMORY) {
       z->n = d;
@@ -401,7 +396,7 @@ K numberGroup(K x) {
   I* counts = kI(c);
   I groups = 0;
   for (I i = 0; i < n; i++) {
-    I q = numberFind(nt, p[i], groups, i, n);
+    I q = numberFind(nt, p[i], groups);
     if (q == NO_MEMORY) {
       tableFree(nt.t);
       cd(g);
@@ -431,7 +426,7 @@ K listGroup(K x) {
   I* counts = kI(c);
   I groups = 0;
   for (I i = 0; i < n; i++) {
-    I q = listFind(lt, items[i], groups, i, n);
+    I q = listFind(lt, items[i], groups);
     if (q == NO_MEMORY) {
       tableFree(lt.t);
       cd(g);

@@ -1,0 +1,57 @@
+// The self-reference rewrite applied to every text before it is compiled: inside name:{...}
+// the first use of name becomes _f, the function's reference to itself.
+#include "parse/recur.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace w {
+
+// The self-reference rewrite: inside name:{...} the first use of name becomes _f.
+S recur(cS s) {
+  size_t length = std::strlen(s);
+  if (length < 3) return nullptr;
+  size_t colon = 0;
+  bool found = false;
+  for (size_t i = 1; i + 1 < length; i++) {
+    unsigned char before = static_cast<unsigned char>(s[i - 1]);
+    if (s[i] == ':' && s[i + 1] == '{' && (std::isalnum(before) || before == ' ')) {
+      colon = i;
+      found = true;
+      break;
+    }
+  }
+  if (!found) return nullptr;
+  size_t start = colon;
+  while (start > 0 && std::isalnum(static_cast<unsigned char>(s[start - 1]))) start--;
+  size_t nameLength = colon - start;
+  if (nameLength && std::isdigit(static_cast<unsigned char>(s[start]))) return nullptr;
+  size_t bodyStart = colon + 2, bodyEnd = bodyStart;
+  for (int depth = 1; bodyEnd < length; bodyEnd++) {
+    if (s[bodyEnd] == '{') depth++;
+    if (s[bodyEnd] == '}' && --depth == 0) break;
+  }
+  std::string body(s + bodyStart, bodyEnd - bodyStart);
+  size_t nested = body.find('{');
+  size_t lastClose = body.rfind('}');
+  if (nested != std::string::npos && lastClose != std::string::npos && lastClose > nested)
+    for (size_t i = nested + 1; i < lastClose; i++) body[i] = ' ';
+  std::string name(s + start, nameLength);
+  size_t at = body.find(name);
+  if (at == std::string::npos) return nullptr;
+  char after = at + nameLength < body.size() ? body[at + nameLength] : 0;
+  if (after != '[' && after != ' ') return nullptr;
+  if (at > 0) {
+    unsigned char before = static_cast<unsigned char>(body[at - 1]);
+    if (before == '_' || std::isalnum(before) || before == '"') return nullptr;
+  }
+  std::string result(s, bodyStart + at);
+  result += "_f";
+  result += s + bodyStart + at + nameLength;
+  S copy = static_cast<S>(alloc(result.size() + 1));
+  std::memcpy(copy, result.c_str(), result.size() + 1);
+  return copy;
+}
+
+}  // namespace w
