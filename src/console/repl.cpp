@@ -13,6 +13,7 @@
 
 #include "console/lineedit.h"
 #include "console/startup.h"
+#include "console/timer.h"
 #include "core/symbols.h"
 #include "eval/execute.h"
 #include "eval/primitives.h"
@@ -190,6 +191,16 @@ static bool consoleCommand(cS text) {
     return false;
   }
   if (text[1] == 'w' && (text[2] == '\n' || !text[2])) { fWksp = 1; return true; }
+  if (text[1] == 't' && (text[2] == ' ' || text[2] == '\t')) {
+    // \t n: the timer calls .w.ts every n milliseconds; 0 stops it.
+    char* end = nullptr;
+    long long interval = std::strtoll(text + 3, &end, 10);
+    if (end != text + 3 && interval >= 0 && (*end == '\n' || !*end)) {
+      tmr_ival = static_cast<I>(interval);
+      return true;
+    }
+    return false;
+  }
   if (text[1] == '\\' && (text[2] == '\n' || !text[2])) std::exit(0);
   return false;
 }
@@ -296,6 +307,7 @@ static void handle_SIGINT(int) {
 
 void attend() {
   signal(SIGINT, handle_SIGINT);
+  startTimer();
   scrLim = 0;
   fConsole = 1;
   functionErrorHook = suspendInFunction;

@@ -1,0 +1,64 @@
+// The timer thread. The callback runs under the execution lock, so it never overlaps a line;
+// the error text it may leave is put back, so the console never sees the timer's failures.
+#include "console/timer.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "console/startup.h"
+#include "eval/tree.h"
+#include "verbs/verbs.h"
+
+namespace w {
+
+volatile I tmr_ival = 0;
+
+static void sleepMilliseconds(I ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
+
+static void tick() {
+  std::lock_guard<std::recursive_mutex> lock(execute_mutex);
+  K* slot = denameD(&KTREE, ".w.ts", 0);
+  if (!slot || slot == &NIL || !*slot || (*slot)->t == T_NIL) return;
+  std::string savedError = errmsg;
+  K function = ci(*slot);
+  K argument = _n();
+  K result = at(function, argument);
+  cd(result);
+  cd(argument);
+  cd(function);
+  releaseDeferred();
+  kerr(savedError.c_str());
+  fer = 0;
+}
+
+static void* timer_thread(void*) {
+  for (;;) {
+    if (tmr_ival == 0) {
+      sleepMilliseconds(10);
+      continue;
+    }
+    tick();
+    I interval = tmr_ival;
+    sleepMilliseconds(interval ? interval : 10);
+  }
+  return nullptr;
+}
+
+void startTimer() {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, static_cast<size_t>(1) << 30);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  if (pthread_create(&thread, &attributes, timer_thread, nullptr) != 0) {
+    std::perror("Create timer thread");
+    std::abort();
+  }
+}
+
+}  // namespace w
