@@ -44,9 +44,6 @@ static inline K slotValue(V p) { return *static_cast<K*>(p); }
 static K ex0(V* v, I r, K k);
 static K ex1(V* w, K k, I* i, I n, I f);
 
-
-
-
 static void clearEnclosing() {
   encp = 0;
   if (encf) { cd(encf); encf = nullptr; }
@@ -169,27 +166,20 @@ K ex_(V a, I r) {
   return result;
 }
 
-static I statementCount(V* v, I* items) {
-  I n = 0, statements = 1;
-  while (v[n]) {
-    if (bk(v[n])) statements++;
-    n++;
-  }
-  *items = n;
-  return statements;
-}
-
-// The start index of every statement of an item vector.
 // The start index of every statement of an item vector; most units have few statements, so
 // they are kept without a heap allocation.
 class Starts {
  public:
-  Starts(V* v, I n) {
+  // One pass over the items up to the null terminator; items() is their number.
+  explicit Starts(V* v) {
     push(0);
-    for (I i = 0; i < n; i++)
+    I i = 0;
+    for (; v[i]; i++)
       if (bk(v[i])) push(i + 1);
+    n = i;
   }
   size_t size() const { return count; }
+  I items() const { return n; }
   I operator[](size_t i) const { return i < LOCAL ? local[i] : more[i - LOCAL]; }
 
  private:
@@ -201,6 +191,7 @@ class Starts {
   }
   I local[LOCAL];
   size_t count = 0;
+  I n = 0;
   std::vector<I> more;
 };
 
@@ -231,9 +222,8 @@ static K runSequence(V* v, I n, const Starts& starts, size_t from, K k) {
 }
 
 static K ex0(V* v, I r, K k) {
-  I n = 0;
-  statementCount(v, &n);
-  Starts starts(v, n);
+  Starts starts(v);
+  I n = starts.items();
   switch (r) {
     case 0: return runSequence(v, n, starts, 0, k);
     case 4: {
