@@ -1,0 +1,3 @@
+s:,/100000#,"alpha beta gamma "
+w:" "\s
+#w
