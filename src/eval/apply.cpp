@@ -111,11 +111,9 @@ bool compileBody(K f) {
   if (kVK(copy, CONJ)) { cd(kVK(copy, CONJ)); kVK(copy, CONJ) = nullptr; }
   kV(copy)[DEPTH] = reinterpret_cast<V>(static_cast<intptr_t>(depthOf(f) + 1));
   K text = kVK(f, CODE);
-  I savedFll = fll;
-  cS savedB = lineB;
+  I savedFll = fll;  // a body compiled while a line runs leaves the line's own marker alone
   K unit = wd_(kC(text), static_cast<int>(text->n), &kVK(f, CACHE_TREE), copy);
   fll = savedFll;
-  (void)savedB;
   cd(copy);
   if (!unit) return false;
   kV(unit)[DEPTH] = reinterpret_cast<V>(static_cast<intptr_t>(treeGeneration));
@@ -327,7 +325,7 @@ K project(K f, K args, I valenceOfF) {
   return copy;
 }
 
-K callFunction(V q, K f, K args, I valenceOfF) {
+K callFunction(K f, K args, I valenceOfF) {
   // A derived verb ending in an adverb is used monadically or dyadically (sum 1 2 3, 10 +/ x):
   // given fewer arguments it is applied, and only an explicitly missing one projects it.
   bool adverbEnded = false;
@@ -375,7 +373,6 @@ K callFunction(V q, K f, K args, I valenceOfF) {
     }
     default: return nullptr;
   }
-  (void)q;
 }
 
 }  // namespace
@@ -441,7 +438,7 @@ K vf_ex(V q, K g) {
   K z;
   if (isRow(q)) z = callPrimitive(q, args);
   else if (!isFunction(held)) z = dot(held, args);
-  else z = callFunction(q, held, args, v);
+  else z = callFunction(held, args, v);
   drop();
   return z;
 }
