@@ -205,7 +205,16 @@ static bool consoleCommand(cS text) {
   return false;
 }
 
+// Lines nest: a script's lines run inside the line that loaded it, a suspension's inside the
+// line that failed. Only the outermost line may free what evaluation had to keep alive.
+static I lineDepth = 0;
+struct LineNesting {
+  LineNesting() { lineDepth++; }
+  ~LineNesting() { lineDepth--; }
+};
+
 I line(FILE* f, S* a, I* n, PDA* p) {
+  LineNesting nesting;
   fer = 0;
   fbr = 0;
   fam = 1;
@@ -257,6 +266,7 @@ I line(FILE* f, S* a, I* n, PDA* p) {
     }
     if (fam && errorClear()) show(result);
     cd(result);
+    if (lineDepth == 1) releaseDeferred();
     std::fflush(stdout);
     if (fWksp) { memoryReport(); fWksp = 0; }
   }

@@ -35,3 +35,10 @@ x:.w
 ---
 5
 5
+
+### a function with locals shown and dropped leaves nothing behind
+{a:1}
+{a:1;2}
+---
+{a:1}
+{a:1;2}
