@@ -87,6 +87,9 @@ extern F mUsed, mMax, mAlloc, mMap;
 constexpr int KP_MAX = 26;  // largest pooled class; larger objects are mapped alone
 
 [[nodiscard]] K newK(I t, I n);
+// As newK for a vector of numbers, characters or symbols whose every element the caller
+// writes at once: the data is not cleared (a string still gets its NUL).
+[[nodiscard]] K newKraw(I t, I n);
 K ci(K x);   // one more reference, deep for lists and dictionaries; returns x
 K cd(K x);   // one reference less, deep; frees at zero; x while alive, null once freed
 void mrc(K x, I c);

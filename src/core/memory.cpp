@@ -62,14 +62,28 @@ static void noteUsed(F bytes) {
   if (mUsed > mMax) mMax = mUsed;
 }
 
-static V mapAnonymous(size_t length, bool populate) {
-  int flags = MAP_PRIVATE | MAP_ANONYMOUS | (populate ? MAP_POPULATE : 0);
-  V p = mmap(nullptr, length, PROT_READ | PROT_WRITE, flags, -1, 0);
-  return p == MAP_FAILED ? nullptr : p;
+// Anonymous memory. Large mappings ask for huge pages, and populate ones have their first
+// `populate` bytes faulted in by one call rather than page by page.
+static V mapAnonymous(size_t length, size_t populate) {
+  V p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  if (length >= (size_t(1) << 25)) madvise(p, length, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+  if (populate) madvise(p, populate, MADV_POPULATE_WRITE);
+#endif
+  return p;
 }
 
-// A block of class r, contents unspecified (callers clear what they use).
-static V takeBlock(int r) {
+// Freed large blocks are kept for reuse, one per class and a bounded total: mapping and
+// faulting in a fresh one costs more than clearing a used one.
+static V largeCache[64];
+static I largeCached = 0;
+static constexpr I LARGE_CACHE_LIMIT = I(1) << 31;
+static bool lastLargeFresh = true;  // whether the last large block came from a fresh mapping
+
+// A block of class r, contents unspecified (callers clear what they use). For a large block,
+// used is how much of it the object fills at once, which is faulted in ahead.
+static V takeBlock(int r, I used = 0) {
   if (injectedFailure()) { kerr("wsfull"); return nullptr; }
   I size = I(1) << r;
 #ifdef W_OBJECT_HEAP
@@ -81,14 +95,23 @@ static V takeBlock(int r) {
   if (r > KP_MAX) {
     // Mapped alone, reserving the whole power of two: growth within it needs no copy and
     // untouched pages cost nothing.
-    b = mapAnonymous(static_cast<size_t>(size), false);
-    if (!b) { kerr("wsfull"); return nullptr; }
-    mAlloc += static_cast<F>(size);
+    if (largeCache[r]) {
+      b = largeCache[r];
+      largeCache[r] = nullptr;
+      largeCached -= size;
+      lastLargeFresh = false;
+    } else {
+      size_t page = static_cast<size_t>(PG);
+      b = mapAnonymous(static_cast<size_t>(size), (static_cast<size_t>(used) + page - 1) / page * page);
+      if (!b) { kerr("wsfull"); return nullptr; }
+      mAlloc += static_cast<F>(size);
+      lastLargeFresh = true;
+    }
   } else {
     if (!KP[r]) {
       I chunk = size > CHUNK ? size : CHUNK;
       if (chunk < PG) chunk = PG;
-      V m = mapAnonymous(static_cast<size_t>(chunk), r >= 16);
+      V m = mapAnonymous(static_cast<size_t>(chunk), r >= 16 ? static_cast<size_t>(chunk) : 0);
       if (!m) { kerr("wsfull"); return nullptr; }
       mAlloc += static_cast<F>(chunk);
       char* c = static_cast<char*>(m);
@@ -116,6 +139,11 @@ static void putBlock(V v, int r) {
   std::free(v);
 #else
   if (r > KP_MAX) {
+    if (!largeCache[r] && largeCached + size <= LARGE_CACHE_LIMIT) {
+      largeCache[r] = v;
+      largeCached += size;
+      return;
+    }
     if (munmap(v, static_cast<size_t>(size)) != 0) { kerr("munmap"); return; }
     mAlloc -= static_cast<F>(size);
     return;
@@ -142,32 +170,41 @@ static void freeObject(K x) {
   putBlock(x, kclass(x));
 }
 
-K newK(I t, I n) {
+enum class Clear { Data, None };
+
+static K allocateObject(I t, I n, Clear clear) {
   if (n == II || n < 0) { kerr("wsfull"); return nullptr; }
   if (n > (II - 64) / 8) { kerr("wsfull"); return nullptr; }
   if (t == T_NIL) n = 0;
   I k = sz(t, n);
   int r = lsz(k);
   if (r > 62) { kerr("wsfull"); return nullptr; }
-  K x = static_cast<K>(takeBlock(r));
+  K x = static_cast<K>(takeBlock(r, k));
   if (!x) return nullptr;
+  if (clear == Clear::Data) {
 #ifdef W_OBJECT_HEAP
-  std::memset(x, 0, static_cast<size_t>(k));
+    std::memset(x, 0, static_cast<size_t>(k));
 #else
-  // A fresh mapping is already zero; pool blocks are cleared as far as the object reaches
-  // (small ones word by word, which is cheaper than a call).
-  if (r == 6) {
-    I* words = reinterpret_cast<I*>(x);
-    for (int i = 3; i < 8; i++) words[i] = 0;
-  } else if (r <= KP_MAX) {
-    std::memset(x + 1, 0, static_cast<size_t>(k) - sizeof(k0));
-  }
+    // A fresh mapping is already zero; other blocks are cleared as far as the object reaches
+    // (small ones word by word, which is cheaper than a call).
+    if (r == 6) {
+      I* words = reinterpret_cast<I*>(x);
+      for (int i = 3; i < 8; i++) words[i] = 0;
+    } else if (r <= KP_MAX || !lastLargeFresh) {
+      std::memset(x + 1, 0, static_cast<size_t>(k) - sizeof(k0));
+    }
 #endif
+  } else if (t == 3 || t == -3) {
+    kC(x)[n] = 0;
+  }
   x->_c = 256 + r;
   x->t = t;
   x->n = n;
   return x;
 }
+
+K newK(I t, I n) { return allocateObject(t, n, Clear::Data); }
+K newKraw(I t, I n) { return allocateObject(t, n, Clear::None); }
 
 void mrc(K x, I c) { x->_c = (c << 8) | lsz(sz(x->t, x->n)); }
 
@@ -182,7 +219,7 @@ I kexpander(K* p, I n) {
     return 1;
   }
   int r2 = lsz(need);
-  K y = static_cast<K>(takeBlock(r2));
+  K y = static_cast<K>(takeBlock(r2, need));
   if (!y) return 0;
   std::memcpy(y, x, static_cast<size_t>(have));
   std::memset(reinterpret_cast<char*>(y) + have, 0, static_cast<size_t>(need - have));

@@ -152,7 +152,7 @@ K arith(K a, K b, K (*self)(K, K)) {
   if (!conform(a, b, c)) return nullptr;
   I zt = c.zt;
   if (Op::floatResult && zt != 0) zt = zt < 0 ? -T_FLOAT : T_FLOAT;
-  K z = newK(zt, c.zn);
+  K z = zt ? newKraw(zt, c.zn) : newK(zt, c.zn);  // every element of a vector is written below
   if (!z) return nullptr;
   if (zt == 0) return dp(&z, self, a, b);
   I n = c.zn;

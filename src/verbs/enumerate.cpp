@@ -21,7 +21,7 @@ namespace {
 
 K iota(I n) {
   if (!fitsMemory(static_cast<F>(n) * 8)) return nullptr;
-  K z = newK(-T_INT, n);
+  K z = newKraw(-T_INT, n);  // every element is written below
   if (!z) return nullptr;
   I* v = kI(z);
   for (I i = 0; i < n; i++) v[i] = i;
