@@ -13,6 +13,7 @@
 #include "eval/tree.h"
 #include "parse/compile.h"
 #include "sys/kdef.h"
+#include "verbs/shape.h"
 #include "verbs/verbs.h"
 
 namespace w {
@@ -545,6 +546,11 @@ K ex2(V* v, K k) {
     K right = (!*rest || bk(*rest)) ? pendingArgument(k) : ex2(rest, k);
     if (!right) return nullptr;
     if (unwinding() && !errorClear()) { release(right); return nullptr; }
+    // A reversed intermediate result that nothing else holds is reversed where it is.
+    static const V reverseItem = item(DT_OFFSET(reverse));
+    if (!adverbs && e0 == reverseItem && isObject(right) && rc(right) == 1 && right->t <= 0 &&
+        right->t >= -4)
+      return reverseInPlace(right);
     K z = dv_ex(nullptr, &v[adverbs], right);
     release(right);
     return z;

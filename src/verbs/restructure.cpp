@@ -141,6 +141,16 @@ K reverse(K x) {
   return z;
 }
 
+K reverseInPlace(K x) {
+  I n = x->n;
+  switch (x->t) {
+    case T_LIST: std::reverse(kK(x), kK(x) + n); break;
+    case -T_CHAR: std::reverse(kC(x), kC(x) + n); break;
+    default: std::reverse(kI(x), kI(x) + n); break;
+  }
+  return x;
+}
+
 K where(K x) {
   if (x->t <= 0 && !x->n) return newK(-T_INT, 0);
   if (x->t != T_INT && x->t != -T_INT) return kerr("int");

@@ -28,6 +28,8 @@ void copyItems(K z, I at, K y, I from, I n);
 
 // Last item: the mirror of first (an empty vector gives its fill, an empty list nil).
 [[nodiscard]] K last(K x);
+// Reverse of a vector or list held by the caller alone, done where it is. Consumes x.
+[[nodiscard]] K reverseInPlace(K x);
 
 // The workers behind the dyadic verbs; each expects the operand kinds its dispatcher checked.
 [[nodiscard]] K take(K a, K b);     // a an integer atom

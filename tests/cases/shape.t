@@ -637,3 +637,18 @@ int error
 ()
 ()
 ()
+
+### reverse leaves a variable's value alone and reverses a temporary where it is
+a:1 2 3
+|a
+a
+|!5
+b:"abc"
+|b,"d"
+b
+---
+3 2 1
+1 2 3
+4 3 2 1 0
+"dcba"
+"abc"
