@@ -157,14 +157,25 @@ void repool(V v, int r) { putBlock(v, r); }
 
 // Objects living in a mapped data file sit 8 bytes past a page boundary; they are unmapped
 // whole rather than returned to a pool.
+// The mapping of such an object reserves room for its whole size class after the 8-byte file
+// header, so it can grow in place; all of it goes back.
+static bool isMappedFileObject(K x) {
+  return (reinterpret_cast<uintptr_t>(x) & (static_cast<uintptr_t>(PG) - 1)) == 8;
+}
+
+static void unmapFileObject(K x) {
+  I length = sz(x->t, x->n) + 8;
+  I reserve = (I(1) << kclass(x)) + 8;
+  if (reserve < length) reserve = length;
+  reserve = (reserve + PG - 1) / PG * PG;
+  mMap -= static_cast<F>(length);
+  mUsed -= static_cast<F>(length);
+  if (munmap(reinterpret_cast<char*>(x) - 8, static_cast<size_t>(reserve)) != 0) kerr("munmap");
+}
+
 static void freeObject(K x) {
-  uintptr_t a = reinterpret_cast<uintptr_t>(x);
-  uintptr_t page = static_cast<uintptr_t>(PG) - 1;
-  if ((a & page) == 8) {
-    size_t length = static_cast<size_t>(sz(x->t, x->n)) + 8;
-    mMap -= static_cast<F>(length);
-    mUsed -= static_cast<F>(length);
-    if (munmap(reinterpret_cast<V>(a - 8), length) != 0) kerr("munmap");
+  if (isMappedFileObject(x)) {
+    unmapFileObject(x);
     return;
   }
   putBlock(x, kclass(x));
@@ -224,7 +235,8 @@ I kexpander(K* p, I n) {
   std::memcpy(y, x, static_cast<size_t>(have));
   std::memset(reinterpret_cast<char*>(y) + have, 0, static_cast<size_t>(need - have));
   y->_c = (x->_c & ~I(63)) | r2;
-  putBlock(x, r);
+  if (isMappedFileObject(x)) unmapFileObject(x);
+  else putBlock(x, r);
   *p = y;
   return 1;
 }

@@ -279,16 +279,21 @@ using Native5 = K (*)(K, K, K, K, K);
 using Native6 = K (*)(K, K, K, K, K, K);
 using Native7 = K (*)(K, K, K, K, K, K, K);
 
-K callNative(K f, K args, I valenceOfF) {
+// A native function takes exactly its own number of arguments: a projection's bound ones in
+// their places, the others from args in order. None may be missing.
+K callNative(K f, K args) {
   K code = kVK(f, CODE);
-  if (!code || code->t != T_LIST || code->n < 2) return kerr("type");
-  V address = *reinterpret_cast<V*>(kK(code) + 1);
+  if (!code || code->t != -T_INT || code->n < 2) return kerr("type");
+  I arity = kI(code)[0];
+  V address = reinterpret_cast<V>(static_cast<intptr_t>(kI(code)[1]));
   K conj = kVK(f, CONJ);
   K a[7] = {};
   I next = 0;
-  for (I i = 0; i < 7 && i < valenceOfF; i++)
+  for (I i = 0; i < 7 && i < arity; i++) {
     a[i] = conj && i < conj->n && kK(conj)[i] ? kK(conj)[i] : argument(args, next++);
-  switch (valenceOfF) {
+    if (!a[i]) return kerr("valence");
+  }
+  switch (arity) {
     case 0: return reinterpret_cast<Native0>(address)();
     case 1: return reinterpret_cast<Native1>(address)(a[0]);
     case 2: return reinterpret_cast<Native2>(address)(a[0], a[1]);
@@ -340,7 +345,7 @@ K callFunction(K f, K args, I valenceOfF) {
     if (!kK(args)[i]) missing = true;
   if (missing) return project(f, args, valenceOfF);
   switch (f->n) {
-    case 2: return callNative(f, args, valenceOfF);
+    case 2: return callNative(f, args);
     case 3: return callLambda(f, args);
     case 1: {
       K conj = kVK(f, CONJ);
@@ -410,8 +415,10 @@ K vf_ex(V q, K g) {
   }
   I n = args->n;
   I v = valence(q);
-  // f[] passes nil: a lambda without parameters takes it as no argument at all.
-  if (v == 0 && isFunction(held) && held->n == 3 && n == 1 && kK(args)[0] && kK(args)[0]->t == T_NIL) n = 0;
+  // f[] passes nil: a function without parameters takes it as no argument at all.
+  if (v == 0 && isFunction(held) && (held->n == 3 || held->n == 2) && n == 1 && kK(args)[0] &&
+      kK(args)[0]->t == T_NIL)
+    n = 0;
   if (isFunction(held) && held->n == 1) {
     V first = codeItems(kVK(held, CODE))[0];
     if (first && !isRow(first) && isFunction(slotValue(first))) {

@@ -241,7 +241,7 @@ I valence(V p) {
       case 3: return acc + kVK(x, PARAMS)->n;
       case 2: {
         K code = kVK(x, CODE);
-        return acc + (code && code->t == T_LIST && code->n && kK(code)[0] ? Ik(kK(code)[0]) : 0);
+        return acc + (code && code->t == -T_INT && code->n ? kI(code)[0] : 0);
       }
       case 1: break;
       default: return acc;

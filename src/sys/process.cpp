@@ -1,6 +1,6 @@
 // Starting host commands and reading a command's output, and the empty-symbol forms of the
-// verbs 3: and 4: that reach them. The other forms of those verbs (connections, file
-// appends) are not built yet and fail with "nyi".
+// verbs 3: and 4: that reach them; a file name on the left of 3: appends to a data file. The
+// connection forms of those verbs are not built yet and fail with "nyi".
 #include "sys/process.h"
 
 #include <spawn.h>
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "io/datafile.h"
 #include "io/linereader.h"
 #include "verbs/format.h"
 #include "verbs/verbs.h"
@@ -136,6 +137,8 @@ K popen_charvec(cS text) {
 static bool emptySymbol(K a) { return a->t == T_SYM && Sk(a) == LS; }
 
 K _3d(K a, K b) {
+  // Any other name is a data file: its items are appended, without flushing.
+  if ((a->t == T_SYM && !emptySymbol(a)) || a->t == 3 || a->t == -3) return _5d_(a, b, 0);
   if (!emptySymbol(a)) return kerr("nyi");
   cS text = CSK(b);
   if (!text) return kerr("type");

@@ -1,0 +1,455 @@
+// The verbs on binary data files: 1: (write, map in place, raw vectors, binary records),
+// 2: (load by copying, native functions), 5: and the file form of 3: (append). The byte layout
+// itself belongs to serial.cpp; this file owns descriptors, mappings and file replacement.
+#include "io/datafile.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "core/symbols.h"
+#include "eval/tree.h"
+#include "io/serial.h"
+#include "io/textfile.h"
+#include "verbs/format.h"
+#include "verbs/verbs.h"
+
+namespace w {
+
+namespace {
+
+K systemError() { return kerr(std::strerror(errno)); }
+
+bool isName(K x) { return x->t == T_SYM || x->t == 3 || x->t == -3; }
+
+// The ".l" form of a name, on the heap.
+S dataName(cS name) {
+  size_t length = std::strlen(name);
+  if (length >= 2 && name[length - 2] == '.' && name[length - 1] == 'l') return strdupn(name, static_cast<I>(length));
+  return glueSS(name, "l");
+}
+
+// Opens the ".l" file, or else the name as written; -1 when neither opens (errno from the last).
+int openData(cS name, int flags) {
+  S path = dataName(name);
+  int fd = ::open(path, flags | O_CLOEXEC);
+  std::free(path);
+  if (fd < 0) fd = ::open(name, flags | O_CLOEXEC);
+  return fd;
+}
+
+I roundToPages(I n) { return (n + PG - 1) & ~(PG - 1); }
+
+I writeAt(int fd, const C* p, I n, I offset) {
+  while (n > 0) {
+    ssize_t put = ::pwrite(fd, p, static_cast<size_t>(n), offset);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return -1;
+    p += put;
+    n -= put;
+    offset += put;
+  }
+  return 0;
+}
+
+I readAt(int fd, C* p, I n, I offset) {
+  while (n > 0) {
+    ssize_t got = ::pread(fd, p, static_cast<size_t>(n), offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return -1;
+    p += got;
+    n -= got;
+    offset += got;
+  }
+  return 0;
+}
+
+// Maps a vector of a data file in place. Only an encoding that starts on a page boundary can be
+// mapped so that the object sits 8 bytes past one, which is how its release recognises it;
+// others are copied. The mapping reaches as far as the object's size class, so that growing
+// it in place (appends to a vector held once) stays inside mapped memory.
+struct MapSource {
+  int fd;
+};
+
+K placeVector(V context, const C* encoding, I offset, bool* failed) {
+  if (offset & (PG - 1)) return nullptr;
+  int fd = static_cast<MapSource*>(context)->fd;
+  I t, n;
+  std::memcpy(&t, encoding + 16, 8);
+  std::memcpy(&n, encoding + 24, 8);
+  I objectBytes = sz(t, n);
+  I length = objectBytes + 8;
+  I capacity = 8 + (I(1) << lsz(objectBytes));
+  I fileSpan = roundToPages(length);
+  I reserve = roundToPages(capacity > length ? capacity : length);
+  C* base;
+  if (reserve > fileSpan) {
+    V r = ::mmap(nullptr, static_cast<size_t>(reserve), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (r == MAP_FAILED) { *failed = true; return systemError(); }
+    V m = ::mmap(r, static_cast<size_t>(length), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, offset);
+    if (m == MAP_FAILED) {
+      int e = errno;
+      ::munmap(r, static_cast<size_t>(reserve));
+      errno = e;
+      *failed = true;
+      return systemError();
+    }
+    base = static_cast<C*>(r);
+  } else {
+    V m = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, offset);
+    if (m == MAP_FAILED) { *failed = true; return systemError(); }
+    base = static_cast<C*>(m);
+  }
+  K x = reinterpret_cast<K>(base + 8);
+  mrc(x, 1);
+  if (t == -3) kC(x)[n] = 0;  // whatever the file holds there, strings end in a NUL
+  mMap += static_cast<F>(length);
+  mUsed += static_cast<F>(length);
+  if (mUsed > mMax) mMax = mUsed;
+  return x;
+}
+
+// Binary record fields.
+struct Field {
+  C letter;
+  I width;
+};
+
+I fixedWidth(C c) {
+  switch (c) {
+    case 'c': case 'b': return 1;
+    case 's': return 2;
+    case 'i': case 'f': return 4;
+    case 'j': case 'd': return 8;
+    default: return 0;
+  }
+}
+
+I columnType(C c) {
+  switch (c) {
+    case 'c': return -3;
+    case 'b': case 's': case 'i': case 'j': return -1;
+    case 'f': case 'd': return -2;
+    case 'S': return -4;
+    default: return 0;
+  }
+}
+
+bool numberAtom(K x) { return x->t == T_INT || x->t == T_FLOAT; }
+I numberValue(K x) {
+  if (x->t == T_INT) return Ik(x);
+  F f = Fk(x);
+  if (!(f == f)) return 0;
+  if (f >= 9.2e18) return II;
+  if (f <= -9.2e18) return -II;
+  return static_cast<I>(f);  // truncates toward zero
+}
+
+template <class T> T load(const C* p) {
+  T v;
+  std::memcpy(&v, p, sizeof(T));
+  return v;
+}
+
+K binaryRecords(K a, K b) {
+  if (a->n != 2) return kerr("domain");
+  K letters = kK(a)[0], widths = kK(a)[1];
+  if ((letters->t != 3 && letters->t != -3) || (widths->t != 1 && widths->t != -1)) return kerr("type");
+  const C* l = kC(letters);
+  I count = letters->t == 3 ? 1 : letters->n;
+  const I* wv = kI(widths);
+  I wn = widths->t == 1 ? 1 : widths->n;
+  if (count != wn || count < 1) return kerr("length");
+  std::vector<Field> fields(static_cast<size_t>(count));
+  I recordSize = 0, columns = 0;
+  for (I i = 0; i < count; i++) {
+    C c = l[i];
+    if (c != ' ' && (!c || !std::strchr("cbsijfdmIFCSDZM", c))) return kerr("type");
+    if (c == 'm' || c == 'I' || c == 'F' || c == 'D' || c == 'Z' || c == 'M') return kerr("type");
+    I fixed = fixedWidth(c);
+    if (fixed && wv[i] != fixed) return kerr("length");
+    if (wv[i] <= 0) return kerr("length");
+    if (recordSize > II - wv[i]) return kerr("length");
+    recordSize += wv[i];
+    fields[static_cast<size_t>(i)] = {c, wv[i]};
+    if (c != ' ') columns++;
+  }
+  K source = b;
+  I offset = 0, length = II;
+  if (b->t == T_LIST) {
+    if (b->n != 3) return kerr("length");
+    source = kK(b)[0];
+    if (!isName(source) || !numberAtom(kK(b)[1]) || !numberAtom(kK(b)[2])) return kerr("type");
+    offset = numberValue(kK(b)[1]);
+    length = numberValue(kK(b)[2]);
+    if (offset < 0) offset = 0;
+    if (length < 0) length = 0;
+  } else if (!isName(b)) {
+    return kerr("type");
+  }
+  FileBytes f;
+  if (fileRead(CSK(source), offset, length, &f) < 0) return nullptr;
+  I rows = f.n / recordSize;
+  K z = newK(0, columns);
+  if (!z) { fileRelease(&f); return nullptr; }
+  for (I i = 0, j = 0; i < count; i++) {
+    if (fields[static_cast<size_t>(i)].letter == ' ') continue;
+    if (!(kK(z)[j++] = newK(columnType(fields[static_cast<size_t>(i)].letter), rows))) {
+      cd(z);
+      fileRelease(&f);
+      return nullptr;
+    }
+  }
+  // Column by column: each field's loop runs over the rows with a fixed stride.
+  I at = 0;
+  for (I i = 0, j = 0; i < count; at += fields[static_cast<size_t>(i)].width, i++) {
+    Field field = fields[static_cast<size_t>(i)];
+    if (field.letter == ' ') continue;
+    K column = kK(z)[j++];
+    const C* p = f.p + at;
+    switch (field.letter) {
+      case 'c': for (I r = 0; r < rows; r++) kC(column)[r] = p[r * recordSize]; break;
+      case 'b': for (I r = 0; r < rows; r++) kI(column)[r] = static_cast<signed char>(p[r * recordSize]); break;
+      case 's': for (I r = 0; r < rows; r++) kI(column)[r] = load<int16_t>(p + r * recordSize); break;
+      case 'i': for (I r = 0; r < rows; r++) kI(column)[r] = load<int32_t>(p + r * recordSize); break;
+      case 'j': for (I r = 0; r < rows; r++) kI(column)[r] = load<int64_t>(p + r * recordSize); break;
+      case 'f': for (I r = 0; r < rows; r++) kF(column)[r] = load<float>(p + r * recordSize); break;
+      case 'd': for (I r = 0; r < rows; r++) kF(column)[r] = load<double>(p + r * recordSize); break;
+      case 'C':
+        for (I r = 0; r < rows; r++) {
+          K s = newK(-3, field.width);
+          if (!s) { cd(z); fileRelease(&f); return nullptr; }
+          std::memcpy(kC(s), p + r * recordSize, static_cast<size_t>(field.width));
+          kK(column)[r] = s;
+        }
+        break;
+      case 'S':
+        for (I r = 0; r < rows; r++) {
+          S s = spn(p + r * recordSize, field.width);
+          if (!s) { cd(z); fileRelease(&f); return kerr("wsfull"); }
+          kS(column)[r] = s;
+        }
+        break;
+    }
+  }
+  if (fileRelease(&f)) { cd(z); return nullptr; }
+  return z;
+}
+
+// Maps the whole file read-only; fd is closed whatever happens.
+const C* mapWhole(int fd, I* size) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) { systemError(); ::close(fd); return nullptr; }
+  *size = st.st_size;
+  if (*size < 32) { ::close(fd); kerr("nonce"); return nullptr; }
+  V m = ::mmap(nullptr, static_cast<size_t>(*size), PROT_READ, MAP_PRIVATE, fd, 0);
+  if (m == MAP_FAILED) { systemError(); ::close(fd); return nullptr; }
+  return static_cast<const C*>(m);
+}
+
+K loadData(K x, bool inPlace) {
+  cS name = CSK(x);
+  if (!name) return kerr("type");
+  int fd = openData(name, O_RDONLY);
+  if (fd < 0) return kerr("domain");
+  I size = 0;
+  const C* p = mapWhole(fd, &size);
+  if (!p) return nullptr;
+  MapSource source{fd};
+  VectorPlacer placer{placeVector, &source};
+  I used = 0;
+  C* start = const_cast<C*>(p);
+  K z = rrepPlaced(start, start + size, &used, FILE_FORM, 0, inPlace ? &placer : nullptr);
+  if (::close(fd) != 0 && z) { cd(z); z = kerr("file"); }
+  if (::munmap(start, static_cast<size_t>(size)) != 0 && z) { cd(z); z = kerr("munmap"); }
+  return z;
+}
+
+bool isAtomType(I t) { return t >= T_INT && t <= T_FUNC && t != T_DICT; }
+
+}  // namespace
+
+K _1d_write(K x, K y, I dosync) {
+  cS name = CSK(x);
+  if (!name) return kerr("type");
+  I size = rep(y, FILE_FORM);
+  if (size >= II) return kerr("wsfull");
+  S path = dataName(name);
+  size_t length = std::strlen(path);
+  S temporary = static_cast<S>(alloc(length + 8));
+  std::memcpy(temporary, path, length);
+  std::memcpy(temporary + length, ".XXXXXX", 8);
+  K result = nullptr;
+  int fd = ::mkstemp(temporary);
+  if (fd < 0) {
+    systemError();
+  } else {
+    // mkstemp makes the file private to its owner; a data file gets the usual permissions.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    V m = MAP_FAILED;
+    if (::ftruncate(fd, size) != 0) systemError();
+    else if ((m = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)) == MAP_FAILED) systemError();
+    bool written = false;
+    if (m != MAP_FAILED) {
+      written = wrep(y, m, FILE_FORM) != 0;
+      if (written && dosync && ::msync(m, static_cast<size_t>(size), MS_SYNC) != 0) { systemError(); written = false; }
+      if (::munmap(m, static_cast<size_t>(size)) != 0 && written) { kerr("munmap"); written = false; }
+    }
+    if (::close(fd) != 0 && written) { kerr("file"); written = false; }
+    if (written && ::rename(temporary, path) != 0) { systemError(); written = false; }
+    if (written) result = _n();
+    else ::unlink(temporary);
+  }
+  std::free(temporary);
+  std::free(path);
+  return result;
+}
+
+K _5d_(K x, K y, I dosync) {
+  cS name = CSK(x);
+  if (!name) return kerr("type");
+  int fd = openData(name, O_RDWR);
+  if (fd < 0) {
+    // Only a file that is not there is created; one that cannot be opened is left alone.
+    S path = dataName(name);
+    bool exists = errno != ENOENT || ::access(path, F_OK) == 0;
+    std::free(path);
+    if (exists) return kerr("domain");
+    return _1d_write(x, y, 1);
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) { systemError(); ::close(fd); return nullptr; }
+  I size = st.st_size;
+  I header[4];
+  if (size < 32) { ::close(fd); return kerr("nonce"); }
+  if (readAt(fd, reinterpret_cast<C*>(header), 32, 0)) { ::close(fd); return kerr("pread"); }
+  I t = header[2], stored = header[3];
+  bool consistent = header[0] == FILE_TAG && stored >= 0 && !isAtomType(t) && t >= -4 && t <= T_DICT;
+  if (consistent && (t == -1 || t == -2)) consistent = stored <= (size - 32) / 8 && size == 32 + 8 * stored;
+  if (consistent && t == -3) consistent = size == 33 + stored;
+  if (!consistent) { ::close(fd); return kerr("nonce"); }
+  if (isAtomType(y->t) || y->t != t) { ::close(fd); return kerr("type"); }
+  if (stored > II - y->n) { ::close(fd); return kerr("limit"); }
+  // The new bytes: a list's items and a symbol vector's names go through a buffer; numbers and
+  // characters are written straight from the vector. A string's first character replaces the
+  // stored string's NUL.
+  C* buffer = nullptr;
+  const C* bytes;
+  I n, at = size;
+  if (t == -1 || t == -2) {
+    bytes = kC(y);
+    n = 8 * y->n;
+  } else if (t == -3) {
+    bytes = kC(y);
+    n = y->n + 1;
+    at = size - 1;
+  } else {
+    n = rep(y, FILE_FORM) - 32;
+    buffer = static_cast<C*>(std::malloc(static_cast<size_t>(n > 0 ? n : 1)));
+    if (!buffer) { ::close(fd); return kerr("wsfull"); }
+    if (t == -4) {
+      C* q = buffer;
+      for (I i = 0; i < y->n; i++) {
+        size_t length = std::strlen(kS(y)[i]) + 1;
+        std::memcpy(q, kS(y)[i], length);
+        q += length;
+      }
+    } else {
+      C* q = buffer;
+      for (I i = 0; i < y->n; i++) {
+        I m = wrep(kK(y)[i], q, FILE_FORM);
+        if (!m) { std::free(buffer); ::close(fd); return nullptr; }
+        q += m;
+      }
+    }
+    bytes = buffer;
+  }
+  I count = stored + y->n;
+  bool ok = writeAt(fd, bytes, n, at) == 0 && writeAt(fd, reinterpret_cast<C*>(&count), 8, 24) == 0;
+  if (ok && dosync && ::fdatasync(fd) != 0) ok = false;
+  if (!ok) {
+    int e = errno;
+    // Back to the old length, and a string's NUL where it was.
+    if (::ftruncate(fd, size) == 0 && t == -3) writeAt(fd, "", 1, size - 1);
+    writeAt(fd, reinterpret_cast<C*>(&stored), 8, 24);
+    errno = e;
+    systemError();
+  }
+  std::free(buffer);
+  if (::close(fd) != 0 && ok) return kerr("file");
+  if (!ok) return nullptr;
+  return Ki(count);
+}
+
+K readVector(K x, I t) {
+  cS name = CSK(x);
+  if (!name) return kerr("type");
+  FileBytes f;
+  if (fileRead(name, 0, II, &f) < 0) return nullptr;
+  I width = t == -3 ? 1 : 8;
+  K z = newK(t, (f.n + width - 1) / width);
+  if (!z) { fileRelease(&f); return nullptr; }
+  if (f.n) std::memcpy(kC(z), f.p, static_cast<size_t>(f.n));
+  if (fileRelease(&f)) { cd(z); return nullptr; }
+  return z;
+}
+
+K _1d(K a, K b) {
+  if (a->t == T_CHAR) {
+    switch (Ck(a)) {
+      case 'c': return readVector(b, -3);
+      case 'd': return readVector(b, -2);
+      case 'i': return readVector(b, -1);
+      default: return kerr("nonce");
+    }
+  }
+  if (a->t == T_LIST) return binaryRecords(a, b);
+  if (!isName(a)) return kerr("type");
+  return _1d_write(a, b, 0);
+}
+
+K _1m(K a) { return loadData(a, true); }
+K _2m(K a) { return loadData(a, false); }
+K _5d(K a, K b) { return _5d_(a, b, 1); }
+
+K _2d(K a, K b) {
+  cS library = CSK(a);
+  if (!library || b->t != T_LIST || b->n != 2) return kerr("type");
+  K symbol = kK(b)[0], valence = kK(b)[1];
+  cS name = CSK(symbol);
+  if (!name || symbol->t == 3 || valence->t != T_INT) return kerr("type");
+  if (Ik(valence) < 0 || Ik(valence) > 7) return kerr("valence");
+  dlerror();
+  V handle = ::dlopen(library, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    cS message = dlerror();
+    if (message) std::printf("error loading %s\nerr=%s\n", library, message);
+    else std::printf("error loading %s \n", library);
+    std::fflush(stdout);
+    return kerr("domain");
+  }
+  V address = ::dlsym(handle, name);
+  cS message = dlerror();
+  if (!address || message) return kerr("domain");
+  K f = newK(T_FUNC, 2);
+  K code = newK(-T_INT, 2);  // the valence and the entry address, as plain integers
+  if (!OOM_CD(0, f, code, KEND)) return nullptr;
+  kI(code)[0] = Ik(valence);
+  kI(code)[1] = static_cast<I>(reinterpret_cast<intptr_t>(address));
+  kV(f)[CONTeXT] = d_;
+  kVK(f, CODE) = code;
+  return f;
+}
+
+}  // namespace w

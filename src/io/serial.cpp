@@ -1,0 +1,306 @@
+// Encoding values as bytes and back (rep, wrep, rrep) in the wire and file forms, and the
+// reserved functions _bd and _db. Nested lists are walked with explicit stacks, so a deeply
+// nested value costs heap, not C stack, in both directions.
+#include "io/serial.h"
+
+#include <vector>
+
+#include "core/symbols.h"
+#include "eval/apply.h"
+#include "eval/primitives.h"
+#include "verbs/verbs.h"
+
+namespace w {
+
+namespace {
+
+inline I headerSize(I y) { return y ? 32 : 16; }
+inline bool isContainer(K x) { return x && (x->t == T_LIST || x->t == T_DICT); }
+inline I addSaturated(I a, I b) { return a > II - b ? II : a + b; }
+
+inline void put8(C* p, I v) { std::memcpy(p, &v, 8); }
+inline I get8(const C* p, I swap) {
+  I v;
+  std::memcpy(&v, p, 8);
+  return swap ? bswapI(v) : v;
+}
+
+// The dyadic assignment verb as a value: a derived verb whose code is that one row.
+bool isAssignVerb(K f) {
+  if (f->t != T_FUNC || f->n != 1 || kVK(f, CONJ)) return false;
+  K code = kVK(f, CODE);
+  if (!code || code->n < 1) return false;
+  V* items = codeItems(code);
+  return items[0] == offsetColon && (code->n < 2 || !items[1]);
+}
+
+I symbolBytes(S s) { return static_cast<I>(std::strlen(s)) + 1; }
+
+// Size of x's own encoding, leaving out the items of a list or dictionary.
+I ownSize(K x, I h) {
+  if (!x) return h;
+  switch (x->t) {
+    case T_SYM: {
+      I extra = symbolBytes(Sk(x)) - 8;
+      return extra > 0 ? h + extra : h;
+    }
+    case -1: case -2: return x->n > (II - h) / 8 ? II : h + 8 * x->n;
+    case -3: return addSaturated(h, x->n + 1);
+    case -4: {
+      I total = h;
+      for (I i = 0; i < x->n; i++) total = addSaturated(total, symbolBytes(kS(x)[i]));
+      return total;
+    }
+    default: return h;
+  }
+}
+
+// Writes x's header and own data (not a container's items); the bytes written, or 0.
+I writeOne(K x, C* p, I y) {
+  I h = headerSize(y), d = h - 8;
+  if (y) { put8(p, FILE_TAG); put8(p + 8, 1); }
+  C* typeField = p + d - 8;
+  if (!x || x->t == T_NIL) { put8(typeField, T_NIL); put8(p + d, 0); return h; }
+  put8(typeField, x->t);
+  switch (x->t) {
+    case T_INT: put8(p + d, Ik(x)); return h;
+    case T_FLOAT: std::memcpy(p + d, kF(x), 8); return h;
+    case T_CHAR: put8(p + d, 0); p[d] = Ck(x); return h;
+    case T_SYM: {
+      I length = symbolBytes(Sk(x));
+      put8(p + d, 0);
+      std::memcpy(p + d, Sk(x), static_cast<size_t>(length));
+      return length > 8 ? h + length - 8 : h;
+    }
+    case T_FUNC:
+      if (!isAssignVerb(x)) { kerr("syntax"); return 0; }
+      put8(typeField, DT[row(offsetColon)].arity == 1 ? 7 : 8);
+      put8(p + d, row(offsetColon));
+      return h;
+    default: break;
+  }
+  put8(p + d, x->n);
+  C* data = p + h;
+  switch (x->t) {
+    case -1: case -2:
+      std::memcpy(data, kV(x), static_cast<size_t>(8 * x->n));
+      return h + 8 * x->n;
+    case -3:
+      std::memcpy(data, kC(x), static_cast<size_t>(x->n));
+      data[x->n] = 0;
+      return h + x->n + 1;
+    case -4: {
+      C* q = data;
+      for (I i = 0; i < x->n; i++) {
+        I length = symbolBytes(kS(x)[i]);
+        std::memcpy(q, kS(x)[i], static_cast<size_t>(length));
+        q += length;
+      }
+      return h + (q - data);
+    }
+    default: return h;  // lists and dictionaries: their items follow
+  }
+}
+
+K nonce() { return kerr("nonce"); }
+
+// The primitive read back from a verb code: only the assignment verb is ever written.
+K assignVerb(I rowValue) {
+  if (rowValue != row(offsetColon)) return nonce();
+  K f = Kv();
+  K code = newK(-4, 2);
+  if (!OOM_CD(0, f, code, KEND)) return nullptr;
+  codeItems(code)[0] = offsetColon;
+  kVK(f, CODE) = code;
+  return f;
+}
+
+// Reads the object at p (checked against end); *used is its encoding's size. Lists and
+// dictionaries come back allocated with their items still null.
+K readOne(const C* p, const C* end, const C* start, I y, I swap, const VectorPlacer* placer, I* used) {
+  I h = headerSize(y), d = h - 8;
+  I left = end - p;
+  if (left < h) return nonce();
+  if (y && get8(p, swap) != FILE_TAG) return nonce();
+  I t = get8(p + d - 8, swap);
+  I n = get8(p + d, swap);
+  *used = h;
+  switch (t) {
+    case T_INT: return Ki(n);
+    case T_FLOAT: { F f; std::memcpy(&f, &n, 8); return Kf(f); }
+    case T_CHAR: return Kc(p[d]);
+    case T_SYM: {
+      const C* name = p + d;
+      const C* nul = static_cast<const C*>(std::memchr(name, 0, static_cast<size_t>(end - name)));
+      if (!nul) return nonce();
+      I length = nul - name + 1;
+      if (length > 8) *used = h + length - 8;
+      S s = sp(name);
+      if (!s) return kerr("wsfull");
+      return Ks(s);
+    }
+    case T_NIL: return _n();
+    case 7: case 8: return assignVerb(n);
+    case -1: case -2: case -3: {
+      I room = left - h - (t == -3 ? 1 : 0);
+      if (n < 0 || n > (t == -3 ? room : room / 8)) return nonce();
+      I bytes = t == -3 ? n : 8 * n;
+      *used = h + bytes + (t == -3 ? 1 : 0);
+      if (placer) {
+        bool failed = false;
+        K z = placer->place(placer->context, p, p - start, &failed);
+        if (z || failed) return z;
+      }
+      K z = newK(t, n);
+      if (!z) return nullptr;
+      if (t == -1) membswpI(kV(z), p + h, bytes, swap);
+      else if (t == -2) membswpF(kV(z), p + h, bytes, swap);
+      else std::memcpy(kC(z), p + h, static_cast<size_t>(bytes));
+      return z;
+    }
+    case -4: {
+      if (n < 0 || n > left - h) return nonce();  // every name takes at least its NUL
+      K z = newK(-4, n);
+      if (!z) return nullptr;
+      const C* q = p + h;
+      for (I i = 0; i < n; i++) {
+        const C* nul = static_cast<const C*>(std::memchr(q, 0, static_cast<size_t>(end - q)));
+        if (!nul) { cd(z); return nonce(); }
+        S s = sp(q);
+        if (!s) { cd(z); return kerr("wsfull"); }
+        kS(z)[i] = s;
+        q = nul + 1;
+      }
+      *used = q - p;
+      return z;
+    }
+    case T_LIST: case T_DICT:
+      if (n < 0 || n > (left - h) / h) return nonce();  // every item takes at least a header
+      return newK(t, n);
+    default: return nonce();
+  }
+}
+
+// The rest of the system relies on dictionary items being entries: (name; value; attributes).
+bool entriesValid(K d) {
+  for (I i = 0; i < d->n; i++) {
+    K e = kK(d)[i];
+    if (e->t != T_LIST || e->n != 3) return false;
+    K* parts = kK(e);
+    if (parts[0]->t != T_SYM) return false;
+    if (parts[2]->t != T_NIL && parts[2]->t != T_DICT) return false;
+  }
+  return true;
+}
+
+struct Filling {
+  K list;
+  I next;
+};
+
+}  // namespace
+
+I bswapI(I n) { return static_cast<I>(__builtin_bswap64(static_cast<uint64_t>(n))); }
+
+void membswpI(V d, const void* s, I n, I x) {
+  if (!x) { std::memcpy(d, s, static_cast<size_t>(n)); return; }
+  const C* from = static_cast<const C*>(s);
+  C* to = static_cast<C*>(d);
+  for (I i = 0; i + 8 <= n; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, from + i, 8);
+    v = __builtin_bswap64(v);
+    std::memcpy(to + i, &v, 8);
+  }
+}
+
+void membswpF(V d, const void* s, I n, I x) { membswpI(d, s, n, x); }
+
+I rep(K x, I y) {
+  I h = headerSize(y);
+  if (!isContainer(x)) return ownSize(x, h);
+  std::vector<K> todo{x};
+  I total = 0;
+  while (!todo.empty()) {
+    K z = todo.back();
+    todo.pop_back();
+    total = addSaturated(total, ownSize(z, h));
+    if (isContainer(z))
+      for (I i = 0; i < z->n; i++) todo.push_back(kK(z)[i]);
+  }
+  return total;
+}
+
+I wrep(K x, V v, I y) {
+  C* p = static_cast<C*>(v);
+  if (!isContainer(x)) return writeOne(x, p, y);
+  // Depth first, items pushed last to first so that they come off in order.
+  std::vector<K> todo{x};
+  while (!todo.empty()) {
+    K z = todo.back();
+    todo.pop_back();
+    I m = writeOne(z, p, y);
+    if (!m) return 0;
+    p += m;
+    if (isContainer(z))
+      for (I i = z->n; i-- > 0;) todo.push_back(kK(z)[i]);
+  }
+  return p - static_cast<C*>(v);
+}
+
+K rrepPlaced(V v, V aft, I* b, I y, I x, const VectorPlacer* placer) {
+  const C* start = static_cast<const C*>(v);
+  const C* end = static_cast<const C*>(aft);
+  if (!start || end < start) return nonce();
+  const C* p = start;
+  std::vector<Filling> open;
+  K root = nullptr;
+  for (;;) {
+    I used = 0;
+    K z = readOne(p, end, start, y, x, placer, &used);
+    if (!z) { cd(root); return nullptr; }
+    // Stored at once, so releasing the root on failure releases everything read.
+    if (open.empty()) root = z;
+    else { Filling& f = open.back(); kK(f.list)[f.next++] = z; }
+    p += used;
+    if (isContainer(z) && z->n > 0) open.push_back({z, 0});
+    while (!open.empty() && open.back().next == open.back().list->n) {
+      K done = open.back().list;
+      open.pop_back();
+      if (done->t == T_DICT && !entriesValid(done)) { cd(root); return nonce(); }
+    }
+    if (open.empty()) break;
+  }
+  if (b) *b += p - start;
+  return root;
+}
+
+K rrep(V v, V aft, I* b, I y, I x) { return rrepPlaced(v, aft, b, y, x, nullptr); }
+
+K _bd(K x) {
+  I s = rep(x, WIRE_FORM);
+  if (s > II - 64) return kerr("wsfull");
+  K z = newK(-3, s + 16);
+  if (!z) return nullptr;
+  C* p = kC(z);
+  p[0] = 1;
+  put8(p + 8, s);
+  if (!wrep(x, p + 16, WIRE_FORM)) { cd(z); return nullptr; }
+  return z;
+}
+
+K _db(K x) {
+  if (x->t != -3) return kerr("type");
+  if (x->n < 16) return kerr("length");
+  const C* p = kC(x);
+  I swap = p[0] != 1;
+  I body = x->n - 16;
+  // The size is the sender's: taken as it stands, or byte-reversed from a machine of the
+  // other byte order.
+  I size = get8(p + 8, 0);
+  if (size != body && !(swap && bswapI(size) == body)) return kerr("length");
+  I used = 0;
+  return rrep(const_cast<C*>(p + 16), const_cast<C*>(p + x->n), &used, WIRE_FORM, swap);
+}
+
+}  // namespace w
