@@ -381,24 +381,21 @@ K charGroup(K x) {
   return groupI(g, c, groups);
 }
 
-K numberGroup(K x) {
-  I n = x->n;
-  drawHashConstants();
-  NumberTable nt;
+// Numbers each item by the first occurrence of its value, through the table find gives.
+template <class Table, class Item, class Find>
+K groupThrough(I n, Table& table, const Item* items, Find find) {
   K g, c;
-  if (!numberTable(x, nt, true)) return nullptr;
   if (!groupVectors(n, &g, &c)) {
-    tableFree(nt.t);
+    tableFree(table.t);
     return nullptr;
   }
-  const uI* p = reinterpret_cast<const uI*>(kI(x));
   I* gi = kI(g);
   I* counts = kI(c);
   I groups = 0;
   for (I i = 0; i < n; i++) {
-    I q = numberFind(nt, p[i], groups);
+    I q = find(table, items[i], groups);
     if (q == NO_MEMORY) {
-      tableFree(nt.t);
+      tableFree(table.t);
       cd(g);
       cd(c);
       return nullptr;
@@ -407,38 +404,22 @@ K numberGroup(K x) {
     gi[i] = q;
     counts[q]++;
   }
-  tableFree(nt.t);
+  tableFree(table.t);
   return groupI(g, c, groups);
 }
 
+K numberGroup(K x) {
+  drawHashConstants();
+  NumberTable nt;
+  if (!numberTable(x, nt, true)) return nullptr;
+  return groupThrough(x->n, nt, reinterpret_cast<const uI*>(kI(x)), numberFind);
+}
+
 K listGroup(K x) {
-  I n = x->n;
   drawHashConstants();
   ListTable lt;
-  K g, c;
-  if (!listTable(n, lt)) return nullptr;
-  if (!groupVectors(n, &g, &c)) {
-    tableFree(lt.t);
-    return nullptr;
-  }
-  const K* items = kK(x);
-  I* gi = kI(g);
-  I* counts = kI(c);
-  I groups = 0;
-  for (I i = 0; i < n; i++) {
-    I q = listFind(lt, items[i], groups);
-    if (q == NO_MEMORY) {
-      tableFree(lt.t);
-      cd(g);
-      cd(c);
-      return nullptr;
-    }
-    if (q == NEW_ITEM) q = groups++;
-    gi[i] = q;
-    counts[q]++;
-  }
-  tableFree(lt.t);
-  return groupI(g, c, groups);
+  if (!listTable(x->n, lt)) return nullptr;
+  return groupThrough(x->n, lt, kK(x), listFind);
 }
 
 }  // namespace
