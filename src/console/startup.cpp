@@ -15,6 +15,7 @@
 #include "core/symbols.h"
 #include "eval/execute.h"
 #include "eval/primitives.h"
+#include "io/network.h"
 #include "io/print.h"
 #include "sys/clock.h"
 #include "sys/random.h"
@@ -28,9 +29,7 @@ std::recursive_mutex execute_mutex;
 
 static const char* const IFS[3] = {"x", "y", "z"};
 
-void finally() {
-  // Network connections are closed here once the network layer exists.
-}
+void finally() { nfinish(); }
 
 static void setHome() {
   const char* home = std::getenv("WHOME");
@@ -49,6 +48,7 @@ I kinit() {
     std::fprintf(stderr, "%s:%u: %s\n", __FILE__, static_cast<unsigned>(__LINE__), "Pagesize not power of 2");
     std::exit(1);
   }
+  ninit();
   primitivesInit();
   kerr("(nil)");
   symbolsInit();

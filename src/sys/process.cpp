@@ -1,6 +1,6 @@
-// Starting host commands and reading a command's output, and the empty-symbol forms of the
-// verbs 3: and 4: that reach them; a file name on the left of 3: appends to a data file. The
-// connection forms of those verbs are not built yet and fail with "nyi".
+// Starting host commands and reading a command's output, and the dyadic verbs 3: and 4:,
+// which reach them with the empty symbol on the left; a file name on the left of 3: appends
+// to a data file, and a connection handle or an address goes to the network.
 #include "sys/process.h"
 
 #include <spawn.h>
@@ -14,6 +14,7 @@
 
 #include "io/datafile.h"
 #include "io/linereader.h"
+#include "io/network.h"
 #include "verbs/format.h"
 #include "verbs/verbs.h"
 
@@ -139,14 +140,17 @@ static bool emptySymbol(K a) { return a->t == T_SYM && Sk(a) == LS; }
 K _3d(K a, K b) {
   // Any other name is a data file: its items are appended, without flushing.
   if ((a->t == T_SYM && !emptySymbol(a)) || a->t == 3 || a->t == -3) return _5d_(a, b, 0);
-  if (!emptySymbol(a)) return kerr("nyi");
+  if (a->t == T_INT) return sendAsync(a, b);
+  if (!emptySymbol(a)) return kerr("type");
   cS text = CSK(b);
   if (!text) return kerr("type");
   return run(text);
 }
 
 K _4d(K a, K b) {
-  if (!emptySymbol(a)) return kerr("nyi");
+  if (a->t == T_INT) return request(a, b);
+  if (a->t == -4 || a->t == T_LIST) return _4d_(a, b);
+  if (!emptySymbol(a)) return kerr("type");
   if (b->t != -3 && b->t != 3) return kerr("type");
   return popen_charvec(kC(b));
 }

@@ -3,6 +3,5 @@
 
 namespace w {
 
-K _3m(K) { return kerr("nyi"); }
 
 }  // namespace w
