@@ -252,40 +252,55 @@ K read_tape(I i, I j, I type) {
   return nullptr;
 }
 
-// Connects to the first address of host and port that accepts; -1 when none does, with
-// the reason printed.
-static I connectTo(cS host, cS port) {
+// How a connection attempt reports: a connection opened with 3: tells of every address that
+// fails; the one-shot exchange only of the outcome.
+enum class Report { EachAddress, OutcomeOnly };
+
+// Connects to the first address of host and port that accepts. Returns the socket, -2 when the
+// name does not resolve, or -1 when no address accepts (*last: the last system error).
+static I openStream(cS host, cS port, Report report, int* last) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* list = nullptr;
   int e = getaddrinfo(host, port, &hints, &list);
   if (e != 0) {
-    std::printf("getaddrinfo failed:%d\n", e);
+    if (report == Report::EachAddress) std::printf("getaddrinfo failed:%d\n", e);
+    else std::printf("getaddrinfo failed with error: %d\n", e);
     return -2;
   }
-  int last = 0;
+  *last = 0;
   for (addrinfo* p = list; p; p = p->ai_next) {
     int fd = socket(p->ai_family, p->ai_socktype | SOCK_CLOEXEC, p->ai_protocol);
     if (fd < 0) {
-      std::printf("client socket(): %ld\n", static_cast<long>(errno));
-      last = errno;
+      *last = errno;
+      if (report == Report::EachAddress) std::printf("client socket(): %ld\n", static_cast<long>(*last));
       continue;
     }
     if (connect(fd, p->ai_addr, p->ai_addrlen) == 0) {
-      int one = 1;
-      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       freeaddrinfo(list);
       return fd;
     }
-    last = errno;
-    std::printf("client connect(): %d\n", last);
+    *last = errno;
+    if (report == Report::EachAddress) std::printf("client connect(): %d\n", *last);
     close(fd);
   }
   freeaddrinfo(list);
-  std::fflush(stdout);
-  std::fprintf(stderr, "conn: failed to connect (%d)\n", last);
   return -1;
+}
+
+static I connectTo(cS host, cS port) {
+  int last = 0;
+  I fd = openStream(host, port, Report::EachAddress, &last);
+  if (fd == -1) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "conn: failed to connect (%d)\n", last);
+  }
+  if (fd >= 0) {
+    int one = 1;
+    setsockopt(static_cast<int>(fd), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  }
+  return fd;
 }
 
 K _3m(K a) {
@@ -387,26 +402,9 @@ K _4d_(K a, K b) {
   if (b->t != -3) return kerr("type");
   ninit();
 
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* list = nullptr;
-  int e = getaddrinfo(host, port, &hints, &list);
-  if (e != 0) {
-    std::printf("getaddrinfo failed with error: %d\n", e);
-    return kerr("domain");
-  }
-  int fd = -1, last = 0;
-  for (addrinfo* p = list; p && fd < 0; p = p->ai_next) {
-    fd = socket(p->ai_family, p->ai_socktype | SOCK_CLOEXEC, p->ai_protocol);
-    if (fd < 0) { last = errno; continue; }
-    if (connect(fd, p->ai_addr, p->ai_addrlen) != 0) {
-      last = errno;
-      close(fd);
-      fd = -1;
-    }
-  }
-  freeaddrinfo(list);
+  int last = 0;
+  int fd = static_cast<int>(openStream(host, port, Report::OutcomeOnly, &last));
+  if (fd == -2) return kerr("domain");
   if (fd < 0) {
     std::fflush(stdout);
     std::fprintf(stderr, "conn: cannot connect to %s port %s (%d)\n", host, port, last);
