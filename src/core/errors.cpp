@@ -2,6 +2,7 @@
 // returns null; callers pass the null up until the console reports it.
 #include <cstdio>
 
+#include "core/interrupt.h"
 #include "core/k.h"
 
 namespace w {
@@ -9,6 +10,7 @@ namespace w {
 C errmsg[256] = "(nil)";
 __thread I fer = 0;
 __thread I fer1 = 0;
+volatile std::sig_atomic_t interruptFlag = 0;
 
 K kerr(cS s) {
   if (std::strcmp(s, "(nil)") != 0) fer = 2;

@@ -437,4 +437,7 @@ K _4d_(K a, K b) {
   return z;
 }
 
+void awaitInput(int) {}
+void serviceConnections() {}
+
 }  // namespace w

@@ -65,4 +65,11 @@ I close_tape(I i, I sockfd);
 [[nodiscard]] K request(K h, K y);
 [[nodiscard]] K _4d_(K a, K b);
 
+// The console's wait for its next input: returns once fd is readable (or an interrupt came),
+// serving listening sockets and accepted connections meanwhile. Returns at once while this
+// interpreter serves no connection.
+void awaitInput(int fd);
+// Serves the connections that have data ready without blocking, for a line editor's idle hook.
+void serviceConnections();
+
 }  // namespace w
