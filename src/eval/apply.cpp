@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "core/clone.h"
+#include "core/interrupt.h"
 #include "eval/apply.h"
 #include "eval/execute.h"
 #include "eval/primitives.h"
@@ -26,12 +27,12 @@ I depthOf(K f) { return static_cast<I>(reinterpret_cast<intptr_t>(kV(f)[DEPTH]))
 
 K argument(K args, I i) { return i < args->n ? kK(args)[i] : nullptr; }
 
+}  // namespace
+
 void record(V q) {
   fnc = DT[row(q)].text;
   if (fnci < 127) fncp[fnci++] = q;
 }
-
-}  // namespace
 
 K callDyadic(V q, K a, K b) {
   record(q);
@@ -194,42 +195,53 @@ K captureArgument(K z, K first) {
   return copy;
 }
 
-// The frame's values, taken out; the slots are left empty.
-K saveFrame(K frame) {
-  K saved = newK(0, frame->n);
-  if (!saved) return nullptr;
+// The values of a frame whose function is called again while it runs wait on this stack,
+// so recursion moves them aside without allocating.
+__thread K* parked = nullptr;
+__thread I parkedCount = 0, parkedCapacity = 0;
+
+bool park(K frame) {
+  if (parkedCount + frame->n > parkedCapacity) {
+    I capacity = parkedCapacity ? 2 * parkedCapacity : 256;
+    while (capacity < parkedCount + frame->n) capacity *= 2;
+    K* grown = static_cast<K*>(std::realloc(parked, static_cast<size_t>(capacity) * sizeof(K)));
+    if (!grown) { kerr("wsfull"); return false; }
+    parked = grown;
+    parkedCapacity = capacity;
+  }
   for (I i = 0; i < frame->n; i++) {
     K* slot = EVP(DI(frame, i));
-    kK(saved)[i] = *slot;
+    parked[parkedCount++] = *slot;
     *slot = nullptr;
   }
-  return saved;
+  return true;
 }
 
-void restoreFrame(K frame, K saved) {
-  for (I i = 0; i < frame->n && i < saved->n; i++) {
+void unpark(K frame, I count) {
+  parkedCount -= count;
+  for (I i = 0; i < count; i++) {
     K* slot = EVP(DI(frame, i));
     if (*slot) cd(*slot);
-    *slot = kK(saved)[i];
-    kK(saved)[i] = nullptr;
+    *slot = parked[parkedCount + i];
   }
-  cd(saved);
 }
 
-K callLambda(K f, K args) {
+K callLambda(K f, K* argv, I argc) {
   if (depthOf(f) >= MAX_COPY_DEPTH || stk > MAX_CALLS) return kerr("stack");
+  if (takeInterrupt()) return kerr("break");
   if (!makeFrame(f)) return nullptr;
-  K saved = nullptr;
+  I parkedHere = -1;
   if (isRunning(f)) {
-    saved = saveFrame(kVK(f, CACHE_TREE));
-    if (!saved) return nullptr;
+    K frame = kVK(f, CACHE_TREE);
+    if (!park(frame)) return nullptr;
+    parkedHere = frame->n;
     // Locals start from their values at definition, as in a first call.
-    K frame = kVK(f, CACHE_TREE), params = kVK(f, PARAMS), locals = kVK(f, LOCALS);
+    K params = kVK(f, PARAMS), locals = kVK(f, LOCALS);
     for (I i = 0; i < locals->n && params->n + i < frame->n; i++)
       *EVP(DI(frame, params->n + i)) = ci(EV(DI(locals, i)));
   }
   if (!pushRunning(f)) {
-    if (saved) restoreFrame(kVK(f, CACHE_TREE), saved);
+    if (parkedHere >= 0) unpark(kVK(f, CACHE_TREE), parkedHere);
     return kerr("wsfull");
   }
   stk++;
@@ -240,7 +252,7 @@ K callLambda(K f, K args) {
     K conj = kVK(f, CONJ);
     I next = 0;
     for (I i = 0; i < params->n && i < frame->n; i++) {
-      K value = conj && i < conj->n && kK(conj)[i] ? kK(conj)[i] : argument(args, next++);
+      K value = conj && i < conj->n && kK(conj)[i] ? kK(conj)[i] : next < argc ? argv[next++] : nullptr;
       K* slot = EVP(DI(frame, i));
       if (*slot) cd(*slot);
       *slot = value ? ci(value) : _n();
@@ -254,7 +266,7 @@ K callLambda(K f, K args) {
         stk1--;
         if (!z && fer == 2 && functionErrorHook) functionErrorHook(&kVK(f, CACHE_TREE), f);
         if (fer == 1) fer = 0;
-        if (z) z = captureArgument(z, argument(args, 0));
+        if (z) z = captureArgument(z, argc ? argv[0] : nullptr);
       }
     }
     frame = kVK(f, CACHE_TREE);
@@ -263,7 +275,7 @@ K callLambda(K f, K args) {
       if (*slot) cd(*slot);
       *slot = nullptr;
     }
-    if (saved) restoreFrame(frame, saved);
+    if (parkedHere >= 0) unpark(frame, parkedHere);
   }
   runningCount--;
   stk--;
@@ -346,7 +358,7 @@ K callFunction(K f, K args, I valenceOfF) {
   if (missing) return project(f, args, valenceOfF);
   switch (f->n) {
     case 2: return callNative(f, args);
-    case 3: return callLambda(f, args);
+    case 3: return callLambda(f, kK(args), args->n);
     case 1: {
       K conj = kVK(f, CONJ);
       V* items = codeItems(kVK(f, CODE));
@@ -381,6 +393,16 @@ K callFunction(K f, K args, I valenceOfF) {
 }
 
 }  // namespace
+
+K applyLambda(K f, K* argv, I argc) { return callLambda(f, argv, argc); }
+
+K applyFromStatement(K f, K* argv, I argc) {
+  if (stk > MAX_CALLS) return kerr("stack");
+  stk++;
+  K z = callLambda(f, argv, argc);
+  stk--;
+  return z;
+}
 
 K vf_ex(V q, K g) {
   if (!g) return nullptr;

@@ -14,6 +14,14 @@ inline V* codeItems(K code) { return reinterpret_cast<V*>(kS(code)); }
 [[nodiscard]] K dv_ex(K a, V* p, K b);        // the item at p, with its adverbs before it
 [[nodiscard]] K bv_ex(V* p, K k);             // an adverb applied to bracket arguments
 
+// A plain lambda (no bound arguments, argc equal to its parameter count) called with the
+// arguments in argv, as a bracket call does; the second also counts the call as an operand
+// application does. Both borrow argv.
+[[nodiscard]] K applyLambda(K f, K* argv, I argc);
+[[nodiscard]] K applyFromStatement(K f, K* argv, I argc);
+// Notes the primitive row q as applied, for pointing at it after an error.
+void record(V q);
+
 // The lambda whose body is running on this thread, or null.
 K runningFunction();
 // A copy of the lambda f whose frame holds its parameters and then the variables of outer's
