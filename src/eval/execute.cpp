@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "parse/recur.h"
+#include "core/interrupt.h"
 #include "core/clone.h"
 #include "eval/apply.h"
 #include "eval/primitives.h"
@@ -109,22 +110,10 @@ I cirRef(K x, K y) {
   return 0;
 }
 
-K ex_(V a, I r) {
-  K x = slotValue(a);
-  if (!x || x->t != T_FUNC || (x->n >= 1 && x->n <= 3)) return x ? ci(x) : nullptr;
-  I mode = x->n > 3 ? x->n : r;
-  K conj = kVK(x, CONJ);
-  K y = nullptr;
-  if (conj) {
-    V* bracket = codeItems(kVK(conj, CODE));
-    if (bracket[0] == offsetColon && isSlot(bracket[1])) fer = 1;
-    y = ex_(&kVK(x, CONJ), 2);
-    if (!y) return nullptr;
-    if (y->t == T_LIST && y->n == 0) { cd(y); y = _n(); }
-    if (unwinding()) return y;
-  }
-  K z = ex0(codeItems(kVK(x, CODE)), mode, nullptr);
-  if (!conj) return z;
+static K runUnit(K x, I mode);
+
+// The bracket arguments y are evaluated: the unit x gives the value to apply them to.
+static K applyBracket(K z, K y) {
   if (!z) { cd(y); return nullptr; }
   K f = z;
   if (valence(&f) == 0 && y->t == T_LIST)
@@ -165,6 +154,26 @@ K ex_(V a, I r) {
   release(f);
   cd(y);
   return result;
+}
+
+// The rest of a bracket application once its argument list y is made (y consumed).
+static K finishBracket(K x, K y, I mode) {
+  if (y->t == T_LIST && y->n == 0) { cd(y); y = _n(); }
+  if (unwinding()) return y;
+  return applyBracket(runUnit(x, mode), y);
+}
+
+K ex_(V a, I r) {
+  K x = slotValue(a);
+  if (!x || x->t != T_FUNC || (x->n >= 1 && x->n <= 3)) return x ? ci(x) : nullptr;
+  I mode = x->n > 3 ? x->n : r;
+  K conj = kVK(x, CONJ);
+  if (!conj) return runUnit(x, mode);
+  V* bracket = codeItems(kVK(conj, CODE));
+  if (bracket[0] == offsetColon && isSlot(bracket[1])) fer = 1;
+  K y = ex_(&kVK(x, CONJ), 2);
+  if (!y) return nullptr;
+  return finishBracket(x, y, mode);
 }
 
 // The start index of every statement of an item vector; most units have few statements, so
@@ -423,41 +432,12 @@ static K pendingArgument(K k) {
   return ci(k);
 }
 
-static K assign(V* v, K k) {
-  bool modified = v[1] != offsetColon;
-  V modifier = modified ? v[1] : offsetColon;
-  if (adverbClass(modifier)) return kerr("syntax");
-  V targetItem = v[0];
-  K index = nullptr;
-  K holder = slotValue(targetItem);
-  if (holder && holder->t == T_FUNC && holder->n == 0 && kVK(holder, CONJ)) {
-    index = ex_(&kVK(holder, CONJ), 2);
-    if (!index) return nullptr;
-    targetItem = codeItems(kVK(holder, CODE))[0];
-    K* target = static_cast<K*>(targetItem);
-    if (index->t == T_LIST && index->n == 0 && *target && (*target)->t == T_DICT) {
-      cd(index);
-      K keys = enumerate(*target);
-      index = keys ? enlist(keys) : nullptr;
-      release(keys);
-      if (!index) return nullptr;
-    }
-  } else {
-    index = newK(0, 0);
-    if (!index) return nullptr;
-  }
-  if (!isSlot(targetItem) || targetItem == static_cast<V>(&NIL)) { cd(index); return kerr("value"); }
-  K* target = static_cast<K*>(targetItem);
-  I colonAt = modified ? 2 : 1;
-  K y = nullptr;
-  if (!(modified && sva(modifier) == 1)) {
-    I position = 0;
-    y = ex1(v + colonAt + 1, k, &position, 0, 0);
-    if (isSeparatorValue(y)) y = nullptr;
-    if (fer > 0) { release(y); cd(index); return fer == 2 && !y ? nullptr : _n(); }
-  }
+// Stores y (consumed, null for none) into the slot target, whole when index is null, else at
+// index (consumed); modifier is the colon or the verb of a modified assignment. The result is
+// the assigned part of the new value.
+static K assignValue(K* target, bool modified, V modifier, K index, K y) {
   K t = *target;
-  bool whole = index->t == T_LIST && index->n == 0;
+  bool whole = !index || (index->t == T_LIST && index->n == 0);
   if (modified && whole && t && t->t != T_DICT) {
     // The whole value changed by a verb (s+:1): the verb makes a new value from the old one.
     K value;
@@ -466,13 +446,13 @@ static K assign(V* v, K k) {
       release(y);
     } else {
       K args = newK(0, y ? 2 : 1);
-      if (!args) { release(y); cd(index); return nullptr; }
+      if (!args) { release(y); release(index); return nullptr; }
       kK(args)[0] = ci(t);
       if (y) kK(args)[1] = y;
       value = vf_ex(modifier, args);
       cd(args);
     }
-    cd(index);
+    release(index);
     if (!value) return nullptr;
     if (value->t == T_DICT) treeChanged();
     cd(t);
@@ -486,15 +466,16 @@ static K assign(V* v, K k) {
     if (y && y->t == T_DICT && (y->_c & NAMED_DICTIONARY)) {
       K copy = kclone(y);
       cd(y);
-      if (!copy) { cd(index); return nullptr; }
+      if (!copy) { release(index); return nullptr; }
       y = copy;
     }
-    cd(index);
+    release(index);
     if ((t && t->t == T_DICT) || (y && y->t == T_DICT)) treeChanged();
     if (t) cd(t);
     *target = y ? y : _n();
     return ci(*target);
   }
+  if (!index && !(index = newK(0, 0))) { release(y); return nullptr; }
   if (!cirRef(t, y)) {
     if (t && t->t != T_NIL && rc(t) > 1) {
       K copy = kclone(t);
@@ -521,6 +502,44 @@ static K assign(V* v, K k) {
   cd(result);
   cd(index);
   return part;
+}
+
+// Whether the value in an assignment's target slot is an indexed target a[i].
+static bool indexedTarget(K holder) {
+  return holder && holder->t == T_FUNC && holder->n == 0 && kVK(holder, CONJ);
+}
+
+static K assign(V* v, K k) {
+  bool modified = v[1] != offsetColon;
+  V modifier = modified ? v[1] : offsetColon;
+  if (adverbClass(modifier)) return kerr("syntax");
+  V targetItem = v[0];
+  K index = nullptr;
+  K holder = slotValue(targetItem);
+  if (indexedTarget(holder)) {
+    index = ex_(&kVK(holder, CONJ), 2);
+    if (!index) return nullptr;
+    targetItem = codeItems(kVK(holder, CODE))[0];
+    K* target = static_cast<K*>(targetItem);
+    if (index->t == T_LIST && index->n == 0 && *target && (*target)->t == T_DICT) {
+      cd(index);
+      K keys = enumerate(*target);
+      index = keys ? enlist(keys) : nullptr;
+      release(keys);
+      if (!index) return nullptr;
+    }
+  }
+  if (!isSlot(targetItem) || targetItem == static_cast<V>(&NIL)) { release(index); return kerr("value"); }
+  K* target = static_cast<K*>(targetItem);
+  I colonAt = modified ? 2 : 1;
+  K y = nullptr;
+  if (!(modified && sva(modifier) == 1)) {
+    I position = 0;
+    y = ex1(v + colonAt + 1, k, &position, 0, 0);
+    if (isSeparatorValue(y)) y = nullptr;
+    if (fer > 0) { release(y); release(index); return fer == 2 && !y ? nullptr : _n(); }
+  }
+  return assignValue(target, modified, modifier, index, y);
 }
 
 K ex2(V* v, K k) {
@@ -611,6 +630,550 @@ K ex2(V* v, K k) {
   release(operand);
   release(right);
   return z;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The compiled form of a unit, made on its first run and kept in the unit's CACHE_TREE slot (a
+// unit has no frame of its own): every statement's shape decided once, as a tree of nodes over
+// the unit's items. Integer atoms travel unboxed between the nodes, a whole-value assignment of
+// an integer to a variable that nothing else holds changes the atom where it is, and a call of a
+// plain lambda passes its arguments without a list. Any shape not listed here runs through the
+// general statement machinery above, so the two always agree.
+
+namespace {
+
+enum NodeKind : int32_t {
+  N_VAR,      // a slot: its value (a compiled unit in it runs)
+  N_BRACKET,  // a slot holding f[…]
+  N_DYAD,     // x v y with v a dyadic primitive
+  N_MONAD,    // v y with v a monadic primitive
+  N_CALL,     // f y, f a value applied to y
+  N_ASSIGN,   // a:y
+  N_MODIFY,   // a v:y
+  N_EX1,      // a statement in the general machinery
+  N_EX2,      // the rest of a statement in the general machinery
+};
+
+enum FastOp : int32_t { OP_NONE, OP_PLUS, OP_MINUS, OP_TIMES, OP_LESS, OP_MORE, OP_EQUAL };
+
+struct Node {
+  int32_t kind;
+  int32_t op;       // FastOp of a dyad or modified assignment; for a bracket, whether a return
+                    // inside its arguments stops the list
+  int32_t left;     // the operand node of a dyad or call
+  int32_t right;    // the right argument or right side
+  int32_t args;     // bracket: its first argument statement, and their number
+  int32_t nargs;
+  V* at;            // where the node's items start
+  K unit;           // bracket: the unit it was made from
+  int32_t sepAfter; // a lone slot followed by a separator
+  int32_t simple;   // a dyad of two plain slots
+};
+
+struct Stmt {
+  int32_t start;  // item index in the unit
+  int32_t rest;   // items from start to the end of the unit
+  int32_t root;   // its node, or -1 for the general machinery
+  int32_t pad;
+  V* at;
+};
+
+struct PlanHeader {
+  K code;         // the item vector it was made from
+  int32_t statements, argumentStatements, nodes, pad;
+};
+
+constexpr int32_t MAX_BRACKET_ARGS = 8;
+
+struct Builder {
+  std::vector<Stmt> statements, arguments;
+  std::vector<Node> nodes;
+
+  int32_t add(const Node& n) {
+    nodes.push_back(n);
+    return static_cast<int32_t>(nodes.size() - 1);
+  }
+  int32_t general(int32_t kind, V* at) {
+    Node n{};
+    n.kind = kind;
+    n.at = at;
+    return add(n);
+  }
+};
+
+I itemsOfStatement(V* v) {
+  I n = 0;
+  while (v[n] && !bk(v[n])) n++;
+  return n;
+}
+
+FastOp fastOp(V verb) {
+  if (!isRow(verb) || sva(verb) != 2) return OP_NONE;
+  Fn2 f = fn2(DT[row(verb)]);
+  if (f == plus) return OP_PLUS;
+  if (f == minus) return OP_MINUS;
+  if (f == times) return OP_TIMES;
+  if (f == less) return OP_LESS;
+  if (f == more) return OP_MORE;
+  if (f == equals) return OP_EQUAL;
+  return OP_NONE;
+}
+
+int32_t compileStatement(Builder& b, V* w);
+int32_t compileRest(Builder& b, V* v);
+
+// A slot as an operand: a bracket application of a value to plain arguments, or its value.
+int32_t compileOperand(Builder& b, V* at) {
+  K u = slotValue(*at);
+  if (u && u->t == T_FUNC && u->n == 0 && kVK(u, CONJ) && kVK(u, CODE)) {
+    V* fi = codeItems(kVK(u, CODE));
+    K conj = kVK(u, CONJ);
+    V* ai = kVK(conj, CODE) ? codeItems(kVK(conj, CODE)) : nullptr;
+    if (isSlot(fi[0]) && !fi[1] && ai && ai[0] && !(ai[0] == offsetColon && isSlot(ai[1]))) {
+      std::vector<V*> starts{ai};
+      I n = 0;
+      for (; ai[n]; n++)
+        if (bk(ai[n])) starts.push_back(ai + n + 1);
+      bool plain = starts.size() <= static_cast<size_t>(MAX_BRACKET_ARGS);
+      for (V* w : starts)
+        if (!*w || bk(*w) || (w[0] == offsetColon && isSlot(w[1]))) plain = false;
+      if (plain) {
+        Node node{};
+        node.kind = N_BRACKET;
+        node.at = at;
+        node.unit = u;
+        node.op = ai[0] == offsetColon || (n > 2 && bk(ai[2]));
+        node.sepAfter = at[1] != nullptr;
+        node.args = static_cast<int32_t>(b.arguments.size());
+        node.nargs = static_cast<int32_t>(starts.size());
+        for (V* w : starts) b.arguments.push_back(Stmt{static_cast<int32_t>(w - ai), 0, -1, 0, w});
+        for (int32_t j = 0; j < node.nargs; j++) {
+          int32_t root = compileStatement(b, starts[static_cast<size_t>(j)]);
+          b.arguments[static_cast<size_t>(node.args + j)].root = root;
+        }
+        return b.add(node);
+      }
+    }
+  }
+  Node node{};
+  node.kind = N_VAR;
+  node.at = at;
+  node.sepAfter = at[1] != nullptr;
+  return b.add(node);
+}
+
+// The rest of a statement from v, as the general right-to-left evaluation reads it.
+int32_t compileRest(Builder& b, V* v) {
+  I n = itemsOfStatement(v);
+  V e0 = v[0];
+  if (n == 0 || isRow(e0)) {
+    if (n >= 2 && VA(e0) && !adverbRun(v, 1) && e0 != item(DT_OFFSET(reverse))) {
+      int32_t right = compileRest(b, v + 1);
+      Node node{};
+      node.kind = N_MONAD;
+      node.at = v;
+      node.right = right;
+      return b.add(node);
+    }
+    return b.general(N_EX2, v);
+  }
+  if (n == 1) return compileOperand(b, v);
+  V e1 = v[1];
+  if (e1 == offsetColon || (isRow(e1) && v[2] == offsetColon)) {
+    bool modified = e1 != offsetColon;
+    if (adverbClass(e1) || e0 == static_cast<V>(&NIL) || (modified && sva(e1) != 2)) return b.general(N_EX2, v);
+    Node node{};
+    node.kind = modified ? N_MODIFY : N_ASSIGN;
+    node.op = modified ? fastOp(e1) : OP_NONE;
+    node.at = v;
+    node.right = compileStatement(b, v + (modified ? 3 : 2));
+    return b.add(node);
+  }
+  if (adverbClass(e1)) return b.general(N_EX2, v);
+  I adverbs = adverbRun(v, 2);
+  bool dyadicVerb = isRow(e1) && sva(e1) == 2;
+  if (dyadicVerb || adverbs > 0) {
+    if (adverbs > 0 || !dyadicVerb || e1 == offsetDot || n < 3) return b.general(N_EX2, v);
+    int32_t right = compileRest(b, v + 2);
+    int32_t left = compileOperand(b, v);
+    b.nodes[static_cast<size_t>(left)].sepAfter = 0;
+    Node node{};
+    node.kind = N_DYAD;
+    node.op = fastOp(e1);
+    node.simple = node.op && b.nodes[static_cast<size_t>(left)].kind == N_VAR &&
+               b.nodes[static_cast<size_t>(right)].kind == N_VAR;
+    node.at = v;
+    node.left = left;
+    node.right = right;
+    return b.add(node);
+  }
+  int32_t right = compileRest(b, v + 1);
+  int32_t left = compileOperand(b, v);
+  b.nodes[static_cast<size_t>(left)].sepAfter = 0;
+  Node node{};
+  node.kind = N_CALL;
+  node.at = v;
+  node.left = left;
+  node.right = right;
+  return b.add(node);
+}
+
+// A whole statement as the statement step reads it: only the shapes it hands on to the
+// right-to-left evaluation are compiled.
+int32_t compileStatement(Builder& b, V* w) {
+  I n = itemsOfStatement(w);
+  if (n == 0) return b.general(N_EX1, w);
+  if (isRow(w[0]) && row(w[0]) >= DT_ADVERB_OFFSET && row(w[0]) < DT_VERB_OFFSET && w[1] &&
+      w[1] != item(offsetScan))
+    return b.general(N_EX1, w);
+  I count = 0;
+  while (count < n) {
+    count++;
+    if (w[count - 1] == offsetColon) break;
+  }
+  V last = w[count - 1];
+  if (VA(last) && !(count > 1 && last == offsetColon)) return b.general(N_EX1, w);
+  return compileRest(b, w);
+}
+
+PlanHeader* planOf(K x) {
+  K code = kVK(x, CODE);
+  K cached = kVK(x, CACHE_TREE);
+  if (cached && reinterpret_cast<PlanHeader*>(kC(cached))->code == code) return reinterpret_cast<PlanHeader*>(kC(cached));
+  if (!code) return reinterpret_cast<PlanHeader*>(kerr("type"));
+  Builder b;
+  V* v = codeItems(code);
+  I start = 0;
+  for (I i = 0;; i++) {
+    if (v[i] && !bk(v[i])) continue;
+    b.statements.push_back(Stmt{static_cast<int32_t>(start), 0, -1, 0, v + start});
+    if (!v[i]) {
+      for (Stmt& s : b.statements) s.rest = static_cast<int32_t>(i - s.start);
+      break;
+    }
+    start = i + 1;
+  }
+  for (size_t s = 0; s < b.statements.size(); s++) b.statements[s].root = compileStatement(b, b.statements[s].at);
+  size_t bytes = sizeof(PlanHeader) + (b.statements.size() + b.arguments.size()) * sizeof(Stmt) +
+                 b.nodes.size() * sizeof(Node);
+  K plan = newKraw(-3, static_cast<I>(bytes));
+  if (!plan) return nullptr;
+  auto* h = reinterpret_cast<PlanHeader*>(kC(plan));
+  h->code = code;
+  h->statements = static_cast<int32_t>(b.statements.size());
+  h->argumentStatements = static_cast<int32_t>(b.arguments.size());
+  h->nodes = static_cast<int32_t>(b.nodes.size());
+  auto* st = reinterpret_cast<Stmt*>(h + 1);
+  std::memcpy(st, b.statements.data(), b.statements.size() * sizeof(Stmt));
+  std::memcpy(st + h->statements, b.arguments.data(), b.arguments.size() * sizeof(Stmt));
+  std::memcpy(st + h->statements + h->argumentStatements, b.nodes.data(), b.nodes.size() * sizeof(Node));
+  if (cached) cd(cached);
+  kVK(x, CACHE_TREE) = plan;
+  return h;
+}
+
+inline Stmt* statementsOf(PlanHeader* h) { return reinterpret_cast<Stmt*>(h + 1); }
+inline Stmt* argumentsOf(PlanHeader* h) { return statementsOf(h) + h->statements; }
+inline Node* nodesOf(PlanHeader* h) { return reinterpret_cast<Node*>(argumentsOf(h) + h->argumentStatements); }
+
+// A value between nodes: an object (a new reference, or null on error) or an unboxed integer.
+k0 unboxedTag;
+K const UNBOXED = &unboxedTag;
+struct Val {
+  K k;
+  I i;
+};
+inline Val boxed(K k) { return Val{k, 0}; }
+inline Val unboxed(I i) { return Val{UNBOXED, i}; }
+inline bool isUnboxed(const Val& v) { return v.k == UNBOXED; }
+inline K box(const Val& v) { return isUnboxed(v) ? Ki(v.i) : v.k; }
+inline void drop(const Val& v) { if (!isUnboxed(v)) release(v.k); }
+
+inline void recordRow(V q) {
+  fnc = DT[row(q)].text;
+  if (fnci < 127) fncp[fnci++] = q;
+}
+
+// An integer atom held in a slot, read without evaluating anything.
+inline bool intIn(V slot, I* value) {
+  K x = slotValue(slot);
+  if (!x || x->t != T_INT) return false;
+  *value = Ik(x);
+  return true;
+}
+
+inline I compute(int32_t op, I a, I b) {
+  switch (op) {
+    case OP_PLUS: return static_cast<I>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+    case OP_MINUS: return static_cast<I>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+    case OP_TIMES: return static_cast<I>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+    case OP_LESS: return a < b;
+    case OP_MORE: return a > b;
+    default: return a == b;
+  }
+}
+
+struct Runner {
+  PlanHeader* h;
+  Node* nodes;
+  Stmt* arguments;
+
+  Val statement(const Stmt& s, I rest) {
+    if (s.root >= 0) return node(s.root);
+    I position = 0;
+    return boxed(ex1(s.at, nullptr, &position, rest, 1));
+  }
+
+  Val node(int32_t index) {
+    const Node& n = nodes[index];
+    switch (n.kind) {
+      case N_VAR: {
+        K x = slotValue(*n.at);
+        if (x && x->t == T_INT) {
+          if (n.sepAfter && fer == 2 && !fCheck) return boxed(nullptr);
+          return unboxed(Ik(x));
+        }
+        K z = itemValue(*n.at);
+        if (n.sepAfter && fer == 2 && !fCheck) { release(z); return boxed(nullptr); }
+        return boxed(z);
+      }
+      case N_BRACKET: {
+        Val z = bracket(n);
+        if (n.sepAfter && fer == 2 && !fCheck) { drop(z); return boxed(nullptr); }
+        return z;
+      }
+      case N_DYAD: {
+        if (n.simple) {
+          // Both sides plain slots: two integers need no evaluation at all.
+          I a, b;
+          if (intIn(*nodes[n.left].at, &a) && intIn(*nodes[n.right].at, &b)) {
+            recordRow(n.at[1]);
+            return unboxed(compute(n.op, a, b));
+          }
+        }
+        Val r = node(n.right);
+        if (!r.k) return r;
+        if (unwinding() && !errorClear()) return r;
+        Val l = node(n.left);
+        if (isUnboxed(l) && isUnboxed(r) && n.op) {
+          recordRow(n.at[1]);
+          return unboxed(compute(n.op, l.i, r.i));
+        }
+        K right = box(r);
+        if (!right) { drop(l); return boxed(nullptr); }
+        K left = box(l);
+        if (!left || (unwinding() && !errorClear())) { release(right); return boxed(left); }
+        K z = dv_ex(left, n.at + 1, right);
+        release(left);
+        release(right);
+        return boxed(z);
+      }
+      case N_MONAD: {
+        Val r = node(n.right);
+        if (!r.k) return r;
+        K right = box(r);
+        if (!right) return boxed(nullptr);
+        if (unwinding() && !errorClear()) { release(right); return boxed(nullptr); }
+        K z = dv_ex(nullptr, n.at, right);
+        release(right);
+        return boxed(z);
+      }
+      case N_CALL: {
+        Val r = node(n.right);
+        if (!r.k) return r;
+        if (unwinding() && !errorClear()) return r;
+        K right = box(r);
+        if (!right) return boxed(nullptr);
+        Val o = node(n.left);
+        K operand = box(o);
+        if (!operand) { release(right); return boxed(nullptr); }
+        K z;
+        if (isObject(operand) && operand->t == T_FUNC && operand->n == 3 && !kVK(operand, CONJ) &&
+            kVK(operand, PARAMS)->n == 1) {
+          z = applyFromStatement(operand, &right, 1);
+        } else {
+          V slot = &operand;
+          z = dv_ex(nullptr, reinterpret_cast<V*>(&slot), right);
+        }
+        release(operand);
+        release(right);
+        return boxed(z);
+      }
+      case N_ASSIGN:
+      case N_MODIFY: return assignment(n);
+      case N_EX1: {
+        I position = 0;
+        return boxed(ex1(n.at, nullptr, &position, 0, 0));
+      }
+      default: return boxed(ex2(n.at, nullptr));
+    }
+  }
+
+  [[gnu::noinline]] Val assignment(const Node& n) {
+    if (indexedTarget(slotValue(*n.at))) return boxed(assign(n.at, nullptr));
+    bool modified = n.kind == N_MODIFY;
+    V modifier = modified ? n.at[1] : offsetColon;
+    K* target = static_cast<K*>(*n.at);
+    Val y = node(n.right);
+    if (!isUnboxed(y) && isSeparatorValue(y.k)) y.k = nullptr;
+    if (fer > 0) { drop(y); return boxed(fer == 2 && !y.k ? nullptr : _n()); }
+    K t = *target;
+    if (isUnboxed(y) && t && t->t == T_INT && (!modified || n.op == OP_PLUS || n.op == OP_MINUS || n.op == OP_TIMES)) {
+      I value = y.i;
+      if (modified) {
+        recordRow(modifier);
+        value = compute(n.op, Ik(t), y.i);
+      }
+      if (rc(t) == 1) {
+        Ik(t) = value;
+      } else {
+        K z = Ki(value);
+        if (!z) return boxed(nullptr);
+        cd(t);
+        *target = z;
+      }
+      return unboxed(value);
+    }
+    K yk = isUnboxed(y) ? Ki(y.i) : y.k;
+    if (isUnboxed(y) && !yk) return boxed(nullptr);
+    return boxed(assignValue(target, modified, modifier, nullptr, yk));
+  }
+
+  // f[a;b;…]: the arguments right to left as a bracket list evaluates them; a plain lambda
+  // is called with them directly, anything else gets them as a list.
+  [[gnu::noinline]] Val bracket(const Node& n) {
+    K x = slotValue(*n.at);
+    if (x != n.unit) return boxed(itemValue(*n.at));
+    K argv[MAX_BRACKET_ARGS];
+    int32_t count = n.nargs;
+    bool missing = false;
+    for (int32_t s = count - 1; s >= 0; s--) {
+      Val v = statement(arguments[n.args + s], 0);
+      K z = box(v);
+      if (fer1 || (z && unwinding() && n.op)) {
+        for (int32_t j = s + 1; j < count; j++) release(argv[j]);
+        fer1 = 1;
+        if (!z) return boxed(nullptr);
+        return boxed(finishBracket(x, z, 1));
+      }
+      if (!z) {
+        for (int32_t j = s + 1; j < count; j++) release(argv[j]);
+        return boxed(nullptr);
+      }
+      if (isSeparatorValue(z)) {
+        z = nullptr;
+        missing = true;
+      } else if (!isObject(z)) {
+        K d = Kv();
+        K code = newK(-4, 2);
+        if (!OOM_CD(0, d, code, KEND)) {
+          for (int32_t j = s + 1; j < count; j++) release(argv[j]);
+          return boxed(nullptr);
+        }
+        codeItems(code)[0] = reinterpret_cast<V>(z);
+        kVK(d, CODE) = code;
+        z = d;
+      }
+      argv[s] = z;
+    }
+    if (!missing && !unwinding() && !encf) {
+      K f = slotValue(codeItems(kVK(x, CODE))[0]);
+      if (f && f->t == T_FUNC && f->n == 3 && !kVK(f, CONJ) && kVK(f, PARAMS)->n == count &&
+          Sk(static_cast<K*>(codeItems(kVK(x, CODE))[0])[-1]) != LS) {
+        K held = ci(f);
+        K z = applyLambda(held, argv, count);
+        cd(held);
+        for (int32_t j = 0; j < count; j++) release(argv[j]);
+        return boxed(z);
+      }
+    }
+    K y = newK(0, count);
+    if (!y) {
+      for (int32_t j = 0; j < count; j++) release(argv[j]);
+      return boxed(nullptr);
+    }
+    for (int32_t j = 0; j < count; j++) kK(y)[j] = argv[j];
+    return boxed(finishBracket(x, y, 1));
+  }
+
+  // Statements from the first given, left to right: the value of the last one.
+  Val sequence(int32_t from) {
+    Stmt* st = statementsOf(h);
+    if (from >= h->statements) return boxed(_n());
+    Val z = unboxed(0);
+    for (int32_t s = from; s < h->statements; s++) {
+      drop(z);
+      frg++;
+      z = statement(st[s], st[s].rest);
+      if (--frg == 0) clearEnclosing();
+      if (!z.k) return z;
+      if (!isUnboxed(z) && isSeparatorValue(z.k)) z.k = _n();
+      if (unwinding()) return z;
+    }
+    return z;
+  }
+
+  // A condition or count: an integer atom or a one-element integer vector.
+  bool condition(Val c, I* value) {
+    if (isUnboxed(c)) { *value = c.i; return true; }
+    return conditionValue(c.k, value);
+  }
+
+  K run(I mode) {
+    Stmt* st = statementsOf(h);
+    switch (mode) {
+      case 0: return box(sequence(0));
+      case 4: {
+        for (int32_t s = 0; s < h->statements; s += 2) {
+          Val c = statement(st[s], st[s].rest);
+          if (!c.k) return nullptr;
+          if (!isUnboxed(c) && isSeparatorValue(c.k)) c.k = _n();
+          if (unwinding()) return box(c);
+          if (s + 1 >= h->statements) return box(c);
+          I truth = 0;
+          if (!condition(c, &truth)) return nullptr;
+          if (truth) {
+            Val t = statement(st[s + 1], st[s + 1].rest);
+            if (!isUnboxed(t) && isSeparatorValue(t.k)) return _n();
+            return box(t);
+          }
+        }
+        return _n();
+      }
+      default: {
+        bool hasBody = h->statements > 1;
+        for (;;) {
+          I count = 0;
+          Val c = statement(st[0], st[0].rest);
+          if (!c.k) return nullptr;
+          if (!isUnboxed(c) && isSeparatorValue(c.k)) c.k = _n();
+          if (unwinding()) return box(c);
+          if (!condition(c, &count)) return nullptr;
+          I runs = mode == 7 ? count : count ? 1 : 0;
+          for (I j = 0; hasBody && j < runs; j++) {
+            if (takeInterrupt()) return kerr("break");
+            Val body = sequence(1);
+            if (!body.k || unwinding()) return box(body);
+            drop(body);
+          }
+          if (mode != 6 || !count) return _n();
+          if (takeInterrupt()) return kerr("break");
+        }
+      }
+    }
+  }
+};
+
+}  // namespace
+
+static K runUnit(K x, I mode) {
+  if (mode == 0 || mode >= 4) {
+    PlanHeader* h = planOf(x);
+    if (!h) return nullptr;
+    Runner r{h, nodesOf(h), argumentsOf(h)};
+    return r.run(mode);
+  }
+  return ex0(codeItems(kVK(x, CODE)), mode, nullptr);
 }
 
 }  // namespace w
