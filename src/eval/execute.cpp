@@ -864,9 +864,10 @@ PlanHeader* planOf(K x) {
   h->argumentStatements = static_cast<int32_t>(b.arguments.size());
   h->nodes = static_cast<int32_t>(b.nodes.size());
   auto* st = reinterpret_cast<Stmt*>(h + 1);
-  std::memcpy(st, b.statements.data(), b.statements.size() * sizeof(Stmt));
-  std::memcpy(st + h->statements, b.arguments.data(), b.arguments.size() * sizeof(Stmt));
-  std::memcpy(st + h->statements + h->argumentStatements, b.nodes.data(), b.nodes.size() * sizeof(Node));
+  if (!b.statements.empty()) std::memcpy(st, b.statements.data(), b.statements.size() * sizeof(Stmt));
+  if (!b.arguments.empty()) std::memcpy(st + h->statements, b.arguments.data(), b.arguments.size() * sizeof(Stmt));
+  if (!b.nodes.empty())
+    std::memcpy(st + h->statements + h->argumentStatements, b.nodes.data(), b.nodes.size() * sizeof(Node));
   if (cached) cd(cached);
   kVK(x, CACHE_TREE) = plan;
   return h;
