@@ -448,6 +448,15 @@ K vf_ex(V q, K g) {
       if (n >= 2 && !kK(args)[0] && kK(args)[1]) fom = 1;
     }
   }
+  // A composition ending in a value and the dyadic @ . or ? (f@, |/#:'f@) is applied to one
+  // argument as 2+ is: the longer forms of those verbs are reached only through brackets.
+  if (n == 1 && v > 1 && kK(args)[0] && isFunction(held) && held->n == 1 && !kVK(held, CONJ)) {
+    V* items = codeItems(kVK(held, CODE));
+    I m = 0;
+    while (items[m]) m++;
+    V last = m >= 2 ? items[m - 1] : nullptr;
+    if ((last == offsetAt || last == offsetDot || last == offsetWhat) && !isRow(items[m - 2])) v = 1;
+  }
   if (n > v) {
     bool noun = held && !isFunction(held);
     if (isFunction(held) && held->n != 1 && n >= 2 && kK(args)[0] && kK(args)[0]->t == T_CHAR) {
