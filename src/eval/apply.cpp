@@ -262,7 +262,7 @@ K callLambda(K f, K* argv, I argc) {
         kerr("stack");
       } else {
         stk1++;
-        z = ex(ci(kVK(f, CACHE_WD)));
+        z = exBody(kVK(f, CACHE_WD));
         stk1--;
         if (!z && fer == 2 && functionErrorHook) functionErrorHook(&kVK(f, CACHE_TREE), f);
         if (fer == 1) fer = 0;

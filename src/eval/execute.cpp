@@ -378,9 +378,12 @@ static K ex1(V* w, K k, I* i, I n, I f) {
 // Evaluates one item as an operand: a slot in list mode, a row stays its index.
 // The value of a slot item. A function literal met while another function runs is made to
 // see that function's variables.
-static K itemValue(V e) {
-  K x = ex_(e, 1);
-  if (!x || x->t != T_FUNC || x->n != 3 || kVK(x, LOCALS)->n) return x;
+static K literalValue(V e, K x);
+static K itemValue(V e) { return literalValue(e, ex_(e, 1)); }
+
+// x, the value of the slot item e: a function literal becomes a closure when a function runs.
+static K literalValue(V e, K x) {
+  if (!x || isRow(x) || x->t != T_FUNC || x->n != 3 || kVK(x, LOCALS)->n) return x;
   K* slot = static_cast<K*>(e);
   if (slot == &KTREE || slot == &NIL || Sk(slot[-1]) != LS) return x;  // only literals
   K outer = runningFunction();
@@ -645,6 +648,7 @@ namespace {
 enum NodeKind : int32_t {
   N_VAR,      // a slot: its value (a compiled unit in it runs)
   N_BRACKET,  // a slot holding f[…]
+  N_CONTROL,  // a slot holding :[…], if, while or do
   N_DYAD,     // x v y with v a dyadic primitive
   N_MONAD,    // v y with v a monadic primitive
   N_CALL,     // f y, f a value applied to y
@@ -756,7 +760,8 @@ int32_t compileOperand(Builder& b, V* at) {
     }
   }
   Node node{};
-  node.kind = N_VAR;
+  node.kind = u && u->t == T_FUNC && u->n >= 4 && u->n <= 7 && kVK(u, CODE) ? N_CONTROL : N_VAR;
+  node.unit = u;
   node.at = at;
   node.sepAfter = at[1] != nullptr;
   return b.add(node);
@@ -889,6 +894,13 @@ inline Val unboxed(I i) { return Val{UNBOXED, i}; }
 inline bool isUnboxed(const Val& v) { return v.k == UNBOXED; }
 inline K box(const Val& v) { return isUnboxed(v) ? Ki(v.i) : v.k; }
 inline void drop(const Val& v) { if (!isUnboxed(v)) release(v.k); }
+// An integer atom, unboxed or not.
+inline bool integerOf(const Val& v, I* value) {
+  if (isUnboxed(v)) { *value = v.i; return true; }
+  if (!isObject(v.k) || v.k->t != T_INT) return false;
+  *value = Ik(v.k);
+  return true;
+}
 
 inline void recordRow(V q) {
   fnc = DT[row(q)].text;
@@ -919,14 +931,39 @@ struct Runner {
   Node* nodes;
   Stmt* arguments;
 
+  // A value that is passed on as an object: a plain slot gives the object it holds rather
+  // than a copy of its integer.
+  Val argument(int32_t index) {
+    const Node& n = nodes[index];
+    if (n.kind != N_VAR) return node(index);
+    K z = itemValue(*n.at);
+    if (n.sepAfter && fer == 2 && !fCheck) { release(z); return boxed(nullptr); }
+    return boxed(z);
+  }
+
   Val statement(const Stmt& s, I rest) {
     if (s.root >= 0) return node(s.root);
     I position = 0;
     return boxed(ex1(s.at, nullptr, &position, rest, 1));
   }
 
+  // The commonest nodes inline; everything else out of line, so that this stays small.
   Val node(int32_t index) {
     const Node& n = nodes[index];
+    if (n.kind == N_VAR) {
+      K x = slotValue(*n.at);
+      if (x && x->t == T_INT && !(n.sepAfter && fer == 2 && !fCheck)) return unboxed(Ik(x));
+    } else if (n.simple) {
+      I a, b;
+      if (intIn(*nodes[n.left].at, &a) && intIn(*nodes[n.right].at, &b)) {
+        recordRow(n.at[1]);
+        return unboxed(compute(n.op, a, b));
+      }
+    }
+    return general(n);
+  }
+
+  [[gnu::noinline]] Val general(const Node& n) {
     switch (n.kind) {
       case N_VAR: {
         K x = slotValue(*n.at);
@@ -937,6 +974,18 @@ struct Runner {
         K z = itemValue(*n.at);
         if (n.sepAfter && fer == 2 && !fCheck) { release(z); return boxed(nullptr); }
         return boxed(z);
+      }
+      case N_CONTROL: {
+        K x = slotValue(*n.at);
+        Val z;
+        if (x != n.unit) {
+          z = boxed(itemValue(*n.at));
+        } else {
+          z = runControl(x);
+          if (!isUnboxed(z)) z.k = literalValue(*n.at, z.k);
+        }
+        if (n.sepAfter && fer == 2 && !fCheck) { drop(z); return boxed(nullptr); }
+        return z;
       }
       case N_BRACKET: {
         Val z = bracket(n);
@@ -956,9 +1005,12 @@ struct Runner {
         if (!r.k) return r;
         if (unwinding() && !errorClear()) return r;
         Val l = node(n.left);
-        if (isUnboxed(l) && isUnboxed(r) && n.op) {
+        I a, b;
+        if (n.op && integerOf(l, &a) && integerOf(r, &b)) {
           recordRow(n.at[1]);
-          return unboxed(compute(n.op, l.i, r.i));
+          drop(l);
+          drop(r);
+          return unboxed(compute(n.op, a, b));
         }
         K right = box(r);
         if (!right) { drop(l); return boxed(nullptr); }
@@ -980,7 +1032,7 @@ struct Runner {
         return boxed(z);
       }
       case N_CALL: {
-        Val r = node(n.right);
+        Val r = argument(n.right);
         if (!r.k) return r;
         if (unwinding() && !errorClear()) return r;
         K right = box(r);
@@ -1015,10 +1067,25 @@ struct Runner {
     bool modified = n.kind == N_MODIFY;
     V modifier = modified ? n.at[1] : offsetColon;
     K* target = static_cast<K*>(*n.at);
+    K t = *target;
+    I value;
+    if (nodes[n.right].kind == N_VAR && t && t->t == T_INT && rc(t) == 1 && n.op != OP_LESS && n.op != OP_MORE &&
+        n.op != OP_EQUAL && intIn(*nodes[n.right].at, &value) && !(nodes[n.right].sepAfter && fer == 2 && !fCheck) &&
+        fer <= 0) {
+      // An integer variable changed by an integer where it is.
+      if (modified) {
+        if (!n.op) goto general;
+        recordRow(modifier);
+        value = compute(n.op, Ik(t), value);
+      }
+      Ik(t) = value;
+      return unboxed(value);
+    }
+  general:
     Val y = node(n.right);
     if (!isUnboxed(y) && isSeparatorValue(y.k)) y.k = nullptr;
     if (fer > 0) { drop(y); return boxed(fer == 2 && !y.k ? nullptr : _n()); }
-    K t = *target;
+    t = *target;
     if (isUnboxed(y) && t && t->t == T_INT && (!modified || n.op == OP_PLUS || n.op == OP_MINUS || n.op == OP_TIMES)) {
       I value = y.i;
       if (modified) {
@@ -1049,7 +1116,7 @@ struct Runner {
     int32_t count = n.nargs;
     bool missing = false;
     for (int32_t s = count - 1; s >= 0; s--) {
-      Val v = statement(arguments[n.args + s], 0);
+      Val v = argument(arguments[n.args + s].root);
       K z = box(v);
       if (fer1 || (z && unwinding() && n.op)) {
         for (int32_t j = s + 1; j < count; j++) release(argv[j]);
@@ -1120,50 +1187,60 @@ struct Runner {
     return conditionValue(c.k, value);
   }
 
-  K run(I mode) {
+  Val run(I mode) {
     Stmt* st = statementsOf(h);
     switch (mode) {
-      case 0: return box(sequence(0));
+      case 0: return sequence(0);
       case 4: {
         for (int32_t s = 0; s < h->statements; s += 2) {
           Val c = statement(st[s], st[s].rest);
-          if (!c.k) return nullptr;
+          if (!c.k) return boxed(nullptr);
           if (!isUnboxed(c) && isSeparatorValue(c.k)) c.k = _n();
-          if (unwinding()) return box(c);
-          if (s + 1 >= h->statements) return box(c);
+          if (unwinding()) return c;
+          if (s + 1 >= h->statements) return c;
           I truth = 0;
-          if (!condition(c, &truth)) return nullptr;
+          if (!condition(c, &truth)) return boxed(nullptr);
           if (truth) {
             Val t = statement(st[s + 1], st[s + 1].rest);
-            if (!isUnboxed(t) && isSeparatorValue(t.k)) return _n();
-            return box(t);
+            if (!isUnboxed(t) && isSeparatorValue(t.k)) return boxed(_n());
+            return t;
           }
         }
-        return _n();
+        return boxed(_n());
       }
       default: {
         bool hasBody = h->statements > 1;
         for (;;) {
           I count = 0;
           Val c = statement(st[0], st[0].rest);
-          if (!c.k) return nullptr;
+          if (!c.k) return boxed(nullptr);
           if (!isUnboxed(c) && isSeparatorValue(c.k)) c.k = _n();
-          if (unwinding()) return box(c);
-          if (!condition(c, &count)) return nullptr;
+          if (unwinding()) return c;
+          if (!condition(c, &count)) return boxed(nullptr);
           I runs = mode == 7 ? count : count ? 1 : 0;
           for (I j = 0; hasBody && j < runs; j++) {
-            if (takeInterrupt()) return kerr("break");
+            if (takeInterrupt()) return boxed(kerr("break"));
             Val body = sequence(1);
-            if (!body.k || unwinding()) return box(body);
+            if (!body.k || unwinding()) return body;
             drop(body);
           }
-          if (mode != 6 || !count) return _n();
-          if (takeInterrupt()) return kerr("break");
+          if (mode != 6 || !count) return boxed(_n());
+          if (takeInterrupt()) return boxed(kerr("break"));
         }
       }
     }
   }
+
+  // A control form held by a slot of this plan.
+  static Val runControl(K x);
 };
+
+Val Runner::runControl(K x) {
+  PlanHeader* h = planOf(x);
+  if (!h) return boxed(nullptr);
+  Runner r{h, nodesOf(h), argumentsOf(h)};
+  return r.run(x->n);
+}
 
 }  // namespace
 
@@ -1172,9 +1249,23 @@ static K runUnit(K x, I mode) {
     PlanHeader* h = planOf(x);
     if (!h) return nullptr;
     Runner r{h, nodesOf(h), argumentsOf(h)};
-    return r.run(mode);
+    return box(r.run(mode));
   }
   return ex0(codeItems(kVK(x, CODE)), mode, nullptr);
+}
+
+K exBody(K unit) {
+  exDepth++;
+  K z = runUnit(unit, 0);
+  exDepth--;
+  if (exDepth == 0) {
+    releaseDeferred();
+    if (fer == 1) { fer1 = 0; fer = 0; }
+    fsf = prj2 = prj = stk1 = stk = 0;
+    if (prnt) { cd(prnt); prnt = nullptr; }
+  }
+  if (isSeparatorValue(z)) z = _n();
+  return z;
 }
 
 }  // namespace w

@@ -15,6 +15,7 @@ extern __thread I frg, stk, stk1, prj, prj2, encp, fsf, fom;
 extern __thread K prnt, grnt, encf, cls;
 
 [[nodiscard]] K ex(K a);      // consumes a
+[[nodiscard]] K exBody(K unit);  // as ex for a function's compiled body, which the function keeps
 [[nodiscard]] K X(cS s);      // compile and run a text
 [[nodiscard]] K KX(K x);      // the same for a character vector
 I cirRef(K x, K y);
