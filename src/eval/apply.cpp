@@ -272,7 +272,7 @@ K callLambda(K f, K* argv, I argc) {
     frame = kVK(f, CACHE_TREE);
     for (I i = 0; i < params->n && i < frame->n; i++) {
       K* slot = EVP(DI(frame, i));
-      if (*slot) cd(*slot);
+      releaseValue(*slot);
       *slot = nullptr;
     }
     if (parkedHere >= 0) unpark(frame, parkedHere);

@@ -30,7 +30,9 @@ cS fnc = nullptr;
 I fnci = 0;
 V fncp[128];
 
-static __thread I exDepth = 0;  // nesting of ex: the state resets when the outermost ends
+static __thread I exDepth = 0;
+__thread K atomCache[ATOM_CACHE];
+__thread int atomCached = 0;  // nesting of ex: the state resets when the outermost ends
 
 extern cS fBreak;
 
@@ -841,10 +843,19 @@ int32_t compileStatement(Builder& b, V* w) {
   return compileRest(b, w);
 }
 
-PlanHeader* planOf(K x) {
+PlanHeader* makePlan(K x);
+
+// The unit's plan, made on its first run and again if its items were replaced.
+inline PlanHeader* planOf(K x) {
+  K cached = kVK(x, CACHE_TREE);
+  if (cached && reinterpret_cast<PlanHeader*>(kC(cached))->code == kVK(x, CODE))
+    return reinterpret_cast<PlanHeader*>(kC(cached));
+  return makePlan(x);
+}
+
+PlanHeader* makePlan(K x) {
   K code = kVK(x, CODE);
   K cached = kVK(x, CACHE_TREE);
-  if (cached && reinterpret_cast<PlanHeader*>(kC(cached))->code == code) return reinterpret_cast<PlanHeader*>(kC(cached));
   if (!code) return reinterpret_cast<PlanHeader*>(kerr("type"));
   Builder b;
   V* v = codeItems(code);
@@ -892,8 +903,8 @@ struct Val {
 inline Val boxed(K k) { return Val{k, 0}; }
 inline Val unboxed(I i) { return Val{UNBOXED, i}; }
 inline bool isUnboxed(const Val& v) { return v.k == UNBOXED; }
-inline K box(const Val& v) { return isUnboxed(v) ? Ki(v.i) : v.k; }
-inline void drop(const Val& v) { if (!isUnboxed(v)) release(v.k); }
+inline K box(const Val& v) { return isUnboxed(v) ? newInteger(v.i) : v.k; }
+inline void drop(const Val& v) { if (!isUnboxed(v)) releaseValue(v.k); }
 // An integer atom, unboxed or not.
 inline bool integerOf(const Val& v, I* value) {
   if (isUnboxed(v)) { *value = v.i; return true; }
@@ -1018,7 +1029,7 @@ struct Runner {
         if (!left || (unwinding() && !errorClear())) { release(right); return boxed(left); }
         K z = dv_ex(left, n.at + 1, right);
         release(left);
-        release(right);
+        releaseValue(right);
         return boxed(z);
       }
       case N_MONAD: {
@@ -1028,7 +1039,7 @@ struct Runner {
         if (!right) return boxed(nullptr);
         if (unwinding() && !errorClear()) { release(right); return boxed(nullptr); }
         K z = dv_ex(nullptr, n.at, right);
-        release(right);
+        releaseValue(right);
         return boxed(z);
       }
       case N_CALL: {
@@ -1048,8 +1059,8 @@ struct Runner {
           V slot = &operand;
           z = dv_ex(nullptr, reinterpret_cast<V*>(&slot), right);
         }
-        release(operand);
-        release(right);
+        releaseValue(operand);
+        releaseValue(right);
         return boxed(z);
       }
       case N_ASSIGN:
@@ -1102,7 +1113,13 @@ struct Runner {
       }
       return unboxed(value);
     }
-    K yk = isUnboxed(y) ? Ki(y.i) : y.k;
+    if (!modified && isObject(y.k) && !isUnboxed(y) && y.k->t == T_INT && t && t->t == T_INT && rc(t) == 1) {
+      // A new integer for a variable whose atom nothing else holds: the atom takes its value.
+      Ik(t) = Ik(y.k);
+      releaseValue(y.k);
+      return unboxed(Ik(t));
+    }
+    K yk = isUnboxed(y) ? newInteger(y.i) : y.k;
     if (isUnboxed(y) && !yk) return boxed(nullptr);
     return boxed(assignValue(target, modified, modifier, nullptr, yk));
   }
@@ -1151,7 +1168,7 @@ struct Runner {
         K held = ci(f);
         K z = applyLambda(held, argv, count);
         cd(held);
-        for (int32_t j = 0; j < count; j++) release(argv[j]);
+        for (int32_t j = 0; j < count; j++) releaseValue(argv[j]);
         return boxed(z);
       }
     }
