@@ -766,6 +766,9 @@ int32_t compileOperand(Builder& b, V* at) {
   node.unit = u;
   node.at = at;
   node.sepAfter = at[1] != nullptr;
+  // A variable rather than a literal: its function value needs no closure.
+  K* slot = static_cast<K*>(*at);
+  node.simple = node.kind == N_VAR && (slot == &KTREE || slot == &NIL || Sk(slot[-1]) != LS);
   return b.add(node);
 }
 
@@ -947,7 +950,8 @@ struct Runner {
   Val argument(int32_t index) {
     const Node& n = nodes[index];
     if (n.kind != N_VAR) return node(index);
-    K z = itemValue(*n.at);
+    K x = slotValue(*n.at);
+    K z = x && x->t != T_FUNC ? ci(x) : itemValue(*n.at);
     if (n.sepAfter && fer == 2 && !fCheck) { release(z); return boxed(nullptr); }
     return boxed(z);
   }
@@ -1048,8 +1052,12 @@ struct Runner {
         if (unwinding() && !errorClear()) return r;
         K right = box(r);
         if (!right) return boxed(nullptr);
-        Val o = node(n.left);
-        K operand = box(o);
+        // A lambda named by a variable is the variable's value: no evaluation, no closure.
+        K operand;
+        const Node& f = nodes[n.left];
+        K held = slotValue(*f.at);
+        if (f.kind == N_VAR && f.simple && held && held->t == T_FUNC && held->n == 3) operand = ci(held);
+        else operand = box(node(n.left));
         if (!operand) { release(right); return boxed(nullptr); }
         K z;
         if (isObject(operand) && operand->t == T_FUNC && operand->n == 3 && !kVK(operand, CONJ) &&
