@@ -183,7 +183,7 @@ syntax error
 syntax error
 1 2 3
 
-### raw vectors: characters, doubles, integers; a short last element is zero-filled
+### raw vectors: characters, doubles, integers; only whole elements are read
 "c" 1: `data_raw3.bin
 "c" 1: "data_raw12.bin"
 "i" 1: `data_raw12.bin
@@ -192,9 +192,9 @@ syntax error
 ---
 "abc"
 "\001\000\000\000\000\000\000\000\002\000\000\000"
-1 2
-2
+,1
 1
+0
 
 ### binary records: letters and widths, a byte range, skipped fields, a partial record
 ("ic";4 1) 1: `data_rec.bin
