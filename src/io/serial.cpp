@@ -287,16 +287,24 @@ struct Stage {
   }
   bool put(const C* p, I n) {
     if (n < DIRECT_BYTES) return (used + n <= STAGE_BYTES || flush()) && copy(p, n);
-    if (!flush()) return false;
-    if (((reinterpret_cast<uintptr_t>(p) - static_cast<uintptr_t>(total)) & (LINE - 1)) == 0) {
-      if (!sink(context, p, n)) return false;
+    if (((reinterpret_cast<uintptr_t>(p) - static_cast<uintptr_t>(total + used)) & (LINE - 1)) == 0) {
+      if (!flush() || !sink(context, p, n)) return false;
       total += n;
       pad = total & (LINE - 1);
       return true;
     }
-    for (I at = 0; at < n; at += STAGE_PIECE) {
-      I part = n - at < STAGE_PIECE ? n - at : STAGE_PIECE;
-      if (!copy(p + at, part) || !flush()) return false;
+    // Staged writes end on piece boundaries of the file, so that its page cache is built of
+    // whole large pages, which map back fast.
+    while (n > 0) {
+      I room = STAGE_PIECE - ((total + used) & (STAGE_PIECE - 1));
+      if (room > STAGE_BYTES - used) room = STAGE_BYTES - used;
+      I part = n < room ? n : room;
+      if (!copy(p, part)) return false;
+      p += part;
+      n -= part;
+      if (used == STAGE_BYTES || ((total + used) & (STAGE_PIECE - 1)) == 0) {
+        if (!flush()) return false;
+      }
     }
     return true;
   }
