@@ -85,19 +85,21 @@ static std::atomic<long> fileFaults{0};
 
 bool takeFileFault() {
   if (!fileFaults.load(std::memory_order_relaxed)) return false;
-  fileFaults.store(0, std::memory_order_relaxed);
-  return true;
+  return fileFaults.exchange(0, std::memory_order_relaxed) != 0;
 }
 
 static struct sigaction previousBus;
 
-// Only an address error on a page that is mapped is taken for a file cut short; zero pages
-// replace the lost one and the access is retried. Anything else goes to the old disposition.
+// An address error is what an access past the end of a mapped file raises (the only kind of
+// mapping this process makes that can lose pages); a zero page replaces the lost one and the
+// access is retried. Anything else goes to the old disposition.
 static void onBus(int sig, siginfo_t* info, void* context) {
   if (info->si_code == BUS_ADRERR && info->si_addr) {
+    int saved = errno;
     uintptr_t page = reinterpret_cast<uintptr_t>(info->si_addr) & ~(static_cast<uintptr_t>(PG) - 1);
     V p = ::mmap(reinterpret_cast<V>(page), static_cast<size_t>(PG), PROT_READ | PROT_WRITE,
                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    errno = saved;
     if (p != MAP_FAILED) {
       fileFaults.fetch_add(1, std::memory_order_relaxed);
       return;
@@ -183,13 +185,17 @@ I replaceOpen(cS name, I size, Replacement* r) {
   guardFileMappings();
   struct stat st;
   bool exists = ::stat(name, &st) == 0;
-  if (exists && (!S_ISREG(st.st_mode) || writtenInPlace(name))) {
-    r->fd = ::open(name, O_WRONLY | O_TRUNC | O_CLOEXEC);
+  // A link to a file not yet there creates that file, as opening it would.
+  bool danglingLink = !exists && ::lstat(name, &st) == 0 && S_ISLNK(st.st_mode);
+  if (danglingLink || (exists && (!S_ISREG(st.st_mode) || writtenInPlace(name)))) {
+    r->fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, NEW_FILE_MODE);
     if (r->fd < 0) { kerr("domain"); return -1; }
     r->target = strdupn(name, static_cast<I>(std::strlen(name)));
     return 0;
   }
   if (exists) {
+    // A file that may not be written is not replaced either.
+    if (::access(name, W_OK) != 0) { kerr("domain"); return -1; }
     r->target = ::realpath(name, nullptr);
     if (!r->target) { systemError(); return -1; }
   } else {
@@ -207,8 +213,10 @@ I replaceOpen(cS name, I size, Replacement* r) {
   if (r->fd < 0) {
     std::free(r->temporary);
     r->temporary = nullptr;
-    // A writable file in a directory that is not: written in place, as nothing else can be.
-    if (exists && errno == EACCES) r->fd = ::open(r->target, O_WRONLY | O_TRUNC | O_CLOEXEC);
+    // A writable file in a directory that is not, or a name too long for a temporary beside
+    // it: written in place, as nothing else can be.
+    if (errno == EACCES || errno == EPERM || errno == ENAMETOOLONG)
+      r->fd = ::open(r->target, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, NEW_FILE_MODE);
     if (r->fd < 0) {
       std::free(r->target);
       r->target = nullptr;
