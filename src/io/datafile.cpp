@@ -87,6 +87,7 @@ struct MapSource {
 
 constexpr I READ_DIRECTLY = I(1) << 16;
 constexpr I HUGE_PAGE = I(1) << 21;
+constexpr I POPULATE_LIMIT = I(1) << 30;
 
 K readIntoObject(int fd, I t, I n, I offset, bool* failed) {
   K z = newKraw(t, n);
@@ -135,7 +136,10 @@ K placeVector(V context, const C* encoding, I offset, bool* failed) {
   std::memcpy(base, encoding, static_cast<size_t>(first));
   if (length > PG) {
     size_t rest = static_cast<size_t>(length - PG);
-    V m = ::mmap(base + PG, rest, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, source->fd, offset + PG);
+    // A vector too large to bring in whole at once is paged in as it is used, read ahead.
+    bool whole = length <= POPULATE_LIMIT;
+    V m = ::mmap(base + PG, rest, PROT_READ, MAP_PRIVATE | MAP_FIXED | (whole ? MAP_POPULATE : 0), source->fd, offset + PG);
+    if (m != MAP_FAILED && !whole) ::madvise(m, rest, MADV_SEQUENTIAL);
     if (m == MAP_FAILED || ::mprotect(m, rest, PROT_READ | PROT_WRITE) != 0) {
       int e = errno;
       ::munmap(r, static_cast<size_t>(reserve));
@@ -433,10 +437,32 @@ K _5d_(K x, K y, I dosync) {
 K readVector(K x, I t) {
   cS name = CSK(x);
   if (!name) return kerr("type");
+  I width = t == -3 ? 1 : 8;
+  int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return kerr("domain");
+  struct stat st;
+  if (::fstat(fd, &st) != 0) { systemError(); ::close(fd); return nullptr; }
+  if (S_ISDIR(st.st_mode)) { ::close(fd); return kerr("domain"); }
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+    // Straight into the result, so the file's bytes are never held twice. Whole elements only:
+    // a short tail is not part of any of them.
+    I count = st.st_size / width;
+    K z = newKraw(t, count);
+    if (!z) { ::close(fd); return nullptr; }
+    errno = 0;
+    if (readAt(fd, kC(z), count * width, 0) != 0) {
+      K e = errno ? systemError() : kerr("file");  // cut short while being read
+      cd(z);
+      ::close(fd);
+      return e;
+    }
+    if (::close(fd) != 0) { cd(z); return kerr("file"); }
+    return z;
+  }
+  ::close(fd);
+  // Pipes and devices: read to their end.
   FileBytes f;
   if (fileRead(name, 0, II, &f) < 0) return nullptr;
-  I width = t == -3 ? 1 : 8;
-  // Whole elements only: a short tail is not part of any of them.
   I count = f.n / width;
   K z = newKraw(t, count);
   if (!z) { fileRelease(&f); return nullptr; }
