@@ -320,10 +320,6 @@ K loadData(K x, bool inPlace) {
 
 bool isAtomType(I t) { return t >= T_INT && t <= T_FUNC && t != T_DICT; }
 
-}  // namespace
-
-namespace {
-
 bool sinkToFile(V context, const C* p, I n) {
   if (writeAll(*static_cast<int*>(context), p, static_cast<size_t>(n)) == 0) return true;
   systemError();
@@ -438,12 +434,12 @@ K readVector(K x, I t) {
   cS name = CSK(x);
   if (!name) return kerr("type");
   I width = t == -3 ? 1 : 8;
-  int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return kerr("domain");
   struct stat st;
-  if (::fstat(fd, &st) != 0) { systemError(); ::close(fd); return nullptr; }
-  if (S_ISDIR(st.st_mode)) { ::close(fd); return kerr("domain"); }
-  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+  // A pipe is opened once only, by the reader below that goes to its end.
+  if (::stat(name, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return kerr("domain");
+    if (::fstat(fd, &st) != 0) { systemError(); ::close(fd); return nullptr; }
     // Straight into the result, so the file's bytes are never held twice. Whole elements only:
     // a short tail is not part of any of them.
     I count = st.st_size / width;
@@ -459,8 +455,7 @@ K readVector(K x, I t) {
     if (::close(fd) != 0) { cd(z); return kerr("file"); }
     return z;
   }
-  ::close(fd);
-  // Pipes and devices: read to their end.
+  // Pipes, devices and empty files: read to their end.
   FileBytes f;
   if (fileRead(name, 0, II, &f) < 0) return nullptr;
   I count = f.n / width;
