@@ -168,7 +168,12 @@ static void removeStaleTemporaries(cS target) {
   std::free(directory);
 }
 
-static bool writtenInPlace(cS name) { return !std::strncmp(name, "/dev/", 5) || !std::strncmp(name, "/proc/", 6); }
+// Names of devices and of the process's own streams (/dev/stderr may lead to a regular file
+// that standard error is sent to) are written in place; so are the system's process files.
+static bool writtenInPlace(cS name) {
+  if (!std::strncmp(name, "/dev/shm/", 9)) return false;
+  return !std::strncmp(name, "/dev/", 5) || !std::strncmp(name, "/proc/", 6);
+}
 
 // Space reserved before writing: a full disk then fails here, cleanly, not halfway through.
 // File systems that cannot reserve are written without it.

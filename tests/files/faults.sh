@@ -34,7 +34,8 @@ printf 'old\n' > text.txt
 printf 'old\n' > raw.txt
 "$W" -e '"data" 1: 1 2 3'
 for case in '"text.txt" 0: 100000#,"abcdef"|text.txt' '"raw.txt" 6: 100000#"x"|raw.txt' \
-            '"data" 1: !100000|data.l' '(,"raw.txt") 6: 100000#"y"|raw.txt'; do
+            '"data" 1: !100000|data.l' '(,"raw.txt") 6: 100000#"y"|raw.txt' \
+            '"data" 5: !100000|data.l'; do
   program=${case%|*}
   file=${case#*|}
   before=$(cksum < "$file")
