@@ -226,14 +226,16 @@ void unpark(K frame, I count) {
   }
 }
 
-K callLambda(K f, K* argv, I argc) {
-  if (depthOf(f) >= MAX_COPY_DEPTH || stk > MAX_CALLS) return kerr("stack");
-  if (takeInterrupt()) return kerr("break");
-  if (!makeFrame(f)) return nullptr;
+}  // namespace
+
+bool enterLambda(K f, K* argv, I argc, I* parked) {
+  if (depthOf(f) >= MAX_COPY_DEPTH || stk > MAX_CALLS) { kerr("stack"); return false; }
+  if (takeInterrupt()) { kerr("break"); return false; }
+  if (!makeFrame(f)) return false;
   I parkedHere = -1;
   if (isRunning(f)) {
     K frame = kVK(f, CACHE_TREE);
-    if (!park(frame)) return nullptr;
+    if (!park(frame)) return false;
     parkedHere = frame->n;
     // Locals start from their values at definition, as in a first call.
     K params = kVK(f, PARAMS), locals = kVK(f, LOCALS);
@@ -242,43 +244,62 @@ K callLambda(K f, K* argv, I argc) {
   }
   if (!pushRunning(f)) {
     if (parkedHere >= 0) unpark(kVK(f, CACHE_TREE), parkedHere);
-    return kerr("wsfull");
+    kerr("wsfull");
+    return false;
   }
   stk++;
-  K z = nullptr;
-  {
-    K frame = kVK(f, CACHE_TREE);
-    K params = kVK(f, PARAMS);
-    K conj = kVK(f, CONJ);
-    I next = 0;
-    for (I i = 0; i < params->n && i < frame->n; i++) {
-      K value = conj && i < conj->n && kK(conj)[i] ? kK(conj)[i] : next < argc ? argv[next++] : nullptr;
-      K* slot = EVP(DI(frame, i));
-      if (*slot) cd(*slot);
-      *slot = value ? ci(value) : _n();
-    }
-    if (compileBody(f)) {
-      if (stk1 > MAX_BODIES) {
-        kerr("stack");
-      } else {
-        stk1++;
-        z = exBody(kVK(f, CACHE_WD));
-        stk1--;
-        if (!z && fer == 2 && functionErrorHook) functionErrorHook(&kVK(f, CACHE_TREE), f);
-        if (fer == 1) fer = 0;
-        if (z) z = captureArgument(z, argc ? argv[0] : nullptr);
-      }
-    }
-    frame = kVK(f, CACHE_TREE);
-    for (I i = 0; i < params->n && i < frame->n; i++) {
-      K* slot = EVP(DI(frame, i));
-      releaseValue(*slot);
-      *slot = nullptr;
-    }
-    if (parkedHere >= 0) unpark(frame, parkedHere);
+  K frame = kVK(f, CACHE_TREE);
+  K params = kVK(f, PARAMS);
+  K conj = kVK(f, CONJ);
+  I next = 0;
+  for (I i = 0; i < params->n && i < frame->n; i++) {
+    K value = conj && i < conj->n && kK(conj)[i] ? kK(conj)[i] : next < argc ? argv[next++] : nullptr;
+    K* slot = EVP(DI(frame, i));
+    if (*slot) cd(*slot);
+    *slot = value ? ci(value) : _n();
   }
+  *parked = parkedHere;
+  return true;
+}
+
+K lambdaBody(K f) {
+  if (!compileBody(f)) return nullptr;
+  if (stk1 > MAX_BODIES) return kerr("stack");
+  return kVK(f, CACHE_WD);
+}
+
+K finishBody(K f, K z, K first) {
+  if (!z && fer == 2 && functionErrorHook) functionErrorHook(&kVK(f, CACHE_TREE), f);
+  if (fer == 1) fer = 0;
+  return z ? captureArgument(z, first) : z;
+}
+
+void leaveLambda(K f, I parked) {
+  K frame = kVK(f, CACHE_TREE);
+  K params = kVK(f, PARAMS);
+  for (I i = 0; i < params->n && i < frame->n; i++) {
+    K* slot = EVP(DI(frame, i));
+    releaseValue(*slot);
+    *slot = nullptr;
+  }
+  if (parked >= 0) unpark(frame, parked);
   runningCount--;
   stk--;
+}
+
+namespace {
+
+K callLambda(K f, K* argv, I argc) {
+  I parked;
+  if (!enterLambda(f, argv, argc, &parked)) return nullptr;
+  K z = nullptr;
+  if (K body = lambdaBody(f)) {
+    stk1++;
+    z = exBody(body);
+    stk1--;
+    z = finishBody(f, z, argc ? argv[0] : nullptr);
+  }
+  leaveLambda(f, parked);
   return z;
 }
 

@@ -19,6 +19,16 @@ inline V* codeItems(K code) { return reinterpret_cast<V*>(kS(code)); }
 // application does. Both borrow argv.
 [[nodiscard]] K applyLambda(K f, K* argv, I argc);
 [[nodiscard]] K applyFromStatement(K f, K* argv, I argc);
+// A lambda call in its steps, for callers that run the body themselves: enterLambda checks
+// the limits, moves a running call's values aside and binds the arguments (false on error,
+// with nothing to undo); lambdaBody gives the compiled body to run (null on error);
+// finishBody takes the body's value (null after an error); leaveLambda always ends the call.
+bool enterLambda(K f, K* argv, I argc, I* parked);
+[[nodiscard]] K lambdaBody(K f);
+[[nodiscard]] K finishBody(K f, K z, K first);
+void leaveLambda(K f, I parked);
+inline constexpr I MAX_NESTED_CALLS = 2000000;
+
 // Notes the primitive row q as applied, for pointing at it after an error.
 void record(V q);
 

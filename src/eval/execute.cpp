@@ -678,6 +678,8 @@ struct Node {
   int32_t args;     // bracket: its first argument statement, and their number
   int32_t nargs;
   V* at;            // where the node's items start
+  K* slot;          // the slot of its first item (or of a dyad's left side)
+  K* slot2;         // a simple dyad: the slot of its right side
   K unit;           // bracket: the unit it was made from
   int32_t sepAfter; // a lone slot followed by a separator
   int32_t simple;   // a dyad of two plain slots
@@ -880,6 +882,13 @@ PlanHeader* makePlan(K x) {
     start = i + 1;
   }
   for (size_t s = 0; s < b.statements.size(); s++) b.statements[s].root = compileStatement(b, b.statements[s].at);
+  for (Node& n : b.nodes) {
+    n.slot = isSlot(n.at[0]) ? static_cast<K*>(n.at[0]) : nullptr;
+    if (n.kind == N_DYAD && n.simple) {
+      n.slot = static_cast<K*>(*b.nodes[static_cast<size_t>(n.left)].at);
+      n.slot2 = static_cast<K*>(*b.nodes[static_cast<size_t>(n.right)].at);
+    }
+  }
   size_t bytes = sizeof(PlanHeader) + (b.statements.size() + b.arguments.size()) * sizeof(Stmt) +
                  b.nodes.size() * sizeof(Node);
   K plan = newKraw(-3, static_cast<I>(bytes));
@@ -973,11 +982,11 @@ struct Runner {
   Val node(int32_t index) {
     const Node& n = nodes[index];
     if (n.kind == N_VAR) {
-      K x = slotValue(*n.at);
+      K x = *n.slot;
       if (x && x->t == T_INT && !(n.sepAfter && fer == 2 && !fCheck)) return unboxed(Ik(x));
     } else if (n.simple) {
       I a, b;
-      if (intIn(*nodes[n.left].at, &a) && intIn(*nodes[n.right].at, &b)) {
+      if (intIn(n.slot, &a) && intIn(n.slot2, &b)) {
         recordRow(n.at[1]);
         return unboxed(compute(n.op, a, b));
       }
@@ -1066,17 +1075,23 @@ struct Runner {
         if (f.kind == N_VAR && f.simple && held && held->t == T_FUNC && held->n == 3) operand = ci(held);
         else operand = box(node(n.left));
         if (!operand) { release(right); return boxed(nullptr); }
-        K z;
+        Val z;
         if (isObject(operand) && operand->t == T_FUNC && operand->n == 3 && !kVK(operand, CONJ) &&
             kVK(operand, PARAMS)->n == 1) {
-          z = applyFromStatement(operand, &right, 1);
+          if (stk > MAX_NESTED_CALLS) {
+            z = boxed(kerr("stack"));
+          } else {
+            stk++;
+            z = callPlain(operand, &right, 1);
+            stk--;
+          }
         } else {
           V slot = &operand;
-          z = dv_ex(nullptr, reinterpret_cast<V*>(&slot), right);
+          z = boxed(dv_ex(nullptr, reinterpret_cast<V*>(&slot), right));
         }
         releaseValue(operand);
         releaseValue(right);
-        return boxed(z);
+        return z;
       }
       case N_ASSIGN:
       case N_MODIFY: return assignment(n);
@@ -1181,10 +1196,10 @@ struct Runner {
       if (f && f->t == T_FUNC && f->n == 3 && !kVK(f, CONJ) && kVK(f, PARAMS)->n == count &&
           Sk(static_cast<K*>(codeItems(kVK(x, CODE))[0])[-1]) != LS) {
         K held = ci(f);
-        K z = applyLambda(held, argv, count);
+        Val z = callPlain(held, argv, count);
         cd(held);
         for (int32_t j = 0; j < count; j++) releaseValue(argv[j]);
-        return boxed(z);
+        return z;
       }
     }
     K y = newK(0, count);
@@ -1265,7 +1280,40 @@ struct Runner {
 
   // A control form held by a slot of this plan.
   static Val runControl(K x);
+  // A plain lambda called with its arguments; its value may stay unboxed.
+  static Val callPlain(K f, K* argv, I argc);
 };
+
+Val Runner::callPlain(K f, K* argv, I argc) {
+  I parked;
+  if (!enterLambda(f, argv, argc, &parked)) return boxed(nullptr);
+  Val z = boxed(nullptr);
+  if (K body = lambdaBody(f)) {
+    stk1++;
+    exDepth++;
+    PlanHeader* h = planOf(body);
+    if (h) {
+      Runner r{h, nodesOf(h), argumentsOf(h)};
+      z = r.run(0);
+    }
+    exDepth--;
+    if (exDepth == 0) {
+      releaseDeferred();
+      if (fer == 1) { fer1 = 0; fer = 0; }
+      fsf = prj2 = prj = stk1 = stk = 0;
+      if (prnt) { cd(prnt); prnt = nullptr; }
+    }
+    stk1--;
+    if (isUnboxed(z)) {
+      if (fer == 1) fer = 0;
+    } else {
+      if (isSeparatorValue(z.k)) z.k = _n();
+      z.k = finishBody(f, z.k, argc ? argv[0] : nullptr);
+    }
+  }
+  leaveLambda(f, parked);
+  return z;
+}
 
 Val Runner::runControl(K x) {
   PlanHeader* h = planOf(x);
