@@ -228,7 +228,7 @@ void unpark(K frame, I count) {
 
 }  // namespace
 
-bool enterLambda(K f, K* argv, I argc, I* parked) {
+bool enterLambda(K f, K* argv, I argc, I* parked, bool move) {
   if (depthOf(f) >= MAX_COPY_DEPTH || stk > MAX_CALLS) { kerr("stack"); return false; }
   if (takeInterrupt()) { kerr("break"); return false; }
   if (!makeFrame(f)) return false;
@@ -253,11 +253,14 @@ bool enterLambda(K f, K* argv, I argc, I* parked) {
   K conj = kVK(f, CONJ);
   I next = 0;
   for (I i = 0; i < params->n && i < frame->n; i++) {
-    K value = conj && i < conj->n && kK(conj)[i] ? kK(conj)[i] : next < argc ? argv[next++] : nullptr;
+    bool bound = conj && i < conj->n && kK(conj)[i];
+    K value = bound ? kK(conj)[i] : next < argc ? argv[next++] : nullptr;
     K* slot = EVP(DI(frame, i));
     if (*slot) cd(*slot);
-    *slot = value ? ci(value) : _n();
+    *slot = !value ? _n() : move && !bound ? value : ci(value);
   }
+  if (move)
+    while (next < argc) releaseValue(argv[next++]);
   *parked = parkedHere;
   return true;
 }
@@ -291,7 +294,7 @@ namespace {
 
 K callLambda(K f, K* argv, I argc) {
   I parked;
-  if (!enterLambda(f, argv, argc, &parked)) return nullptr;
+  if (!enterLambda(f, argv, argc, &parked, false)) return nullptr;
   K z = nullptr;
   if (K body = lambdaBody(f)) {
     stk1++;

@@ -23,7 +23,8 @@ inline V* codeItems(K code) { return reinterpret_cast<V*>(kS(code)); }
 // the limits, moves a running call's values aside and binds the arguments (false on error,
 // with nothing to undo); lambdaBody gives the compiled body to run (null on error);
 // finishBody takes the body's value (null after an error); leaveLambda always ends the call.
-bool enterLambda(K f, K* argv, I argc, I* parked);
+// With move, a successful enterLambda takes over the references in argv.
+bool enterLambda(K f, K* argv, I argc, I* parked, bool move);
 [[nodiscard]] K lambdaBody(K f);
 [[nodiscard]] K finishBody(K f, K z, K first);
 void leaveLambda(K f, I parked);

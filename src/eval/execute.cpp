@@ -1084,6 +1084,7 @@ struct Runner {
             stk++;
             z = callPlain(operand, &right, 1);
             stk--;
+            right = nullptr;
           }
         } else {
           V slot = &operand;
@@ -1198,7 +1199,6 @@ struct Runner {
         K held = ci(f);
         Val z = callPlain(held, argv, count);
         cd(held);
-        for (int32_t j = 0; j < count; j++) releaseValue(argv[j]);
         return z;
       }
     }
@@ -1284,9 +1284,20 @@ struct Runner {
   static Val callPlain(K f, K* argv, I argc);
 };
 
+// The arguments' references are taken over: they are released here or by the call.
 Val Runner::callPlain(K f, K* argv, I argc) {
   I parked;
-  if (!enterLambda(f, argv, argc, &parked)) return boxed(nullptr);
+  // The first argument as it came, for a lambda returned by the call; the body may reassign
+  // the parameter that now holds the only reference.
+  K first = argc ? argv[0] : nullptr;
+  bool firstInteger = isObject(first) && first->t == T_INT;
+  I firstValue = firstInteger ? Ik(first) : 0;
+  K kept = isObject(first) && !firstInteger ? ci(first) : nullptr;
+  if (!enterLambda(f, argv, argc, &parked, true)) {
+    release(kept);
+    for (I j = 0; j < argc; j++) releaseValue(argv[j]);
+    return boxed(nullptr);
+  }
   Val z = boxed(nullptr);
   if (K body = lambdaBody(f)) {
     stk1++;
@@ -1308,10 +1319,15 @@ Val Runner::callPlain(K f, K* argv, I argc) {
       if (fer == 1) fer = 0;
     } else {
       if (isSeparatorValue(z.k)) z.k = _n();
-      z.k = finishBody(f, z.k, argc ? argv[0] : nullptr);
+      K returned = z.k;
+      bool lambda = isObject(returned) && returned->t == T_FUNC && returned->n == 3;
+      K original = !lambda ? nullptr : firstInteger ? newInteger(firstValue) : kept ? ci(kept) : first;
+      z.k = finishBody(f, returned, original);
+      if (lambda && original != first) release(original);
     }
   }
   leaveLambda(f, parked);
+  release(kept);
   return z;
 }
 
