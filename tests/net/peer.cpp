@@ -74,6 +74,7 @@ void serveMessages(int fd) {
     raw.resize(16 + static_cast<size_t>(n));
     if (!readExactly(fd, &raw[16], static_cast<size_t>(n))) return;
     if (header[7] == 0) { lastAsync = raw; continue; }
+    if (header[7] == 2) continue;  // the answer to a request of ours
     Bytes text;
     int64_t t = 0, count = 0;
     if (n >= 16) {
@@ -142,6 +143,18 @@ void serveText(int fd) {
     request.append(buffer, static_cast<size_t>(got));
   }
   if (request.rfind("GET /big", 0) == 0) sendAll(fd, Bytes(30000, 'x'));
+  else if (request.rfind("GET /slow", 0) == 0) {
+    // A large body in pieces with pauses between them, numbered so that order shows.
+    for (int i = 0; i < 40; i++) {
+      Bytes piece(10000, static_cast<char>('a' + i % 26));
+      if (!sendAll(fd, piece)) return;
+      usleep(10000);
+    }
+  } else if (request.rfind("GET /quiet", 0) == 0 || request.rfind("GET /silent", 0) == 0) {
+    // Stays open without a word (after a few bytes for /quiet) until the other side gives up.
+    if (request[5] == 'q') sendAll(fd, "partial");
+    while (recv(fd, buffer, sizeof buffer, 0) > 0) {}
+  }
   else if (request.rfind("GET /one", 0) == 0) sendAll(fd, "!");
   else if (request.rfind("GET /none", 0) == 0) {
   } else sendAll(fd, "HTTP/1.0 200 OK\r\n\r\n" + request);
