@@ -188,10 +188,10 @@ static K handler(cS name) {
   return *slot;
 }
 
-// Sets .w.w, the handle whose message is being handled.
+// Sets .who, the handle whose message is being handled.
 static void setWho(I fd) {
   WHO = fd;
-  K* slot = denameD(&KTREE, ".w.w", 1);
+  K* slot = denameD(&KTREE, ".who", 1);
   K v = Ki(fd);
   if (!slot || !v) { if (v) cd(v); return; }
   if (*slot) cd(*slot);
@@ -199,16 +199,24 @@ static void setWho(I fd) {
 }
 
 // A received message runs as a line of its own would, but inside whatever the console is
-// doing: under the execution lock, with the caller's display and unwinding flags kept, never
-// suspending the console on an error (the error belongs to the peer), and seeing globals even
-// when the console is suspended inside a function.
+// doing: under the execution lock, with the caller's display and unwinding flags and error
+// location kept, never suspending the console on an error (the error belongs to the peer),
+// and seeing globals even when the console is suspended inside a function.
 struct MessageScope {
   std::lock_guard<std::recursive_mutex> lock{execute_mutex};
   I savedFam = fam, savedFer = fer, savedCheck = fCheck, savedWho = WHO;
+  I savedFll = fll, savedFbr = fbr, savedFnci = fnci;
+  cS savedLineA = lineA, savedLineB = lineB, savedFnc = fnc;
+  V savedFncp[128];
   void (*savedHook)(K*, K) = functionErrorHook;
   K* savedScope = suspensionScope;
   K savedFunction = suspensionFunction;
   explicit MessageScope(I fd) {
+    std::memcpy(savedFncp, fncp, sizeof savedFncp);
+    fll = 0;
+    fbr = 0;
+    lineA = lineB = fnc = nullptr;
+    fnci = 0;
     fer = 0;
     fCheck = 0;
     functionErrorHook = nullptr;
@@ -222,6 +230,13 @@ struct MessageScope {
     fam = savedFam;
     if (!(keepFailure && fer == 2)) fer = savedFer;
     fCheck = savedCheck;
+    fll = savedFll;
+    fbr = savedFbr;
+    lineA = savedLineA;
+    lineB = savedLineB;
+    fnc = savedFnc;
+    fnci = savedFnci;
+    std::memcpy(fncp, savedFncp, sizeof savedFncp);
     functionErrorHook = savedHook;
     suspensionScope = savedScope;
     suspensionFunction = savedFunction;
@@ -287,14 +302,31 @@ static K errorText() {
   return s;
 }
 
+// The answer to a request: (0; z), or (1; the error text) when z is null. Consumes z.
+static K reply(K z) {
+  K answer = newK(0, 2);
+  K status = Ki(z ? 0 : 1);
+  K item = z ? z : errorText();
+  kerr("(nil)");
+  if (answer && status && item) {
+    kK(answer)[0] = status;
+    kK(answer)[1] = item;
+    return answer;
+  }
+  if (answer) cd(answer);
+  if (status) cd(status);
+  if (item) cd(item);
+  return nullptr;
+}
+
 // Handles one complete message other than an awaited response. A request is always answered,
 // also while a request of this interpreter waits: the peer may be calling back and waiting
 // for that answer before it answers ours.
 static void act(I j, I kind, K x, I type) {
   K h = kind == MSG_ASYNC ? handler(".w.s") : kind == MSG_REQUEST ? handler(".w.g") : nullptr;
-  K z;
   {
     MessageScope scope(j);
+    K z;
     scope.keepFailure = kind == MSG_ASYNC && type == 1;
     if (h) {
       h = ci(h);  // the handler may redefine itself
@@ -312,20 +344,16 @@ static void act(I j, I kind, K x, I type) {
       }
       return;
     }
-  }
-  K answer = newK(0, 2);
-  K status = Ki(z ? 0 : 1);
-  K item = z ? z : errorText();
-  if (!z) kerr("(nil)");
-  if (answer && status && item) {
-    kK(answer)[0] = status;
-    kK(answer)[1] = item;
-    if (kind == MSG_REQUEST) (void)ksender(j, answer, MSG_RESPONSE);
-    cd(answer);
-  } else {
+    K answer = reply(z);
+    if (kind == MSG_REQUEST && answer && ksender(j, answer, MSG_RESPONSE) != 0 && !errorClear()) {
+      // A result that cannot travel (a function) is answered with the error, or the peer
+      // would wait for ever.
+      cd(answer);
+      answer = reply(nullptr);
+      if (answer) (void)ksender(j, answer, MSG_RESPONSE);
+    }
     if (answer) cd(answer);
-    if (status) cd(status);
-    if (item) cd(item);
+    kerr("(nil)");
   }
 }
 

@@ -68,10 +68,10 @@ void wipe_tape(I fd);   // back to waiting for a header
 // nor text, else 0.
 I close_tape(I sockfd);
 
-// The handle of the connection whose message is being handled (0 when none), also as .w.w.
+// The handle of the connection whose message is being handled (0 when none), also as .who.
 extern I WHO;
 
-// Calls f at a, as a handler does: with .w.w set to fd and the caller's flags kept. New
+// Calls f at a, as a handler does: with .who set to fd and the caller's flags kept. New
 // reference, or null with the error recorded.
 [[nodiscard]] K callHandler(I fd, K f, K a, bool dyadic);
 
