@@ -4,6 +4,7 @@
 // that the interrupt key gets out of it.
 #include "io/network.h"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -98,7 +99,7 @@ void wipe_tape(I fd) {
 
 // ---- Waiting and sending ----
 
-static double now() {
+double monotonicSeconds() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
@@ -113,7 +114,7 @@ static Wait waitFor(int fd, short events, double deadline) {
     if (takeInterrupt()) return Wait::Interrupted;
     int slice = 200;
     if (std::isfinite(deadline)) {
-      double left = deadline - now();
+      double left = deadline - monotonicSeconds();
       if (left <= 0) return Wait::TimedOut;
       if (left * 1000 < slice) slice = static_cast<int>(left * 1000) + 1;
     }
@@ -359,7 +360,7 @@ static void act(I j, I kind, K x, I type) {
 
 // A misbehaving peer of a listening interpreter is named on standard error; the connecting
 // side reports through the error of its request instead.
-static void diagnose(const M0* t, cS what) {
+void diagnose(const M0* t, cS what) {
   if (!t || !t->accepted) return;
   std::fflush(stdout);
   std::fprintf(stderr, "conn: %s port %lld: %s\n", t->host, static_cast<long long>(t->port), what);
@@ -413,6 +414,7 @@ K read_tape(I j, I type) {
     return tapeClosed();
   }
   s->r += got;
+  s->lastByte = monotonicSeconds();
   if (header && s->r == 16) {
     if (s->m1.a != 1) s->m1.n = bswapI(s->m1.n);
     // A size the peer cannot mean ends the connection before anything is allocated.
@@ -485,27 +487,51 @@ static void noDelay(int fd) {
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
+enum class Link { Open, NoSocket, Refused, TimedOut, Interrupted };
+
+// Connects without blocking for longer than the quiet interval (INFINITY: as long as it takes),
+// the interrupt key getting out of the wait. The socket is left non-blocking.
+static Link connectWithin(addrinfo* p, double quiet, int* fd, int* last) {
+  *fd = socket(p->ai_family, p->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, p->ai_protocol);
+  if (*fd < 0) { *last = errno; return Link::NoSocket; }
+  if (connect(*fd, p->ai_addr, p->ai_addrlen) == 0) return Link::Open;
+  if (errno != EINPROGRESS) {
+    *last = errno;
+    close(*fd);
+    return Link::Refused;
+  }
+  Wait w = waitFor(*fd, POLLOUT, std::isfinite(quiet) ? monotonicSeconds() + quiet : INFINITY);
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (w == Wait::Ready && getsockopt(*fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) return Link::Open;
+  *last = w == Wait::TimedOut ? ETIMEDOUT : error ? error : errno;
+  close(*fd);
+  return w == Wait::Interrupted ? Link::Interrupted : w == Wait::TimedOut ? Link::TimedOut : Link::Refused;
+}
+
 // Connects to the first address of host and port that accepts. Returns the socket, -2 when the
-// name does not resolve, or -1 when no address accepts (*last: the last system error).
+// name does not resolve or the interrupt key was pressed (the error recorded), or -1 when no
+// address accepts.
 static I connectTo(cS host, cS port) {
   addrinfo* list = resolve(host, port, Report::EachAddress);
   if (!list) return -2;
   int last = 0;
   for (addrinfo* p = list; p; p = p->ai_next) {
-    int fd = socket(p->ai_family, p->ai_socktype | SOCK_CLOEXEC, p->ai_protocol);
-    if (fd < 0) {
-      last = errno;
-      std::printf("client socket(): %ld\n", static_cast<long>(last));
-      continue;
-    }
-    if (connect(fd, p->ai_addr, p->ai_addrlen) == 0) {
+    int fd;
+    Link link = connectWithin(p, INFINITY, &fd, &last);
+    if (link == Link::Open) {
       freeaddrinfo(list);
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
       noDelay(fd);
       return fd;
     }
-    last = errno;
-    std::printf("client connect(): %d\n", last);
-    close(fd);
+    if (link == Link::Interrupted) {
+      freeaddrinfo(list);
+      kerr("break");
+      return -2;
+    }
+    if (link == Link::NoSocket) std::printf("client socket(): %ld\n", static_cast<long>(last));
+    else std::printf("client connect(): %d\n", last);
   }
   freeaddrinfo(list);
   std::fflush(stdout);
@@ -526,6 +552,7 @@ K _3m(K a) {
   C port[32];
   std::snprintf(port, sizeof port, "%lld", static_cast<long long>(Ik(kK(a)[1])));
   I fd = connectTo(Sk(kK(a)[0]), port);
+  if (fd == -2 && !errorClear()) return nullptr;
   if (fd < 0) return kerr("domain");
   if (!newTape(fd)) {
     close(static_cast<int>(fd));
@@ -634,33 +661,12 @@ static bool seconds(K x, double* s) {
   return true;
 }
 
-enum class Link { Open, Refused, TimedOut, Interrupted };
-
-// Connects without blocking for longer than the quiet interval.
-static Link connectWithin(addrinfo* p, double quiet, int* fd, int* last) {
-  *fd = socket(p->ai_family, p->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, p->ai_protocol);
-  if (*fd < 0) { *last = errno; return Link::Refused; }
-  if (connect(*fd, p->ai_addr, p->ai_addrlen) == 0) return Link::Open;
-  if (errno != EINPROGRESS) {
-    *last = errno;
-    close(*fd);
-    return Link::Refused;
-  }
-  Wait w = waitFor(*fd, POLLOUT, now() + quiet);
-  int error = 0;
-  socklen_t length = sizeof error;
-  if (w == Wait::Ready && getsockopt(*fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) return Link::Open;
-  *last = w == Wait::TimedOut ? ETIMEDOUT : error ? error : errno;
-  close(*fd);
-  return w == Wait::Interrupted ? Link::Interrupted : w == Wait::TimedOut ? Link::TimedOut : Link::Refused;
-}
-
 // Reads until the peer closes. Null with "timeout" when nothing came within the quiet
 // interval, "wsfull" beyond the limit, "break" on the interrupt key.
 static K receiveAll(int fd, double quiet, I limit) {
   C* buffer = nullptr;
   I size = 0, capacity = 0;
-  double last = now();
+  double last = monotonicSeconds();
   cS failure = nullptr;
   for (;;) {
     if (size == capacity) {
@@ -675,7 +681,7 @@ static K receiveAll(int fd, double quiet, I limit) {
     ssize_t got = recv(fd, buffer + size, static_cast<size_t>(capacity - size), MSG_DONTWAIT);
     if (got > 0) {
       size += got;
-      last = now();
+      last = monotonicSeconds();
       continue;
     }
     if (got == 0) break;

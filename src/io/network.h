@@ -32,7 +32,13 @@ struct M0 {
   bool accepted;   // the connection came in through a listening socket
   C host[48];      // the peer's address and port, for an accepted connection
   I port;
+  double lastByte; // monotonic seconds when the last byte came
 };
+
+// How long a listening interpreter lets a peer stall in the middle of a message.
+constexpr double STALL_SECONDS = 30;
+
+double monotonicSeconds();
 
 // The largest message body accepted from a peer; a larger announced size ends the connection.
 // Also the default limit of a one-shot reply.
@@ -50,6 +56,9 @@ M0* tapeAt(I fd);
 // null when out of memory.
 M0* newTape(I fd);
 void dropTape(I fd);
+// Diagnoses that connection fd ended because of what: "conn: host port n: what" on standard
+// error, for accepted connections only.
+void diagnose(const M0* t, cS what);
 // One past the highest descriptor that may have a state, for walking every connection.
 I tapeLimit();
 

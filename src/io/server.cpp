@@ -312,6 +312,21 @@ static void serveReady(int from, int n) {
   std::fflush(stdout);
 }
 
+// A peer that stops in the middle of a message without closing would hold its connection
+// and buffer for ever.
+static void dropStalled() {
+  std::lock_guard<std::recursive_mutex> lock(execute_mutex);
+  double now = monotonicSeconds();
+  I limit = tapeLimit();
+  for (I d = 0; d < limit; d++) {
+    M0* t = tapeAt(d);
+    if (t && t->accepted && t->r > 0 && now - t->lastByte > STALL_SECONDS) {
+      diagnose(t, "stopped in the middle of a message");
+      close_tape(d);
+    }
+  }
+}
+
 // Bytes the standard input stream has read ahead but not yet handed out: waiting on the
 // descriptor then would wait for input that has already arrived.
 static bool readAhead(int fd) {
@@ -330,9 +345,9 @@ void awaitInput(int fd) {
     if (n == 0) return;
     int r = poll(polled, static_cast<nfds_t>(n), 1000);
     if (r < 0 && errno != EINTR) return;
-    if (r <= 0) continue;
-    if (fd >= 0 && polled[0].revents) return;
-    serveReady(fd >= 0 ? 1 : 0, n);
+    if (r > 0 && fd >= 0 && polled[0].revents) return;
+    if (r > 0) serveReady(fd >= 0 ? 1 : 0, n);
+    dropStalled();
   }
 }
 
@@ -340,6 +355,7 @@ void serviceConnections() {
   int n = gather(-1);
   if (n == 0) return;
   if (poll(polled, static_cast<nfds_t>(n), 0) > 0) serveReady(0, n);
+  dropStalled();
 }
 
 }  // namespace w

@@ -132,3 +132,15 @@ h 4:"#a99"
 @status 1
 ---
 conn: cannot listen on 99999: not [host:]port
+
+### \i listens, \i 0 stops, \i alone shows the port listened on, nothing when none
+@stderr
+\i 99999
+\i 192.0.2.1:5
+\i 0
+\i
+1+1
+---
+2
+conn: cannot listen on 99999: not [host:]port
+conn: cannot listen on 192.0.2.1:5: Cannot assign requested address

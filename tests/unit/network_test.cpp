@@ -74,6 +74,19 @@ TEST_F(Network, MemoryFollowsTheBytesReceivedNotTheSizeAnnounced) {
   pair[1] = dup(2);  // for TearDown to close
 }
 
+TEST_F(Network, AServedPeerThatStallsMidMessageIsDropped) {
+  M0* t = tapeAt(pair[0]);
+  t->accepted = true;
+  std::snprintf(t->host, sizeof t->host, "test");
+  peerSends(message("\"1+2\"", MSG_ASYNC).substr(0, 20));
+  for (int i = 0; i < 2; i++) EXPECT_EQ(read_tape(pair[0], 0), nullptr);
+  serviceConnections();
+  ASSERT_TRUE(tapeAt(pair[0])) << "a short pause is not a stall";
+  tapeAt(pair[0])->lastByte -= STALL_SECONDS + 1;
+  serviceConnections();
+  EXPECT_EQ(tapeAt(pair[0]), nullptr);
+}
+
 TEST_F(Network, AnInterruptedRequestBreaksAndItsLateAnswerIsNotTakenForTheNext) {
   std::thread key([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
