@@ -346,7 +346,8 @@ static void act(I j, I kind, K x, I type) {
       return;
     }
     K answer = reply(z);
-    if (kind == MSG_REQUEST && answer && ksender(j, answer, MSG_RESPONSE) != 0 && !errorClear()) {
+    if (kind == MSG_REQUEST && answer && ksender(j, answer, MSG_RESPONSE) != 0 && !errorClear() &&
+        std::strcmp(errmsg, "break") != 0) {
       // A result that cannot travel (a function) is answered with the error, or the peer
       // would wait for ever.
       cd(answer);

@@ -191,13 +191,13 @@ static bool refused(K z) { return z && z->t == T_INT && Ik(z) == 0; }
 
 // .w.o sees the address (a symbol) and the port of the new connection and refuses it by
 // returning 0; a failing .w.o refuses too.
-static bool welcome(int fd, const M0* t) {
+static bool welcome(int fd, cS hostText, I portNumber) {
   K* slot = denameD(&KTREE, ".w.o", 0);
   if (!slot || !*slot || (*slot)->t == T_NIL) return true;
   K peer = newK(0, 2);
-  S host = sp(t->host);
+  S host = sp(hostText);
   K address = host ? Ks(host) : nullptr;
-  K port = Ki(t->port);
+  K port = Ki(portNumber);
   if (!peer || !address || !port) {
     if (peer) cd(peer);
     if (address) cd(address);
@@ -218,6 +218,8 @@ static bool welcome(int fd, const M0* t) {
   return ok;
 }
 
+static double acceptPausedUntil = 0;
+
 static void acceptFrom(int listener) {
   // A bounded batch, so that a flood of connections cannot starve the ones already open.
   for (int i = 0; i < 64; i++) {
@@ -229,6 +231,9 @@ static void acceptFrom(int listener) {
       if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED) {
         std::fflush(stdout);
         std::fprintf(stderr, "conn: accept: %s\n", std::strerror(errno));
+        // Out of descriptors, the waiting connection stays ready: without a pause the
+        // console would spin on it.
+        acceptPausedUntil = monotonicSeconds() + 1;
       }
       return;
     }
@@ -245,8 +250,9 @@ static void acceptFrom(int listener) {
                     NI_NUMERICHOST | NI_NUMERICSERV) != 0)
       std::snprintf(t->host, sizeof t->host, "?");
     t->port = std::atoll(port);
-    if (!welcome(fd, t)) {
-      // Refused before it was ever served: .w.c is not run for it.
+    std::string host = t->host;
+    // Refused before it was ever served: .w.c is not run for it. (.w.o may have closed it.)
+    if (!welcome(fd, host.c_str(), t->port) && tapeAt(fd)) {
       dropTape(fd);
       close(fd);
     }
@@ -280,13 +286,15 @@ static int gather(int fd) {
   };
   if (fd >= 0) add(fd);
   int first = n;
-  for (int i = 0; i < listenerCount; i++) add(listeners[i]);
+  bool paused = monotonicSeconds() < acceptPausedUntil;
+  for (int i = 0; i < listenerCount; i++)
+    if (!paused) add(listeners[i]);
   I limit = tapeLimit();
   for (I d = 0; d < limit; d++) {
     M0* t = tapeAt(d);
     if (t && t->accepted) add(static_cast<int>(d));
   }
-  return n > first ? n : 0;
+  return n > first || listenerCount > 0 ? n : 0;
 }
 
 // Serves what poll reported ready, from index `from` on.
