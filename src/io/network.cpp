@@ -39,7 +39,8 @@
 
 namespace w {
 
-I WHO = 0;
+// The handle whose message is being handled, 0 when none; the language sees it as .who.
+static I WHO = 0;
 
 static bool started = false;
 
@@ -245,10 +246,10 @@ struct MessageScope {
   }
 };
 
-K callHandler(I fd, K f, K a, bool dyadic) {
+K callHandler(I fd, K f, K args) {
   MessageScope scope(fd);
   K h = ci(f);  // the handler may redefine itself
-  K z = dyadic ? dot(h, a) : at(h, a);
+  K z = dot(h, args);
   cd(h);
   return z;
 }
@@ -374,10 +375,16 @@ constexpr I BODY_STEP = 64 * 1024;
 static bool answered = false;
 
 K read_tape(I j, I type) {
+  bool received;
+  return receiveStep(j, type, &received);
+}
+
+K receiveStep(I j, I type, bool* received) {
+  *received = false;
   answered = false;
+  // A connection closed meanwhile (by a message handled on it, say) has no state.
   M0* s = tapeAt(j);
-  if (!s) s = newTape(j);
-  if (!s) { kerr("wsfull"); return tapeClosed(); }
+  if (!s) return tapeClosed();
   bool header = s->r < 16;
   C* into;
   I want;
@@ -404,6 +411,7 @@ K read_tape(I j, I type) {
   }
   ssize_t got = recv(static_cast<int>(j), into, static_cast<size_t>(want), MSG_DONTWAIT);
   if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return nullptr;
+  *received = got > 0;
   if (got <= 0) {
     if (got < 0) {
       if (s->accepted) diagnose(s, std::strerror(errno));

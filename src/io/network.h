@@ -72,17 +72,17 @@ I ksender(I sockfd, K y, I t);
 // and tapeClosed() after the connection failed or closed (state dropped, socket closed, .w.c
 // run).
 [[nodiscard]] K read_tape(I j, I type);
+// The same, telling whether any byte came (false: nothing was waiting).
+[[nodiscard]] K receiveStep(I j, I type, bool* received);
 void wipe_tape(I fd);   // back to waiting for a header
 // Drops fd's state, closes the socket and runs the text of .w.c: 1 when .w.c is neither nil
 // nor text, else 0.
 I close_tape(I sockfd);
 
-// The handle of the connection whose message is being handled (0 when none), also as .who.
-extern I WHO;
-
-// Calls f at a, as a handler does: with .who set to fd and the caller's flags kept. New
-// reference, or null with the error recorded.
-[[nodiscard]] K callHandler(I fd, K f, K a, bool dyadic);
+// While a message is handled, the global .who holds the handle of its connection (0 when none).
+// Applies f to the argument list args as a handler of connection fd: with .who set to fd and
+// the caller's flags kept. New reference, or null with the error recorded.
+[[nodiscard]] K callHandler(I fd, K f, K args);
 
 // The connection forms of the numbered verbs: h 3: y with h an integer atom, h 4: y with h
 // an integer atom, and the one-shot exchange (host; port) 4: text, (host; port; seconds) 4:

@@ -206,7 +206,7 @@ static bool welcome(int fd, cS hostText, I portNumber) {
   }
   kK(peer)[0] = address;
   kK(peer)[1] = port;
-  K z = callHandler(fd, *slot, peer, true);
+  K z = callHandler(fd, *slot, peer);
   cd(peer);
   if (!z) {
     std::printf("%s error\n", errmsg);
@@ -311,8 +311,12 @@ static void serveReady(int from, int n) {
     // Checked again: the timer's callback may have closed it since the poll.
     M0* t = tapeAt(d);
     if (!t || !t->accepted) continue;
-    K z = read_tape(d, 0);
-    (void)z;  // no request of this interpreter waits here, so no value comes back
+    // A few steps while bytes keep coming, so that a busy connection is not held to one
+    // header or body per poll; bounded, so that it cannot hold the others off. No request of
+    // this interpreter waits here, so no value comes back.
+    bool received = true;
+    for (int step = 0; step < 32 && received && tapeAt(d) && tapeAt(d)->accepted; step++)
+      if (receiveStep(d, 0, &received) == tapeClosed()) break;
     served = true;
   }
   // What the messages left (error text, location of a failure) is not the next line's.
