@@ -293,6 +293,9 @@ static K takeResponse(K x) {
   if (Ik(kK(x)[0]) == 0) return ci(value);
   if (value->t != 3 && value->t != -3) { kerr("nonce"); return nullptr; }
   std::string text = value->t == 3 ? std::string(1, Ck(value)) : std::string(kC(value), static_cast<size_t>(value->n));
+  // The console leaves "value" to the compiler that found the name missing, which was the
+  // peer's: say it here, or the failure would pass without a word.
+  if (text == "value") std::printf("%s %s\n", "value", "error");
   kerr(text.c_str());
   return nullptr;
 }

@@ -15,6 +15,7 @@ h 4:(`v;();:;v)
 \e 0
 h 4:"1+`a"
 h 4:"{x}"
+h 4:"nosuch"
 h 4:"a+1"
 3:h
 ---
@@ -23,6 +24,7 @@ h 4:"a+1"
 1
 type error
 syntax error
+value error
 43
 
 ### handlers: .w.s and .w.g take the values, .who is the sender's handle, .w.c runs when one leaves
