@@ -126,24 +126,32 @@ static Wait waitFor(int fd, short events, double deadline) {
   }
 }
 
-enum class Sent { All, Failed, Interrupted };
+double stallSeconds = 30;
+
+enum class Sent { All, Failed, Interrupted, Stalled };
 
 // Sends n bytes, waiting while the peer's window is full; *partial tells whether any byte
-// left, in which case an interrupted message has broken the stream.
+// left, in which case an interrupted message has broken the stream. A peer this interpreter
+// accepted may leave it waiting only so long.
 static Sent sendAll(I fd, const C* p, I n, bool* partial) {
   *partial = false;
+  const M0* t = tapeAt(fd);
+  double quiet = t && t->accepted ? stallSeconds : INFINITY;
+  double last = monotonicSeconds();
   while (n > 0) {
     ssize_t sent = send(static_cast<int>(fd), p, static_cast<size_t>(n), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent > 0) {
       p += sent;
       n -= sent;
       *partial = true;
+      last = monotonicSeconds();
       continue;
     }
     if (sent < 0 && errno == EINTR) continue;
     if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      Wait w = waitFor(static_cast<int>(fd), POLLOUT, INFINITY);
+      Wait w = waitFor(static_cast<int>(fd), POLLOUT, last + quiet);
       if (w == Wait::Interrupted) return Sent::Interrupted;
+      if (w == Wait::TimedOut) return Sent::Stalled;
       if (w == Wait::Failed) return Sent::Failed;
       continue;
     }
@@ -152,9 +160,14 @@ static Sent sendAll(I fd, const C* p, I n, bool* partial) {
   return Sent::All;
 }
 
-// A connection whose outgoing message was cut off by the interrupt key cannot be trusted to
-// frame the next one: close it.
-static K brokenSend(I fd, bool partial) {
+// A connection whose outgoing message was cut off cannot be trusted to frame the next one:
+// close it. Records the error of the cut.
+static K brokenSend(I fd, bool partial, Sent why) {
+  if (why == Sent::Stalled) {
+    diagnose(tapeAt(fd), "stopped reading");
+    close_tape(fd);
+    return kerr("timeout");
+  }
   if (partial) close_tape(fd);
   return kerr("break");
 }
@@ -177,7 +190,7 @@ I ksender(I sockfd, K y, I t) {
   Sent s = sendAll(sockfd, kC(m), m->n, &partial);
   cd(m);
   if (s == Sent::Failed) std::perror("conn: send error");
-  if (s == Sent::Interrupted) (void)brokenSend(sockfd, partial);
+  if (s == Sent::Interrupted || s == Sent::Stalled) (void)brokenSend(sockfd, partial, s);
   return s == Sent::All ? 0 : -1;
 }
 
@@ -351,7 +364,7 @@ static void act(I j, I kind, K x, I type) {
     }
     K answer = reply(z);
     if (kind == MSG_REQUEST && answer && ksender(j, answer, MSG_RESPONSE) != 0 && !errorClear() &&
-        std::strcmp(errmsg, "break") != 0) {
+        std::strcmp(errmsg, "break") != 0 && std::strcmp(errmsg, "timeout") != 0) {
       // A result that cannot travel (a function) is answered with the error, or the peer
       // would wait for ever.
       cd(answer);
@@ -642,7 +655,7 @@ K request(K h, K y) {
   bool partial;
   Sent sent = sendAll(fd, kC(m), m->n, &partial);
   cd(m);
-  if (sent == Sent::Interrupted) return brokenSend(fd, partial);
+  if (sent == Sent::Interrupted || sent == Sent::Stalled) return brokenSend(fd, partial, sent);
   if (sent == Sent::Failed) {
     std::perror("conn: send error");
     return kerr("domain");

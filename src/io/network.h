@@ -35,8 +35,9 @@ struct M0 {
   double lastByte; // monotonic seconds when the last byte came
 };
 
-// How long a listening interpreter lets a peer stall in the middle of a message.
-constexpr double STALL_SECONDS = 30;
+// How long a listening interpreter lets a peer it accepted stall in the middle of a message,
+// or leave an answer unread, before it drops the connection: 30 seconds.
+extern double stallSeconds;
 
 double monotonicSeconds();
 

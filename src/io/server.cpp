@@ -332,7 +332,7 @@ static void dropStalled() {
   I limit = tapeLimit();
   for (I d = 0; d < limit; d++) {
     M0* t = tapeAt(d);
-    if (t && t->accepted && t->r > 0 && now - t->lastByte > STALL_SECONDS) {
+    if (t && t->accepted && t->r > 0 && now - t->lastByte > stallSeconds) {
       diagnose(t, "stopped in the middle of a message");
       close_tape(d);
     }

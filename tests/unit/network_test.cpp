@@ -82,9 +82,22 @@ TEST_F(Network, AServedPeerThatStallsMidMessageIsDropped) {
   for (int i = 0; i < 2; i++) EXPECT_EQ(read_tape(pair[0], 0), nullptr);
   serviceConnections();
   ASSERT_TRUE(tapeAt(pair[0])) << "a short pause is not a stall";
-  tapeAt(pair[0])->lastByte -= STALL_SECONDS + 1;
+  tapeAt(pair[0])->lastByte -= stallSeconds + 1;
   serviceConnections();
   EXPECT_EQ(tapeAt(pair[0]), nullptr);
+}
+
+TEST_F(Network, AServedPeerThatLeavesAnAnswerUnreadIsDropped) {
+  tapeAt(pair[0])->accepted = true;
+  double saved = stallSeconds;
+  stallSeconds = 0.2;
+  K big = X("8000000#\"x\"");  // more than the socket holds
+  ASSERT_TRUE(big);
+  EXPECT_EQ(ksender(pair[0], big, MSG_RESPONSE), -1);
+  EXPECT_STREQ(errmsg, "timeout");
+  EXPECT_EQ(tapeAt(pair[0]), nullptr);
+  cd(big);
+  stallSeconds = saved;
 }
 
 TEST_F(Network, AnInterruptedRequestBreaksAndItsLateAnswerIsNotTakenForTheNext) {
