@@ -444,11 +444,12 @@ K receiveStep(I j, I type, bool* received) {
     if (s->m1.a != 1) s->m1.n = bswapI(s->m1.n);
     // A size the peer cannot mean ends the connection before anything is allocated.
     if (s->m1.n < 0 || s->m1.n > MESSAGE_MAX) {
-      std::string what = "message of " + std::to_string(s->m1.n) + " bytes refused";
-      if (s->accepted) diagnose(s, what.c_str());
+      C what[64];
+      std::snprintf(what, sizeof what, "message of %lld bytes refused", static_cast<long long>(s->m1.n));
+      if (s->accepted) diagnose(s, what);
       else {
         std::fflush(stdout);
-        std::fprintf(stderr, "conn: %s\n", what.c_str());
+        std::fprintf(stderr, "conn: %s\n", what);
       }
       close_tape(j);
       return tapeClosed();

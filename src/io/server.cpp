@@ -250,9 +250,10 @@ static void acceptFrom(int listener) {
                     NI_NUMERICHOST | NI_NUMERICSERV) != 0)
       std::snprintf(t->host, sizeof t->host, "?");
     t->port = std::atoll(port);
-    std::string host = t->host;
+    C host[sizeof t->host];
+    std::memcpy(host, t->host, sizeof host);
     // Refused before it was ever served: .w.c is not run for it. (.w.o may have closed it.)
-    if (!welcome(fd, host.c_str(), t->port) && tapeAt(fd)) {
+    if (!welcome(fd, host, t->port) && tapeAt(fd)) {
       dropTape(fd);
       close(fd);
     }
