@@ -350,8 +350,18 @@ static bool readAhead(int fd) {
 #endif
 }
 
+// Set while messages are being served: a message that ends up waiting for console input
+// itself must not serve again from inside, over the poll set being walked.
+static bool serving = false;
+
+struct Serving {
+  Serving() { serving = true; }
+  ~Serving() { serving = false; }
+};
+
 void awaitInput(int fd) {
-  if (readAhead(fd)) return;
+  if (readAhead(fd) || serving) return;
+  Serving guard;
   for (;;) {
     if (interruptFlag) return;
     int n = gather(fd);
@@ -365,6 +375,8 @@ void awaitInput(int fd) {
 }
 
 void serviceConnections() {
+  if (serving) return;
+  Serving guard;
   int n = gather(-1);
   if (n == 0) return;
   if (poll(polled, static_cast<nfds_t>(n), 0) > 0) serveReady(0, n);
