@@ -47,6 +47,23 @@ static inline bool isSlot(V p) { return p && !isRow(p); }
 static inline K slotValue(V p) { return *static_cast<K*>(p); }
 
 static K ex0(V* v, I r, K k);
+
+// The outermost evaluation on this thread has ended with z: its state is reset, and the atoms
+// kept for reuse go back, so that an evaluation leaves the memory in use as it found it.
+static K endOutermost(K z) {
+  releaseDeferred();
+  if (fer == 1) { fer1 = 0; fer = 0; }
+  fsf = prj2 = prj = stk1 = stk = 0;
+  if (prnt) { cd(prnt); prnt = nullptr; }
+  while (atomCached) cd(atomCache[--atomCached]);
+  // A loaded value's file was cut short under it: its lost pages read as zeros, so the
+  // result cannot be trusted.
+  if (takeFileFault()) {
+    release(z);
+    z = kerr("file");
+  }
+  return z;
+}
 static K ex1(V* w, K k, I* i, I n, I f);
 
 static void clearEnclosing() {
@@ -72,18 +89,7 @@ K ex(K a) {
   K z = ex_(&a, 0);
   exDepth--;
   cd(a);
-  if (exDepth == 0) {
-    releaseDeferred();
-    if (fer == 1) { fer1 = 0; fer = 0; }
-    fsf = prj2 = prj = stk1 = stk = 0;
-    if (prnt) { cd(prnt); prnt = nullptr; }
-    // A loaded value's file was cut short under it: its lost pages read as zeros, so the
-    // result cannot be trusted.
-    if (takeFileFault()) {
-      cd(z);
-      z = kerr("file");
-    }
-  }
+  if (exDepth == 0) z = endOutermost(z);
   if (isSeparatorValue(z)) z = _n();
   return z;
 }
@@ -1308,12 +1314,7 @@ Val Runner::callPlain(K f, K* argv, I argc) {
       z = r.run(0);
     }
     exDepth--;
-    if (exDepth == 0) {
-      releaseDeferred();
-      if (fer == 1) { fer1 = 0; fer = 0; }
-      fsf = prj2 = prj = stk1 = stk = 0;
-      if (prnt) { cd(prnt); prnt = nullptr; }
-    }
+    if (exDepth == 0) z = boxed(endOutermost(box(z)));
     stk1--;
     if (isUnboxed(z)) {
       if (fer == 1) fer = 0;
@@ -1354,12 +1355,7 @@ K exBody(K unit) {
   exDepth++;
   K z = runUnit(unit, 0);
   exDepth--;
-  if (exDepth == 0) {
-    releaseDeferred();
-    if (fer == 1) { fer1 = 0; fer = 0; }
-    fsf = prj2 = prj = stk1 = stk = 0;
-    if (prnt) { cd(prnt); prnt = nullptr; }
-  }
+  if (exDepth == 0) z = endOutermost(z);
   if (isSeparatorValue(z)) z = _n();
   return z;
 }
