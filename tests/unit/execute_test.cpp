@@ -15,11 +15,11 @@ struct Execute : ::testing::Test {
   static void SetUpTestSuite() {
     if (!NIL) kinit();
   }
-  void TearDown() override {
-    interruptFlag = 0;
+  void SetUp() override {
     kerr("(nil)");
     fer = 0;
   }
+  void TearDown() override { interruptFlag = 0; }
 };
 
 TEST_F(Execute, InterruptStopsLoopsAndCalls) {
