@@ -890,6 +890,11 @@ PlanHeader* makePlan(K x) {
   for (size_t s = 0; s < b.statements.size(); s++) b.statements[s].root = compileStatement(b, b.statements[s].at);
   for (Node& n : b.nodes) {
     n.slot = isSlot(n.at[0]) ? static_cast<K*>(n.at[0]) : nullptr;
+    if (n.kind == N_BRACKET) {
+      // The applied value's slot, when it is a variable: a literal there may need a closure.
+      K* f = static_cast<K*>(codeItems(kVK(n.unit, CODE))[0]);
+      n.slot2 = f == &KTREE || f == &NIL || Sk(f[-1]) != LS ? f : nullptr;
+    }
     if (n.kind == N_DYAD && n.simple) {
       n.slot = static_cast<K*>(*b.nodes[static_cast<size_t>(n.left)].at);
       n.slot2 = static_cast<K*>(*b.nodes[static_cast<size_t>(n.right)].at);
@@ -1199,9 +1204,8 @@ struct Runner {
       argv[s] = z;
     }
     if (!missing && !unwinding() && !encf) {
-      K f = slotValue(codeItems(kVK(x, CODE))[0]);
-      if (f && f->t == T_FUNC && f->n == 3 && !kVK(f, CONJ) && kVK(f, PARAMS)->n == count &&
-          Sk(static_cast<K*>(codeItems(kVK(x, CODE))[0])[-1]) != LS) {
+      K f = n.slot2 ? *n.slot2 : nullptr;
+      if (f && f->t == T_FUNC && f->n == 3 && !kVK(f, CONJ) && kVK(f, PARAMS)->n == count) {
         K held = ci(f);
         Val z = callPlain(held, argv, count);
         cd(held);
