@@ -100,11 +100,27 @@ bool makeFrame(K f) {
 // changed; a unit's DEPTH slot, unused otherwise, remembers the tree generation it saw.
 I unitGeneration(K unit) { return static_cast<I>(reinterpret_cast<intptr_t>(kV(unit)[DEPTH])); }
 
-bool compileBody(K f) {
+// Bodies made stale while an outer call of their function still runs them; they are released
+// when the outermost evaluation ends.
+__thread K* retired = nullptr;
+__thread I retiredCount = 0, retiredCapacity = 0;
+
+bool compileBody(K f, bool outerRunning) {
   K cached = kVK(f, CACHE_WD);
   if (cached) {
     if (unitGeneration(cached) == treeGeneration) return true;
-    cd(cached);
+    if (outerRunning) {
+      if (retiredCount == retiredCapacity) {
+        I capacity = retiredCapacity ? 2 * retiredCapacity : 16;
+        K* grown = static_cast<K*>(std::realloc(retired, static_cast<size_t>(capacity) * sizeof(K)));
+        if (!grown) { kerr("wsfull"); return false; }
+        retired = grown;
+        retiredCapacity = capacity;
+      }
+      retired[retiredCount++] = cached;
+    } else {
+      cd(cached);
+    }
     kVK(f, CACHE_WD) = nullptr;
   }
   K copy = kclone(f);
@@ -265,8 +281,12 @@ bool enterLambda(K f, K* argv, I argc, I* parked, bool move) {
   return true;
 }
 
-K lambdaBody(K f) {
-  if (!compileBody(f)) return nullptr;
+void releaseRetiredBodies() {
+  while (retiredCount) cd(retired[--retiredCount]);
+}
+
+K lambdaBody(K f, I parked) {
+  if (!compileBody(f, parked >= 0)) return nullptr;
   if (stk1 > MAX_BODIES) return kerr("stack");
   return kVK(f, CACHE_WD);
 }
@@ -296,7 +316,7 @@ K callLambda(K f, K* argv, I argc) {
   I parked;
   if (!enterLambda(f, argv, argc, &parked, false)) return nullptr;
   K z = nullptr;
-  if (K body = lambdaBody(f)) {
+  if (K body = lambdaBody(f, parked)) {
     stk1++;
     z = exBody(body);
     stk1--;

@@ -25,7 +25,9 @@ inline V* codeItems(K code) { return reinterpret_cast<V*>(kS(code)); }
 // finishBody takes the body's value (null after an error); leaveLambda always ends the call.
 // With move, a successful enterLambda takes over the references in argv.
 bool enterLambda(K f, K* argv, I argc, I* parked, bool move);
-[[nodiscard]] K lambdaBody(K f);
+[[nodiscard]] K lambdaBody(K f, I parked);
+// Releases the bodies replaced while an outer call still ran them; at the end of an evaluation.
+void releaseRetiredBodies();
 [[nodiscard]] K finishBody(K f, K z, K first);
 void leaveLambda(K f, I parked);
 inline constexpr I MAX_NESTED_CALLS = 2000000;

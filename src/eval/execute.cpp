@@ -56,6 +56,7 @@ static K endOutermost(K z) {
   fsf = prj2 = prj = stk1 = stk = 0;
   if (prnt) { cd(prnt); prnt = nullptr; }
   while (atomCached) cd(atomCache[--atomCached]);
+  releaseRetiredBodies();
   // A loaded value's file was cut short under it: its lost pages read as zeros, so the
   // result cannot be trusted.
   if (takeFileFault()) {
@@ -1309,7 +1310,7 @@ Val Runner::callPlain(K f, K* argv, I argc) {
     return boxed(nullptr);
   }
   Val z = boxed(nullptr);
-  if (K body = lambdaBody(f)) {
+  if (K body = lambdaBody(f, parked)) {
     stk1++;
     exDepth++;
     PlanHeader* h = planOf(body);

@@ -88,3 +88,10 @@ g:{:[x<1; `a+1; _f x-1]}; g 3
 while[1.5; 2]
 ---
 type error
+
+### a body made stale by a change to the tree while an outer call of it still runs
+b:{[n] a n}
+a:{[n] d::.,(`a;n); :[n>0; b n-1; 0]; q:n+1; (q;n)}
+a 3
+---
+4 3
