@@ -14,6 +14,7 @@
 #include "console/lineedit.h"
 #include "console/startup.h"
 #include "console/timer.h"
+#include "core/interrupt.h"
 #include "core/symbols.h"
 #include "eval/execute.h"
 #include "eval/primitives.h"
@@ -26,9 +27,15 @@ namespace w {
 I fCmplt = 0, fLoad = 0, fln = 0, scrLim = 0, fError = 1, fWksp = 0;
 I fConsole = 0, fReported = 0;
 
+// At a terminal a suspension shows its depth; piped input and scripts always see "w> ".
+static std::string promptText() {
+  if (fCheck > 0 && isatty(0)) return "w[" + std::to_string(fCheck) + "]> ";
+  return "w> ";
+}
+
 void prompt(I) {
   if (lineEditing()) return;  // the line editor shows its own prompt
-  std::fputs("w> ", stdout);
+  std::fputs(promptText().c_str(), stdout);
   std::fflush(stdout);
 }
 
@@ -45,7 +52,7 @@ I appender(S* s, I* n, cS t, I k) {
 }
 
 static I readLine(S* s, I* n, FILE* f) {
-  if (f == stdin && lineEditing()) return editLine(s, n, "w> ");
+  if (f == stdin) return readConsoleLine(s, n, promptText().c_str());
   return getline_(s, n, f);
 }
 
@@ -222,6 +229,13 @@ I line(FILE* f, S* a, I* n, PDA* p) {
   I length = 0;
   I r = readLine(&s, &length, f);
   bool report = true;
+  if (r == LINE_INTERRUPTED) {
+    // The key abandons the line being typed and whatever was gathered before it.
+    r = 0;
+    fCmplt = 0;
+    report = false;
+    goto report_error;
+  }
   if (r < 0) goto report_error;
   if (fln && length >= 2 && s[0] == '#' && s[1] == '!') { report = false; goto report_error; }
   if (std::strcmp(s, "\\\n") == 0 || (std::strcmp(s, "\\") == 0 && std::feof(f))) {
@@ -264,6 +278,7 @@ I line(FILE* f, S* a, I* n, PDA* p) {
       fLine = 1;
       result = ex(unit);
     }
+    interruptFlag = 0;  // a key pressed after the last safe point is not kept for the next line
     if (fam && errorClear()) show(result);
     cd(result);
     if (lineDepth == 1) releaseDeferred();
@@ -310,13 +325,8 @@ I lines(FILE* f) {
   return 0;
 }
 
-static void handle_SIGINT(int) {
-  finally();
-  _exit(0);
-}
-
 void attend() {
-  signal(SIGINT, handle_SIGINT);
+  installInterruptHandler();
   startTimer();
   scrLim = 0;
   fConsole = 1;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "console/lineedit.h"
 #include "console/script.h"
 #include "console/stdlib.h"
 #include "core/symbols.h"
@@ -43,6 +44,7 @@ static void setHome() {
 
 I kinit() {
   std::atexit(finally);
+  installInterruptHandler();
   memoryInit();
   if (PG <= 0 || (PG & (PG - 1))) {
     std::fprintf(stderr, "%s:%u: %s\n", __FILE__, static_cast<unsigned>(__LINE__), "Pagesize not power of 2");
