@@ -130,6 +130,13 @@ static bool errorLocation(cS gathered) {
   return true;
 }
 
+// The input ended while an error was suspended: at a terminal that is the user's choice, but
+// a run from a pipe or a file has failed.
+[[noreturn]] static void endSuspended() {
+  std::fflush(stdout);
+  std::exit(isatty(0) ? 0 : 1);
+}
+
 void resetLineState() {
   kerr("(nil)");
   fom = 0;
@@ -154,7 +161,7 @@ static void suspend(cS gathered) {
   I n = 0;
   PDA p = nullptr;
   while (fCheck > level) {
-    if (line(stdin, &a, &n, &p) < 0) std::exit(0);
+    if (line(stdin, &a, &n, &p) < 0) endSuspended();
   }
   std::free(a);
   if (p) pdafree(p);
@@ -288,7 +295,7 @@ I line(FILE* f, S* a, I* n, PDA* p) {
 report_error:
   if (report) {
     bool highByte = r > 0 && static_cast<unsigned char>(s[length - 1]) >= 128;
-    if (fCheck > 0 && (r < 0 || highByte)) std::exit(0);
+    if (fCheck > 0 && (r < 0 || highByte)) endSuspended();
     if (!(errorClear() || std::strcmp(errmsg, "value") == 0 || fer == -1 || fReported)) {
       oerr();
       if (fError == 2) { std::fflush(stdout); std::exit(1); }

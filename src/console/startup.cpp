@@ -18,6 +18,7 @@
 #include "eval/primitives.h"
 #include "io/network.h"
 #include "io/print.h"
+#include "parse/compile.h"
 #include "sys/clock.h"
 #include "sys/random.h"
 
@@ -122,13 +123,14 @@ S resolveArgument(cS name) {
   return path;
 }
 
-// An evaluation error under a one-shot option is reported and fails the process.
+// An evaluation error under a one-shot option is reported on standard error and fails the
+// process; the compiler has already reported an undefined name there, with its caret.
 static void exitAfterEvaluation(K result) {
   bool failed = !result && !errorClear() && fer != -1;
   cd(result);
   std::fflush(stdout);
   if (failed) {
-    std::fprintf(stderr, "%s %s\n", errmsg, "error");
+    if (std::strcmp(errmsg, "value") != 0) std::fprintf(stderr, "%s %s\n", errmsg, "error");
     std::exit(1);
   }
   std::exit(0);
@@ -146,6 +148,7 @@ I args(int n, S* v) {
   }
   bool banner = true;
   int c;
+  valueReport = stderr;  // until the console starts, error text is for standard error only
   opterr = 1;
   while ((c = getopt(n, v, "+f:e:x:bvh")) != -1) {
     switch (c) {
@@ -170,8 +173,15 @@ I args(int n, S* v) {
         S text = freadfp(path);
         std::free(path);
         if (!text) { std::fflush(stdout); std::exit(0); }
+        // A first line starting with "#!" names the interpreter, so the script can be run
+        // directly; it is not code.
+        cS code = text;
+        if (code[0] == '#' && code[1] == '!') {
+          cS end = std::strchr(code, '\n');
+          code = end ? end + 1 : code + std::strlen(code);
+        }
         std::lock_guard<std::recursive_mutex> lock(execute_mutex);
-        K r = X(text);
+        K r = X(code);
         std::free(text);
         exitAfterEvaluation(r);
         break;
@@ -182,6 +192,7 @@ I args(int n, S* v) {
       default: break;
     }
   }
+  valueReport = stdout;
   if (banner) boilerplate();
   const char* standard = std::getenv("WSTD");
   if (standard) {

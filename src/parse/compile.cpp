@@ -22,6 +22,7 @@ namespace w {
 I fll = 0;
 I fbr = 0;
 __thread I fdc = 0;
+FILE* valueReport = stdout;
 cS lineA = nullptr;
 cS lineB = nullptr;
 K* suspensionScope = nullptr;
@@ -167,8 +168,7 @@ bool captureName(Unit& u, size_t& t) {
     if ((!found || found == &NIL) && !fdc) {
       if (found || errorClear()) {
         kerr("value");
-        std::printf("%s %s\n", errmsg, "error");
-        std::printf("%s\n%c\n", name, '^');
+        std::fprintf(valueReport, "%s %s\n%s\n%c\n", errmsg, "error", name, '^');
       }
       return false;
     }

@@ -80,7 +80,8 @@ type error
 14
 ---
 
-### the end of input while suspended ends the process normally
+### piped input that ends while an error is suspended fails the run
+@status 1
 :[1.5;2;3]
 ---
 type error
