@@ -137,6 +137,27 @@ static bool errorLocation(cS gathered) {
   std::exit(isatty(0) ? 0 : 1);
 }
 
+// Where an error inside a function happened: its body, or in a body of several lines the
+// line holding the failing primitive, with the caret under it. The body is the function's
+// own text, so the place is found however often the function has run before.
+static void functionLocation(K func) {
+  K code = kVK(func, CODE);
+  if (!code || code->t != -3) return;
+  std::string body(kC(code), static_cast<size_t>(code->n));
+  cS f = fnc;
+  if (!f) { std::printf("%s\n", body.c_str()); return; }
+  I where = 0, count = occurrences(body.c_str(), f, &where);
+  size_t position = static_cast<size_t>(where);
+  size_t from = count == 1 ? body.rfind('\n', position) : std::string::npos;
+  from = from == std::string::npos ? 0 : from + 1;
+  size_t to = count == 1 ? body.find('\n', position) : std::string::npos;
+  if (count != 1) from = 0;
+  std::printf("%s\n", body.substr(from, to == std::string::npos ? std::string::npos : to - from).c_str());
+  if (count == 1) caretLine(static_cast<I>(position - from));
+  else if (count > 1 && fnci >= 1 && fnci <= 126)
+    std::printf("at execution instance %lld of \"%s\"\n", static_cast<long long>(instanceCount()), f);
+}
+
 void resetLineState() {
   kerr("(nil)");
   fom = 0;
@@ -173,16 +194,14 @@ void suspendInFunction(K* frame, K func) {
   std::string message = errmsg;
   std::string text = lineA ? lineA : "";
   oerr();
-  bool suspends = errorLocation(text.c_str());
-  if (suspends) {
-    K* savedScope = suspensionScope;
-    K savedFunction = suspensionFunction;
-    suspensionScope = frame;
-    suspensionFunction = func;
-    suspend(text.c_str());
-    suspensionScope = savedScope;
-    suspensionFunction = savedFunction;
-  }
+  functionLocation(func);
+  K* savedScope = suspensionScope;
+  K savedFunction = suspensionFunction;
+  suspensionScope = frame;
+  suspensionFunction = func;
+  suspend(text.c_str());
+  suspensionScope = savedScope;
+  suspensionFunction = savedFunction;
   kerr(message.c_str());
   fReported = 1;
 }

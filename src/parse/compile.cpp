@@ -156,6 +156,18 @@ bool captureName(Unit& u, size_t& t) {
   }
   K* slot = nullptr;
   bool parameters = u.func && u.dict == &kVK(u.func, PARAMS);
+  // A line typed at a suspension inside a function reads that function's parameters and
+  // locals; it may not assign them, so the suspended call resumes with what it had.
+  if (!u.func && !probing && suspensionScope && *suspensionScope) {
+    if (K e = DE(*suspensionScope, name)) {
+      size_t next = t + 1;
+      if (tokenClass(u, next) == MARK_BRACKET) next++;
+      if (tokenClass(u, next) == MARK_VERB && !isColonToken(u, next)) next++;
+      if (isColonToken(u, next)) { kerr("reserved"); return false; }
+      u.items.push_back(EVP(e));
+      return true;
+    }
+  }
   if (!u.func) {
     if (fll > 0) fdc = 0;
     for (I i = start; i < u.n; i++) {
@@ -483,7 +495,6 @@ K wd(cS s, int n) {
   lineAText.assign(s, static_cast<size_t>(n));
   lineA = lineAText.c_str();
   fdc = 0;
-  if (suspensionScope) return wd_(s, n, suspensionScope, suspensionFunction);
   K* scope = denameD(&KTREE, d_, 1);
   if (!scope) return nullptr;
   return wd_(s, n, scope, nullptr);

@@ -14,7 +14,7 @@ extern __thread I fdc;
 extern FILE* valueReport;  // where an undefined name is reported (the one-shot options: stderr)
 extern cS lineA, lineB;   // the text given to wd and the text compiled last, for error reports
 
-// While a suspension inside a function is open, top-level lines compile in its frame.
+// While a suspension inside a function is open, top-level lines can read names of its frame.
 extern K* suspensionScope;
 extern K suspensionFunction;
 

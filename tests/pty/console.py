@@ -123,6 +123,7 @@ def interrupt_adverb_and_function(w, home):
     s.expect(PROMPT, "back at the top")
     s.send("1+2\n")
     s.expect(rb"3\r?\n", "the interpreter still works")
+    s.expect(PROMPT, "prompt before the end of input")
     s.send(b"\x04")
     status = s.finish()
     if status != 0:
@@ -152,6 +153,25 @@ def interrupt_at_prompt(w, home):
         fail("history", f"{history} does not hold the lines typed")
 
 
+def history_on_exit(w, home):
+    """Every way of ending the session writes the history: _exit, and the exit after an error
+    in error mode 2."""
+    for ending, status in (("_exit 3", 3), ("\\e 2\n:[1.5;2;3]", 1)):
+        s = Session(w, home)
+        s.expect(PROMPT, "first prompt")
+        s.send(f"r{status}:1\n")
+        s.expect(PROMPT, "after the assignment")
+        for line in ending.split("\n"):
+            s.send(line + "\n")
+            time.sleep(0.1)
+        got = s.finish()
+        if got != status:
+            fail(ending, f"status {got}, expected {status}")
+        history = open(os.path.join(home, ".w_history"), errors="replace").read()
+        if f"r{status}:1" not in history:
+            fail(ending, "the history was not written")
+
+
 def completion(w, home):
     s = Session(w, home)
     s.expect(PROMPT, "first prompt")
@@ -169,6 +189,7 @@ def completion(w, home):
     s.expect(rb"abc", "Tab inside a string is harmless")
     s.send(".w.su\t 1 2\n")
     s.expect(rb"[\r\n]3\r?\n", "a dotted path completes (.w.sum)")
+    s.expect(PROMPT, "prompt before the end of input")
     s.send(b"\x04")
     if s.finish() != 0:
         fail("exit", "status not 0")
@@ -184,6 +205,7 @@ def plain_escapes(w, home):
     s.expect(rb"11\r?\n", "so are the bytes of a function key")
     s.send("4+5\x1b[B\n")
     s.expect(rb"9\r?\n", "and later lines are read as typed")
+    s.expect(PROMPT, "prompt before the end of input")
     if b"line editing needs" in s.seen:
         fail("message", "said more than once")
     s.send(b"\x04")
@@ -198,6 +220,7 @@ with tempfile.TemporaryDirectory() as home:
     check("the key at the prompt abandons the input", lambda: interrupt_at_prompt(w, home))
     if editor:
         check("Tab completes names", lambda: completion(w, home))
+        check("the history is written however the session ends", lambda: history_on_exit(w, home))
     else:
         check("the plain reader drops escape sequences", lambda: plain_escapes(w, home))
 print(f"{len(failures)} failed" if failures else "all passed")
