@@ -440,6 +440,10 @@ static I editLine(S* s, I* n, cS promptText) {
   lineRead = nullptr;
   rl_callback_handler_install(promptText, lineHandler);
   while (!lineDone) {
+    if (rl_pending_input) {  // a key readline has put back, such as the one that ended a search
+      rl_callback_read_char();
+      continue;
+    }
     if (!waitForInput(100)) {
       rl_free_line_state();
       rl_callback_sigcleanup();

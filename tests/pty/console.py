@@ -44,6 +44,12 @@ class Session:
                 fail(what, f"output ended before {pattern!r}; output: {self.seen!r}")
             self.seen += chunk
 
+    def key(self, byte):
+        """A control key. The editor may show its prompt a moment before it sets the terminal
+        to read keys one by one; a key typed in that moment is taken by the line discipline."""
+        time.sleep(0.1)
+        os.write(self.fd, byte)
+
     def send(self, text):
         os.write(self.fd, text.encode() if isinstance(text, str) else text)
 
@@ -52,15 +58,23 @@ class Session:
         deadline = time.time() + TIMEOUT
         while time.time() < deadline:
             try:
-                while select.select([self.fd], [], [], 0.05)[0] and os.read(self.fd, 4096):
-                    pass
+                while select.select([self.fd], [], [], 0.05)[0]:
+                    chunk = os.read(self.fd, 4096)
+                    if not chunk:
+                        break
+                    self.seen += chunk
             except OSError:
                 pass
             pid, status = os.waitpid(self.pid, os.WNOHANG)
             if pid:
                 return os.waitstatus_to_exitcode(status)
+        try:
+            state = open(f"/proc/{self.pid}/stat").read().split()[2]
+        except OSError:
+            state = "?"
         os.kill(self.pid, 9)
-        fail("exit", "the interpreter did not end")
+        os.waitpid(self.pid, 0)
+        fail("exit", f"the interpreter did not end (state {state}); output: {self.seen!r}")
 
 
 failures = []
@@ -89,13 +103,13 @@ def interrupt_loop(w, home):
     s.expect(PROMPT, "after the assignment")
     s.send("while[1;b:1]\n")
     time.sleep(0.3)
-    s.send(b"\x03")
+    s.key(b"\x03")
     s.expect(rb"break error", "the loop stops with break")
     s.expect(rb"w\[1\]> ", "the suspension shows its depth")
     s.send("a\n")
     s.expect(rb"42\r?\n", "the value defined before the loop survives")
     s.expect(rb"w\[1\]> ", "prompt after the value")
-    s.send(b"\x03")  # a second interrupt straight after, at the prompt
+    s.key(b"\x03")  # a second interrupt straight after, at the prompt
     s.expect(rb"w\[1\]> ", "the key at the prompt prompts again at the same depth")
     s.send("a+1\n")
     s.expect(rb"43\r?\n", "the suspension still works")
@@ -114,7 +128,7 @@ def interrupt_adverb_and_function(w, home):
     s.expect(PROMPT, "after the definition")
     s.send("f 100000000000\n")
     time.sleep(0.3)
-    s.send(b"\x03")
+    s.key(b"\x03")
     s.expect(rb"break error", "an adverb loop inside a function stops with break")
     s.expect(rb"w\[1\]> ", "suspended in the function")
     s.send("x\n")
@@ -124,7 +138,7 @@ def interrupt_adverb_and_function(w, home):
     s.send("1+2\n")
     s.expect(rb"3\r?\n", "the interpreter still works")
     s.expect(PROMPT, "prompt before the end of input")
-    s.send(b"\x04")
+    s.key(b"\x04")
     status = s.finish()
     if status != 0:
         fail("exit", f"status {status}")
@@ -137,9 +151,9 @@ def interrupt_at_prompt(w, home):
     s.expect(PROMPT, "continuation prompt")
     s.send("2")
     time.sleep(0.1)
-    s.send(b"\x03")
+    s.key(b"\x03")
     s.expect(PROMPT, "the key abandons the gathered lines and prompts again")
-    s.send(b"\x03")
+    s.key(b"\x03")
     s.expect(PROMPT, "a second key at once prompts again")
     s.send("7\n")
     s.expect(rb"[\r\n]7\r?\n", "a new line starts afresh")
@@ -181,16 +195,24 @@ def completion(w, home):
     s.expect(rb"4\r?\n", "a global name completes")
     s.send("_ss\t")
     time.sleep(0.2)
-    s.send(b"\x03")
+    s.key(b"\x03")
     s.expect(PROMPT, "key after completing a reserved name")
     s.send("\t\n")
     s.expect(PROMPT, "Tab on an empty line is harmless")
     s.send("\"abc\t\"\n")
     s.expect(rb"abc", "Tab inside a string is harmless")
+    s.send("777+1\n")
+    s.expect(rb"778\r?\n", "a line to search for")
+    s.expect(PROMPT, "prompt after it")
+    s.key(b"\x12777")
+    time.sleep(0.2)
+    s.send("\r")  # the Enter key
+    s.expect(rb"778\r?\n", "Ctrl-R finds the line in the history")
+    s.expect(PROMPT, "prompt after the search")
     s.send(".w.su\t 1 2\n")
     s.expect(rb"[\r\n]3\r?\n", "a dotted path completes (.w.sum)")
     s.expect(PROMPT, "prompt before the end of input")
-    s.send(b"\x04")
+    s.key(b"\x04")
     if s.finish() != 0:
         fail("exit", "status not 0")
 
@@ -208,7 +230,7 @@ def plain_escapes(w, home):
     s.expect(PROMPT, "prompt before the end of input")
     if b"line editing needs" in s.seen:
         fail("message", "said more than once")
-    s.send(b"\x04")
+    s.key(b"\x04")
     s.finish()
 
 
