@@ -328,9 +328,18 @@ static unsigned char completeWord(EditLine* e, int) {
     return CC_REFRESH;
   }
   if (found.size() == 1) return CC_REFRESH;
+  // The candidates in columns across the terminal, then the line again.
+  int width = 80;
+  el_get(e, EL_GETTC, "co", &width);
+  size_t longest = 0;
+  for (const std::string& w : found) longest = std::max(longest, w.size());
+  size_t columns = std::max<size_t>(1, static_cast<size_t>(width) / (longest + 2));
   std::fputc('\n', stdout);
-  for (const std::string& w : found) std::printf("%s  ", w.c_str());
-  std::fputc('\n', stdout);
+  for (size_t i = 0; i < found.size(); i++) {
+    bool last = (i + 1) % columns == 0 || i + 1 == found.size();
+    if (last) std::printf("%s\n", found[i].c_str());
+    else std::printf("%-*s", static_cast<int>(longest + 2), found[i].c_str());
+  }
   std::fflush(stdout);
   return CC_REDISPLAY;
 }
