@@ -86,8 +86,16 @@ static I occurrences(cS text, cS f, I* where) {
   return count;
 }
 
-static void caretLine(I position) {
-  for (I i = 0; i < position; i++) std::fputc(' ', stdout);
+// The line of text that holds position, and under it a caret at that column: a text of
+// several lines shows only that line, so the caret lands where the fault is.
+static void showWithCaret(cS text, I position) {
+  std::string all = text;
+  size_t at = static_cast<size_t>(position);
+  size_t from = at < all.size() ? all.rfind('\n', at) : std::string::npos;
+  from = from == std::string::npos ? 0 : from + 1;
+  size_t to = all.find('\n', at);
+  std::printf("%s\n", all.substr(from, to == std::string::npos ? std::string::npos : to - from).c_str());
+  for (size_t i = from; i < at; i++) std::fputc(' ', stdout);
   std::fputs("^\n", stdout);
 }
 
@@ -98,11 +106,14 @@ static I instanceCount() {
 }
 
 static void showLineB(cS f) {
-  std::printf("%s\n", lineB);
   char first[2] = {f[0], 0};
   I where = 0, count = occurrences(lineB, first, &where);
-  if (count == 1) caretLine(where);
-  else if (count > 1 && fnci >= 1 && fnci <= 126)
+  if (count == 1) {
+    showWithCaret(lineB, where);
+    return;
+  }
+  std::printf("%s\n", lineB);
+  if (count > 1 && fnci >= 1 && fnci <= 126)
     std::printf("at execution instance %lld of %s\n", static_cast<long long>(instanceCount()), f);
 }
 
@@ -118,8 +129,7 @@ static bool errorLocation(cS gathered) {
   I where = 0, count = occurrences(a, f, &where);
   bool otherB = lineB && std::strcmp(lineB, a) != 0;
   if (count == 1) {
-    std::printf("%s\n", a);
-    caretLine(where);
+    showWithCaret(a, where);
   } else if (count > 1 && fnci >= 1 && fnci <= 126) {
     std::printf("%s\n", a);
     std::printf("at execution instance %lld of \"%s\"\n", static_cast<long long>(instanceCount()), f);
@@ -145,16 +155,13 @@ static void functionLocation(K func) {
   if (!code || code->t != -3) return;
   std::string body(kC(code), static_cast<size_t>(code->n));
   cS f = fnc;
-  if (!f) { std::printf("%s\n", body.c_str()); return; }
-  I where = 0, count = occurrences(body.c_str(), f, &where);
-  size_t position = static_cast<size_t>(where);
-  size_t from = count == 1 ? body.rfind('\n', position) : std::string::npos;
-  from = from == std::string::npos ? 0 : from + 1;
-  size_t to = count == 1 ? body.find('\n', position) : std::string::npos;
-  if (count != 1) from = 0;
-  std::printf("%s\n", body.substr(from, to == std::string::npos ? std::string::npos : to - from).c_str());
-  if (count == 1) caretLine(static_cast<I>(position - from));
-  else if (count > 1 && fnci >= 1 && fnci <= 126)
+  I where = 0, count = f ? occurrences(body.c_str(), f, &where) : 0;
+  if (count == 1) {
+    showWithCaret(body.c_str(), where);
+    return;
+  }
+  std::printf("%s\n", body.c_str());
+  if (count > 1 && fnci >= 1 && fnci <= 126)
     std::printf("at execution instance %lld of \"%s\"\n", static_cast<long long>(instanceCount()), f);
 }
 

@@ -187,6 +187,17 @@ x+y
  ^
 f[1;`z]
 
+### in text of several lines the caret is under the failing primitive of its line
+(1;
+ 2+`a)
+\
+---
+type error
+ 2+`a)
+  ^
+(1;
+ 2+`a)
+
 ### in a body of several lines the caret is under the failing primitive of its line
 g:{a:x
  b:a+`c

@@ -46,6 +46,7 @@ TEST_F(Completion, OffersNamesByKind) {
       {"_ss", 0, {"_ss", "_ssr"}},
       {"x:_T", 2, {"_T"}},
       {".w.su", 0, {".w.sum"}},
+      {".", 0, {".w", ".t"}},  // the root of the tree
       {"completiondict.in", 0, {"completiondict.inner"}},
       {"f[.w.completiona", 2, {".w.completionalpha"}},
   };
