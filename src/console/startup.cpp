@@ -123,17 +123,24 @@ S resolveArgument(cS name) {
   return path;
 }
 
-// An evaluation error under a one-shot option is reported on standard error and fails the
-// process; the compiler has already reported an undefined name there, with its caret.
+// Under the one-shot options the compiler's report of an undefined name (the name and a
+// caret) is kept here, to go to standard error with the error line.
+static char* compilerReport = nullptr;
+static size_t compilerReportLength = 0;
+
+// An evaluation error under a one-shot option is reported on standard error only, and fails
+// the process.
 static void exitAfterEvaluation(K result) {
   bool failed = !result && !errorClear() && fer != -1;
   cd(result);
   std::fflush(stdout);
-  if (failed) {
-    if (std::strcmp(errmsg, "value") != 0) std::fprintf(stderr, "%s %s\n", errmsg, "error");
-    std::exit(1);
+  if (valueReport != stdout && valueReport != stderr) std::fflush(valueReport);
+  if (compilerReportLength > 0) {
+    std::fputs(compilerReport, stderr);
+  } else if (failed) {
+    std::fprintf(stderr, "%s %s\n", errmsg, "error");
   }
-  std::exit(0);
+  std::exit(failed || compilerReportLength > 0 ? 1 : 0);
 }
 
 I args(int n, S* v) {
@@ -148,7 +155,8 @@ I args(int n, S* v) {
   }
   bool banner = true;
   int c;
-  valueReport = stderr;  // until the console starts, error text is for standard error only
+  FILE* report = open_memstream(&compilerReport, &compilerReportLength);
+  valueReport = report ? report : stderr;
   opterr = 1;
   while ((c = getopt(n, v, "+f:e:x:bvh")) != -1) {
     switch (c) {
@@ -193,6 +201,7 @@ I args(int n, S* v) {
     }
   }
   valueReport = stdout;
+  if (report) std::fclose(report);
   if (banner) boilerplate();
   const char* standard = std::getenv("WSTD");
   if (standard) {
