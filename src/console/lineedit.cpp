@@ -16,6 +16,7 @@
 #include <cstring>
 #include <cwchar>
 #include <climits>
+#include <clocale>
 #include <cctype>
 #include <mutex>
 
@@ -309,7 +310,8 @@ static int getCharacter(EditLine*, wchar_t* c) {
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return static_cast<int>(r);
     count++;
-    size_t used = std::mbrtowc(c, bytes, count, &state);
+    // The state keeps the bytes of a character so far; each call gives it the next one.
+    size_t used = std::mbrtowc(c, bytes + count - 1, 1, &state);
     if (used == static_cast<size_t>(-2) && count < sizeof bytes) continue;
     if (used == static_cast<size_t>(-1) || used == static_cast<size_t>(-2)) *c = static_cast<unsigned char>(bytes[0]);
     return 1;
@@ -345,6 +347,9 @@ static unsigned char completeWord(EditLine* e, int) {
 }
 
 static bool startEditor() {
+  // The editor decodes and shows characters by the terminal's character set; only the
+  // character classes are taken from the environment, never number formats.
+  std::setlocale(LC_CTYPE, "");
   editor = el_init("w", stdin, stdout, stderr);
   if (!editor) return false;
   history_ = history_init();

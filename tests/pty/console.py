@@ -18,6 +18,7 @@ class Session:
         env = {k: v for k, v in os.environ.items() if k not in ("WHOME", "WSTD")}
         env["HOME"] = home
         env["TERM"] = "xterm"
+        env["LANG"] = "C.UTF-8"
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.execve(w, [w, *args], env)
@@ -186,6 +187,16 @@ def history_on_exit(w, home):
             fail(ending, "the history was not written")
 
 
+def bytes_typed(w, home):
+    s = Session(w, home)
+    s.expect(PROMPT, "first prompt")
+    s.send(b'#"caf\xc3\xa9"\n')
+    s.expect(rb"[\r\n]5\r?\n", "the two bytes of a character typed reach the line")
+    s.expect(PROMPT, "prompt before the end of input")
+    s.key(b"\x04")
+    s.finish()
+
+
 def completion(w, home):
     s = Session(w, home)
     s.expect(PROMPT, "first prompt")
@@ -240,6 +251,7 @@ with tempfile.TemporaryDirectory() as home:
     check("an interrupted loop keeps the workspace", lambda: interrupt_loop(w, home))
     check("an interrupted adverb inside a function", lambda: interrupt_adverb_and_function(w, home))
     check("the key at the prompt abandons the input", lambda: interrupt_at_prompt(w, home))
+    check("characters beyond ASCII are typed as they are", lambda: bytes_typed(w, home))
     if editor:
         check("Tab completes names", lambda: completion(w, home))
         check("the history is written however the session ends", lambda: history_on_exit(w, home))
