@@ -4,6 +4,7 @@
 #include "console/lineedit.h"
 
 #include <dirent.h>
+#include <langinfo.h>
 #include <errno.h>
 #include <poll.h>
 #include <pthread.h>
@@ -347,9 +348,11 @@ static unsigned char completeWord(EditLine* e, int) {
 }
 
 static bool startEditor() {
-  // The editor decodes and shows characters by the terminal's character set; only the
-  // character classes are taken from the environment, never number formats.
-  std::setlocale(LC_CTYPE, "");
+  // The editor decodes and shows characters by the terminal's character set when that is
+  // UTF-8, where the classes of single bytes stay those of the C locale; only the character
+  // classes are taken from the environment, never number formats.
+  if (!std::setlocale(LC_CTYPE, "") || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+    std::setlocale(LC_CTYPE, "C");
   editor = el_init("w", stdin, stdout, stderr);
   if (!editor) return false;
   history_ = history_init();
