@@ -4,26 +4,25 @@
 #include "console/lineedit.h"
 
 #include <dirent.h>
-#include <langinfo.h>
 #include <errno.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <climits>
-#include <clocale>
-#include <cctype>
 #include <mutex>
 
 #include "console/startup.h"
 #include "core/interrupt.h"
-#include "core/symbols.h"
 #include "eval/primitives.h"
 #include "eval/tree.h"
 #include "io/linereader.h"
@@ -106,8 +105,8 @@ static void addMatching(std::vector<std::string>& out, K dict, const std::string
   }
 }
 
-// The dictionary a dotted path names, walking entries only, so nothing is created and no
-// error is recorded.
+// The dictionary a dotted path names, comparing entry names as text: nothing is created,
+// interned or recorded as an error for a word that names nothing.
 static K walkPath(K from, const std::string& path) {
   K d = from;
   size_t p = 0;
@@ -116,9 +115,11 @@ static K walkPath(K from, const std::string& path) {
     if (q == std::string::npos) q = path.size();
     if (q > p) {
       if (d->t != T_DICT) return nullptr;
-      S component = spn(path.c_str() + p, static_cast<I>(q - p));
-      K e = component ? DE(d, component) : nullptr;
-      d = e ? EV(e) : nullptr;
+      std::string component = path.substr(p, q - p);
+      K next = nullptr;
+      for (I i = 0; i < d->n && !next; i++)
+        if (component == ES(DI(d, i))) next = EV(DI(d, i));
+      d = next;
     }
     p = q + 1;
   }
@@ -253,8 +254,12 @@ static I plainLine(S* s, I* n) {
     if (r > 0 && terminal) {
       std::string text(*s, static_cast<size_t>(r));
       if (stripEscapes(text)) {
+        // Only a build without an editor can be told to get one; with one, this terminal
+        // session merely has its output elsewhere.
         static bool told = false;
+#if !defined(W_HAVE_LIBEDIT) && !defined(W_HAVE_READLINE)
         if (!told) std::fputs("line editing needs libedit (libedit-dev); rebuild to get it\n", stderr);
+#endif
         told = true;
         std::memcpy(*s, text.c_str(), text.size() + 1);
         *n = static_cast<I>(text.size());
