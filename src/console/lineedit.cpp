@@ -256,11 +256,11 @@ static I plainLine(S* s, I* n) {
       if (stripEscapes(text)) {
         // Only a build without an editor can be told to get one; with one, this terminal
         // session merely has its output elsewhere.
-        static bool told = false;
 #if !defined(W_HAVE_LIBEDIT) && !defined(W_HAVE_READLINE)
+        static bool told = false;
         if (!told) std::fputs("line editing needs libedit (libedit-dev); rebuild to get it\n", stderr);
-#endif
         told = true;
+#endif
         std::memcpy(*s, text.c_str(), text.size() + 1);
         *n = static_cast<I>(text.size());
         r = *n;
