@@ -388,7 +388,10 @@ static I editLine(S* s, I* n, cS promptText) {
     std::fputc('\n', stdout);
     return LINE_INTERRUPTED;
   }
-  if (!got || count <= 0) return giveLine(s, n, ""), -1;
+  if (!got || count <= 0) {
+    std::fputc('\n', stdout);  // the shell's prompt then starts on a line of its own
+    return giveLine(s, n, ""), -1;
+  }
   std::string text(got, static_cast<size_t>(count));
   if (text.empty() || text.back() != '\n') text += '\n';
   if (text.size() > 1) history(history_, &event, H_ENTER, text.c_str());
