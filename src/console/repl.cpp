@@ -316,6 +316,12 @@ I line(FILE* f, S* a, I* n, PDA* p) {
     cd(result);
     if (lineDepth == 1) releaseDeferred();
     std::fflush(stdout);
+    if (interruptFlag) {
+      // The key cut a write of the result to the terminal short: that is no failure of
+      // standard output.
+      interruptFlag = 0;
+      std::clearerr(stdout);
+    }
     if (fWksp) { memoryReport(); fWksp = 0; }
   }
 report_error:
