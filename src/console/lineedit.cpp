@@ -42,6 +42,11 @@ namespace w {
 static pthread_t consoleThread;
 static volatile sig_atomic_t haveConsoleThread = 0;
 
+// Key presses counted apart from the flag, so a wait for input sees the key even when the
+// code it calls while waiting (serving connections) took the flag.
+static volatile sig_atomic_t keyPresses = 0;
+static sig_atomic_t pressesSeen = 0;
+
 // Only raises the flag. Another thread that catches the signal hands it on to the console's
 // thread, whose wait for input must end.
 static void handle_SIGINT(int) {
@@ -50,6 +55,7 @@ static void handle_SIGINT(int) {
     pthread_kill(consoleThread, SIGINT);
   } else {
     interruptFlag = 1;
+    keyPresses = keyPresses + 1;
   }
   errno = saved;
 }
@@ -65,11 +71,19 @@ void installInterruptHandler() {
   sigaction(SIGINT, &action, nullptr);
 }
 
+// True once for a key pressed since the console began to wait for this line.
+static bool keyPressed() {
+  if (keyPresses == pressesSeen && !interruptFlag) return false;
+  pressesSeen = keyPresses;
+  interruptFlag = 0;
+  return true;
+}
+
 // Waits until standard input is readable: 1, or 0 when the interrupt key came first. With a
 // timeout, connections are served each time it passes.
 static int waitForInput(int timeoutMs) {
   for (;;) {
-    if (takeInterrupt()) return 0;
+    if (keyPressed()) return 0;
     pollfd p{0, POLLIN, 0};
     int r = poll(&p, 1, timeoutMs);
     if (r > 0) return 1;
@@ -234,7 +248,7 @@ static bool bufferedInput(FILE* f) {
 static I plainLine(S* s, I* n) {
   bool terminal = isatty(0);
   for (;;) {
-    if (takeInterrupt()) {
+    if (keyPressed()) {
       std::fputc('\n', stdout);
       return LINE_INTERRUPTED;
     }
@@ -505,6 +519,7 @@ bool lineEditing() {
 }
 
 I readConsoleLine(S* s, I* n, cS promptText) {
+  pressesSeen = keyPresses;  // keys the evaluation of earlier lines has answered
   if (lineEditing()) return editLine(s, n, promptText);
   return plainLine(s, n);
 }
