@@ -408,7 +408,10 @@ static I editLine(S* s, I* n, cS promptText) {
   }
   std::string text(got, static_cast<size_t>(count));
   if (text.empty() || text.back() != '\n') text += '\n';
-  if (text.size() > 1) history(history_, &event, H_ENTER, text.c_str());
+  if (text.size() > 1) {
+    history(history_, &event, H_ENTER, text.c_str());
+    saveHistory();  // at once, so a session that is killed or hung up keeps it too
+  }
   return giveLine(s, n, text);
 }
 
@@ -499,7 +502,10 @@ static I editLine(S* s, I* n, cS promptText) {
   }
   std::string text = lineRead;
   std::free(lineRead);
-  if (!text.empty()) add_history(text.c_str());
+  if (!text.empty()) {
+    add_history(text.c_str());
+    saveHistory();  // at once, so a session that is killed or hung up keeps it too
+  }
   return giveLine(s, n, text + "\n");
 }
 

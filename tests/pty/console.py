@@ -6,6 +6,7 @@ import os
 import pty
 import re
 import select
+import signal
 import sys
 import tempfile
 import time
@@ -68,7 +69,7 @@ class Session:
                 pass
             pid, status = os.waitpid(self.pid, os.WNOHANG)
             if pid:
-                return os.waitstatus_to_exitcode(status)
+                return os.waitstatus_to_exitcode(status)  # minus the signal that ended it
         try:
             state = open(f"/proc/{self.pid}/stat").read().split()[2]
         except OSError:
@@ -169,21 +170,25 @@ def interrupt_at_prompt(w, home):
 
 
 def history_on_exit(w, home):
-    """Every way of ending the session writes the history: _exit, and the exit after an error
-    in error mode 2."""
-    for ending, status in (("_exit 3", 3), ("\\e 2\n:[1.5;2;3]", 1)):
+    """Every way of ending the session keeps the history: _exit, the exit after an error in
+    error mode 2, and a hang-up of the terminal."""
+    endings = (("_exit 3", 3), ("\\e 2\n:[1.5;2;3]", 1), ("hangup", -signal.SIGHUP))
+    for number, (ending, status) in enumerate(endings):
         s = Session(w, home)
         s.expect(PROMPT, "first prompt")
-        s.send(f"r{status}:1\n")
+        s.send(f"ending{number}:1\n")
         s.expect(PROMPT, "after the assignment")
-        for line in ending.split("\n"):
-            s.send(line + "\n")
-            time.sleep(0.1)
+        if ending == "hangup":
+            os.kill(s.pid, signal.SIGHUP)
+        else:
+            for line in ending.split("\n"):
+                s.send(line + "\n")
+                time.sleep(0.1)
         got = s.finish()
         if got != status:
             fail(ending, f"status {got}, expected {status}")
         history = open(os.path.join(home, ".w_history"), errors="replace").read()
-        if f"r{status}:1" not in history:
+        if f"ending{number}:1" not in history:
             fail(ending, "the history was not written")
 
 
