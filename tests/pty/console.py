@@ -7,6 +7,7 @@ import pty
 import re
 import select
 import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -202,6 +203,24 @@ def bytes_typed(w, home):
     s.finish()
 
 
+def serving_while_idle(w, home):
+    """While the console waits for a line, another interpreter's requests are answered."""
+    s = Session(w, home, ("-b", "-i", "0"))
+    port = s.expect(rb"(\d+)\r?\n", "the listening port").group(1).decode()
+    s.expect(PROMPT, "first prompt")
+    s.send("served:0\n")
+    s.expect(PROMPT, "after the assignment")
+    peer = subprocess.run([w, "-b"], input=f'h:3:(`localhost;{port})\nh 4:"served:41+1"\n'.encode(),
+                          capture_output=True, timeout=TIMEOUT)
+    if b"42" not in peer.stdout:
+        fail("peer", f"no answer: {peer.stdout!r} {peer.stderr!r}")
+    s.send("served\n")
+    s.expect(rb"42\r?\n", "the value the peer set is here")
+    s.expect(PROMPT, "prompt before the end of input")
+    s.key(b"\x04")
+    s.finish()
+
+
 def completion(w, home):
     s = Session(w, home)
     s.expect(PROMPT, "first prompt")
@@ -257,6 +276,7 @@ with tempfile.TemporaryDirectory() as home:
     check("an interrupted adverb inside a function", lambda: interrupt_adverb_and_function(w, home))
     check("the key at the prompt abandons the input", lambda: interrupt_at_prompt(w, home))
     check("characters beyond ASCII are typed as they are", lambda: bytes_typed(w, home))
+    check("connections are served while the console waits", lambda: serving_while_idle(w, home))
     if editor:
         check("Tab completes names", lambda: completion(w, home))
         check("the history is written however the session ends", lambda: history_on_exit(w, home))
