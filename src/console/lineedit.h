@@ -12,8 +12,8 @@ namespace w {
 // What readConsoleLine returns when the interrupt key abandoned the line being typed.
 constexpr I LINE_INTERRUPTED = -2;
 
-// SIGINT raises interruptFlag and makes a wait for console input return; called once, on the
-// thread that reads the console.
+// SIGINT raises interruptFlag and makes a wait for console input return. Called at start-up
+// and by the loop that reads the console, on its thread: the key is handed on to that thread.
 void installInterruptHandler();
 
 // One line of standard input with its newline in a fresh heap string *s: the length, -1 at

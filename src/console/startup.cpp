@@ -144,12 +144,10 @@ static void exitAfterEvaluation(K result) {
   cd(result);
   std::fflush(stdout);
   if (valueReport != stdout && valueReport != stderr) std::fflush(valueReport);
-  if (compilerReportLength > 0) {
-    std::fputs(compilerReport, stderr);
-  } else if (failed) {
-    std::fprintf(stderr, "%s %s\n", errmsg, "error");
-  }
-  std::exit(failed || compilerReportLength > 0 ? 1 : 0);
+  bool reported = compilerReportLength > 0;
+  if (reported) std::fputs(compilerReport, stderr);
+  if (failed && !(reported && std::strcmp(errmsg, "value") == 0)) std::fprintf(stderr, "%s %s\n", errmsg, "error");
+  std::exit(failed ? 1 : 0);
 }
 
 I args(int n, S* v) {
