@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Runs w under a pseudo-terminal, as a person at a terminal would: the interrupt key during a
-loop and at the prompt, the prompt at suspension depth, history and name completion.
-Usage: console.py path/to/w; exits 0 when every check passed."""
+loop and at the prompt, the prompt at suspension depth, history, name completion, serving
+connections while waiting.
+Usage: console.py path/to/w EDITOR, EDITOR being the build's line editor (libedit, readline or
+plain); exits 0 when every check passed."""
 import os
 import pty
 import re
@@ -23,7 +25,10 @@ class Session:
         env["LANG"] = "C.UTF-8"
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
-            os.execve(w, [w, *args], env)
+            try:
+                os.execve(w, [w, *args], env)
+            finally:
+                os._exit(127)
         self.seen = b""
 
     def expect(self, pattern, what):
