@@ -9,6 +9,7 @@
 #include "parse/recur.h"
 #include "core/interrupt.h"
 #include "core/clone.h"
+#include "core/interrupt.h"
 #include "eval/apply.h"
 #include "eval/primitives.h"
 #include "eval/tree.h"
@@ -274,6 +275,7 @@ static K ex0(V* v, I r, K k) {
       // if, while and do: the first statement is the condition or count, the rest the body.
       bool hasBody = starts.size() > 1;
       for (;;) {
+        if (takeInterrupt()) return kerr("break");
         I position = 0, count = 0;
         K c = ex1(v, k, &position, n, 1);
         if (!c) return nullptr;
@@ -282,6 +284,7 @@ static K ex0(V* v, I r, K k) {
         if (!conditionValue(c, &count)) return nullptr;
         I runs = r == 7 ? count : count ? 1 : 0;
         for (I j = 0; hasBody && j < runs; j++) {
+          if (takeInterrupt()) return kerr("break");
           K body = runSequence(v, n, starts, 1, k);
           if (!body || unwinding()) return body;
           release(body);
@@ -1269,6 +1272,7 @@ struct Runner {
       default: {
         bool hasBody = h->statements > 1;
         for (;;) {
+          if (takeInterrupt()) return boxed(kerr("break"));
           I count = 0;
           Val c = statement(st[0], st[0].rest);
           if (!c.k) return boxed(nullptr);
@@ -1283,7 +1287,6 @@ struct Runner {
             drop(body);
           }
           if (mode != 6 || !count) return boxed(_n());
-          if (takeInterrupt()) return boxed(kerr("break"));
         }
       }
     }

@@ -70,21 +70,24 @@ k:{(x; :[x>2; :99; 0]; 3)}; (k 3; k 1)
 (3 99 3
  1 0 3)
 
-### an error in a loop or deep in a recursion stops the line and shows where
+### an error in a loop stops the line and shows where
+@status 1
 i:0; while[i<3; i+:`a]
 ---
 type error
 i:0; while[i<3; i+:`a]
                  ^
 
-### an error deep in a recursion
+### an error deep in a recursion shows the failing body
+@status 1
 g:{:[x<1; `a+1; g x-1]}; g 3
 ---
 type error
-g:{:[x<1; `a+1; _f x-1]}; g 3
-            ^
+:[x<1; `a+1; _f x-1]
+         ^
 
 ### a condition that is not an integer
+@status 1
 while[1.5; 2]
 ---
 type error
