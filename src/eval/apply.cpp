@@ -438,8 +438,6 @@ K callFunction(K f, K args, I valenceOfF) {
 
 }  // namespace
 
-K applyLambda(K f, K* argv, I argc) { return callLambda(f, argv, argc); }
-
 K applyFromStatement(K f, K* argv, I argc) {
   if (stk > MAX_CALLS) return kerr("stack");
   stk++;

@@ -14,10 +14,8 @@ inline V* codeItems(K code) { return reinterpret_cast<V*>(kS(code)); }
 [[nodiscard]] K dv_ex(K a, V* p, K b);        // the item at p, with its adverbs before it
 [[nodiscard]] K bv_ex(V* p, K k);             // an adverb applied to bracket arguments
 
-// A plain lambda (no bound arguments, argc equal to its parameter count) called with the
-// arguments in argv, as a bracket call does; the second also counts the call as an operand
-// application does. Both borrow argv.
-[[nodiscard]] K applyLambda(K f, K* argv, I argc);
+// A plain lambda (no bound arguments, argc equal to its parameter count) applied to the
+// arguments in argv as an operand is, counting the call; argv is borrowed.
 [[nodiscard]] K applyFromStatement(K f, K* argv, I argc);
 // A lambda call in its steps, for callers that run the body themselves: enterLambda checks
 // the limits, moves a running call's values aside and binds the arguments (false on error,

@@ -697,15 +697,13 @@ struct Node {
 
 struct Stmt {
   int32_t start;  // item index in the unit
-  int32_t rest;   // items from start to the end of the unit
-  int32_t root;   // its node, or -1 for the general machinery
-  int32_t pad;
+  int32_t root;   // its node
   V* at;
 };
 
 struct PlanHeader {
   K code;         // the item vector it was made from
-  int32_t statements, argumentStatements, nodes, pad;
+  int32_t statements, argumentStatements, nodes;
 };
 
 constexpr int32_t MAX_BRACKET_ARGS = 8;
@@ -771,7 +769,7 @@ int32_t compileOperand(Builder& b, V* at) {
         node.sepAfter = at[1] != nullptr;
         node.args = static_cast<int32_t>(b.arguments.size());
         node.nargs = static_cast<int32_t>(starts.size());
-        for (V* w : starts) b.arguments.push_back(Stmt{static_cast<int32_t>(w - ai), 0, -1, 0, w});
+        for (V* w : starts) b.arguments.push_back(Stmt{static_cast<int32_t>(w - ai), -1, w});
         for (int32_t j = 0; j < node.nargs; j++) {
           int32_t root = compileStatement(b, starts[static_cast<size_t>(j)]);
           b.arguments[static_cast<size_t>(node.args + j)].root = root;
@@ -884,11 +882,8 @@ PlanHeader* makePlan(K x) {
   I start = 0;
   for (I i = 0;; i++) {
     if (v[i] && !bk(v[i])) continue;
-    b.statements.push_back(Stmt{static_cast<int32_t>(start), 0, -1, 0, v + start});
-    if (!v[i]) {
-      for (Stmt& s : b.statements) s.rest = static_cast<int32_t>(i - s.start);
-      break;
-    }
+    b.statements.push_back(Stmt{static_cast<int32_t>(start), -1, v + start});
+    if (!v[i]) break;
     start = i + 1;
   }
   for (size_t s = 0; s < b.statements.size(); s++) b.statements[s].root = compileStatement(b, b.statements[s].at);
@@ -987,11 +982,7 @@ struct Runner {
     return boxed(z);
   }
 
-  Val statement(const Stmt& s, I rest) {
-    if (s.root >= 0) return node(s.root);
-    I position = 0;
-    return boxed(ex1(s.at, nullptr, &position, rest, 1));
-  }
+  Val statement(const Stmt& s) { return node(s.root); }
 
   // The commonest nodes inline; everything else out of line, so that this stays small.
   Val node(int32_t index) {
@@ -1233,7 +1224,7 @@ struct Runner {
     for (int32_t s = from; s < h->statements; s++) {
       drop(z);
       frg++;
-      z = statement(st[s], st[s].rest);
+      z = statement(st[s]);
       if (--frg == 0) clearEnclosing();
       if (!z.k) return z;
       if (!isUnboxed(z) && isSeparatorValue(z.k)) z.k = _n();
@@ -1254,7 +1245,7 @@ struct Runner {
       case 0: return sequence(0);
       case 4: {
         for (int32_t s = 0; s < h->statements; s += 2) {
-          Val c = statement(st[s], st[s].rest);
+          Val c = statement(st[s]);
           if (!c.k) return boxed(nullptr);
           if (!isUnboxed(c) && isSeparatorValue(c.k)) c.k = _n();
           if (unwinding()) return c;
@@ -1262,7 +1253,7 @@ struct Runner {
           I truth = 0;
           if (!condition(c, &truth)) return boxed(nullptr);
           if (truth) {
-            Val t = statement(st[s + 1], st[s + 1].rest);
+            Val t = statement(st[s + 1]);
             if (!isUnboxed(t) && isSeparatorValue(t.k)) return boxed(_n());
             return t;
           }
@@ -1274,7 +1265,7 @@ struct Runner {
         for (;;) {
           if (takeInterrupt()) return boxed(kerr("break"));
           I count = 0;
-          Val c = statement(st[0], st[0].rest);
+          Val c = statement(st[0]);
           if (!c.k) return boxed(nullptr);
           if (!isUnboxed(c) && isSeparatorValue(c.k)) c.k = _n();
           if (unwinding()) return c;
