@@ -814,6 +814,7 @@ int32_t compileRest(Builder& b, V* v) {
     node.op = modified ? fastOp(e1) : OP_NONE;
     node.at = v;
     node.right = compileStatement(b, v + (modified ? 3 : 2));
+    node.simple = b.nodes[static_cast<size_t>(node.right)].kind == N_VAR && (!modified || node.op);
     return b.add(node);
   }
   if (adverbClass(e1)) return b.general(N_EX2, v);
@@ -898,6 +899,8 @@ PlanHeader* makePlan(K x) {
       n.slot = static_cast<K*>(*b.nodes[static_cast<size_t>(n.left)].at);
       n.slot2 = static_cast<K*>(*b.nodes[static_cast<size_t>(n.right)].at);
     }
+    if ((n.kind == N_ASSIGN || n.kind == N_MODIFY) && n.simple)
+      n.slot2 = static_cast<K*>(*b.nodes[static_cast<size_t>(n.right)].at);
   }
   size_t bytes = sizeof(PlanHeader) + (b.statements.size() + b.arguments.size()) * sizeof(Stmt) +
                  b.nodes.size() * sizeof(Node);
@@ -992,9 +995,23 @@ struct Runner {
       if (x && x->t == T_INT && !(n.sepAfter && fer == 2 && !fCheck)) return unboxed(Ik(x));
     } else if (n.simple) {
       I a, b;
-      if (intIn(n.slot, &a) && intIn(n.slot2, &b)) {
-        recordRow(n.at[1]);
-        return unboxed(compute(n.op, a, b));
+      if (n.kind == N_DYAD) {
+        if (intIn(n.slot, &a) && intIn(n.slot2, &b)) {
+          recordRow(n.at[1]);
+          return unboxed(compute(n.op, a, b));
+        }
+      } else {
+        // An integer variable set from, or changed by, an integer variable or constant: the
+        // atom that nothing else holds takes the new value where it is.
+        K t = *n.slot;
+        if (t && t->t == T_INT && rc(t) == 1 && intIn(n.slot2, &b) && fer <= 0) {
+          if (n.kind == N_MODIFY) {
+            recordRow(n.at[1]);
+            b = compute(n.op, Ik(t), b);
+          }
+          Ik(t) = b;
+          return unboxed(b);
+        }
       }
     }
     return general(n);
