@@ -15,7 +15,7 @@ namespace w {
 
 namespace {
 
-constexpr I MAX_CALLS = 2000000;
+constexpr I MAX_CALLS = MAX_NESTED_CALLS;
 
 // Atoms (and dictionaries, nil, functions) are one item; vectors and lists have n items.
 bool isAtom(K x) { return x->t > 0; }

@@ -18,7 +18,7 @@ namespace w {
 namespace {
 
 constexpr I MAX_COPY_DEPTH = 501;
-constexpr I MAX_CALLS = 2000000;
+constexpr I MAX_CALLS = MAX_NESTED_CALLS;
 constexpr I MAX_BODIES = 1000;
 
 K slotValue(V p) { return *static_cast<K*>(p); }

@@ -6,6 +6,9 @@
 
 namespace w {
 
+// More calls than this nested on one thread fail with "stack".
+inline constexpr I MAX_NESTED_CALLS = 2000000;
+
 // Items of compiled code live in the S slots of a type -4 vector.
 inline V* codeItems(K code) { return reinterpret_cast<V*>(kS(code)); }
 
@@ -28,7 +31,6 @@ bool enterLambda(K f, K* argv, I argc, I* parked, bool move);
 void releaseRetiredBodies();
 [[nodiscard]] K finishBody(K f, K z, K first);
 void leaveLambda(K f, I parked);
-inline constexpr I MAX_NESTED_CALLS = 2000000;
 
 // Notes the primitive row q as applied, for pointing at it after an error.
 void record(V q);
