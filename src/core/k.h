@@ -59,8 +59,10 @@ enum TYPE_SEVEN_MEMBERS : int {
 };
 inline K& kVK(K f, int slot) { return reinterpret_cast<K*>(kV(f))[slot]; }
 
-// Reference count and size class. Bits 0-5 of _c hold the class; bit 7 marks a dictionary that
-// names have been resolved through, whose entries compiled code may point into.
+// Reference count and size class. Bits 0-5 of _c hold the class; bit 6 marks a dictionary
+// that has a key index beside it; bit 7 marks a dictionary that names have been resolved
+// through, whose entries compiled code may point into.
+constexpr I INDEXED_DICTIONARY = 64;
 constexpr I NAMED_DICTIONARY = 128;
 inline I rc(K x) { return static_cast<I>(static_cast<uint64_t>(x->_c) >> 8); }
 inline int kclass(K x) { return static_cast<int>(x->_c & 63); }
@@ -90,8 +92,21 @@ constexpr int KP_MAX = 26;  // largest pooled class; larger objects are mapped a
 // As newK for a vector of numbers, characters or symbols whose every element the caller
 // writes at once: the data is not cleared (a string still gets its NUL).
 [[nodiscard]] K newKraw(I t, I n);
-K ci(K x);   // one more reference, deep for lists and dictionaries; returns x
-K cd(K x);   // one reference less, deep; frees at zero; x while alive, null once freed
+// Counts are shallow: an object's count is the number of its direct holders, and a container
+// lets go of its items only when it is freed itself.
+inline K ci(K x) {  // one more reference; returns x
+  if (x) x->_c += 256;
+  return x;
+}
+K releaseLast(K x);
+inline K cd(K x) {  // one reference less; frees at zero; x while alive, null once freed
+  if (!x) return x;
+  if (x->_c >= 512) {
+    x->_c -= 256;
+    return x;
+  }
+  return releaseLast(x);
+}
 void mrc(K x, I c);
 [[nodiscard]] I kexpander(K* p, I n);
 void repool(V v, int r);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/clone.h"
+#include "core/dictindex.h"
 #include "eval/apply.h"
 #include "eval/execute.h"
 #include "eval/index.h"
@@ -110,8 +111,9 @@ K apply(const Amender& m, K old, K y) {
 }
 
 // Makes *p safe to change in place: a value held elsewhere too is replaced by a shallow copy
-// whose items are shared, each gaining a reference. Counting is deep, so an item of a list held
-// once is itself held once unless something else holds it as well.
+// whose items are shared, each gaining a reference. Counts are shallow, so this is right only
+// for a holder that is itself held once all the way up from the name being amended: every
+// amend owns each level in turn on its way down.
 bool own(K* p) {
   K x = *p;
   if (rc(x) <= 1 || x->t == T_NIL || isPlainAtom(x)) return true;
@@ -258,11 +260,7 @@ bool amendSlots(const std::vector<K*>& slots, K y, bool split, const Amender& m)
   return false;
 }
 
-I entryPlace(K d, S key) {
-  for (I j = 0; j < d->n; j++)
-    if (ES(DI(d, j)) == key) return j;
-  return -1;
-}
+I entryPlace(K d, S key) { return dictFind(d, key); }
 
 // Takes back the entries an amend created in *p (all after the first `before`), or the whole
 // dictionary when *p was nil before.

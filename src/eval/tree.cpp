@@ -7,15 +7,15 @@
 #include <cstdlib>
 
 #include "core/clone.h"
+#include "core/dictindex.h"
 #include "core/symbols.h"
 
 namespace w {
 
 K DE(K d, S b) {
   if (!d || d->t != T_DICT) return nullptr;
-  for (I i = 0; i < d->n; i++)
-    if (ES(DI(d, i)) == b) return DI(d, i);
-  return nullptr;
+  I i = dictFind(d, b);
+  return i < 0 ? nullptr : DI(d, i);
 }
 
 K lookup(K a, S b) {
