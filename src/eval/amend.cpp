@@ -618,4 +618,50 @@ I amendInPlace(K* g, K b, K c, K y) {
 
 K dot_tetradic_2(K* g, K b, K c, K y) { return amendInPlace(g, b, c, y) ? ci(*g) : nullptr; }
 
+I appendInPlace(K* p, K y) {
+  K x = *p;
+  if (!x || !y || rc(x) != 1) return 0;
+  I t = x->t;
+  if (t < -T_SYM || t > T_LIST) return 0;
+  if (t < 0 && y->t == -t && sz(t, x->n + 1) <= (I(1) << kclass(x))) {
+    // One element into room the block already has: the common step of a loop.
+    I n = x->n;
+    switch (t) {
+      case -T_INT: kI(x)[n] = Ik(y); break;
+      case -T_FLOAT: kF(x)[n] = Fk(y); break;
+      case -T_CHAR: kC(x)[n] = Ck(y); kC(x)[n + 1] = 0; break;
+      default: kS(x)[n] = Sk(y); break;
+    }
+    x->n = n + 1;
+    return 1;
+  }
+  if (t < 0) {
+    // x,y keeps x's type when y is of the same kind, or is empty.
+    if (y->t == t) return !y->n || kapn(p, kV(y), y->n) ? 1 : -1;
+    if (y->t == -t) return kapn(p, kV(y), 1) ? 1 : -1;
+    if (x->n && y->t <= 0 && !y->n) return 1;
+    return 0;
+  }
+  if (y->t == T_LIST) return !y->n || kapn(p, kK(y), y->n) ? 1 : -1;
+  // An empty general list takes on the type of an atom or vector joined to it.
+  if (!x->n) return 0;
+  if (y->t >= T_INT && y->t <= T_SYM) return kapn(p, &y, 1) ? 1 : -1;
+  if (y->t >= -T_SYM && y->t < 0) {
+    I m = x->n, n = y->n;
+    if (!kexpander(p, m + n)) return -1;
+    x = *p;
+    for (I i = 0; i < n; i++) {
+      if ((kK(x)[m + i] = itemAtIndex(y, i))) continue;
+      while (i-- > 0) {
+        cd(kK(x)[m + i]);
+        kK(x)[m + i] = nullptr;
+      }
+      return -1;
+    }
+    x->n = m + n;
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace w
