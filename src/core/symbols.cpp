@@ -157,6 +157,18 @@ static void reindex(Head* h, uint64_t wanted) {
   indexTree(h, &h->node);
 }
 
+// Doubles the index, moving the old places over with their hashes rather than walking the tree.
+static void grow(Head* h) {
+  IndexEntry* old = h->lookup;
+  uint64_t oldCapacity = h->capacity;
+  h->capacity = 2 * oldCapacity;
+  h->lookup = static_cast<IndexEntry*>(alloc(h->capacity * sizeof(IndexEntry)));
+  h->filled = 0;
+  for (uint64_t i = 0; i < oldCapacity; i++)
+    if (old[i].text) indexPlace(h, old[i].hash, old[i].text);
+  std::free(old);
+}
+
 static S intern(cS s, size_t len) {
   Head* h = headOf(SYMBOLS);
   if (!h->lookup) reindex(h, 0);
@@ -165,8 +177,8 @@ static S intern(cS s, size_t len) {
     if (h->lookup[i].hash == hash && compare(s, len, h->lookup[i].text) == 0) return h->lookup[i].text;
   S text = insert(s, len);
   if (!text) return nullptr;
-  if (2 * (h->filled + 1) > h->capacity) reindex(h, h->filled + 1);
-  else indexPlace(h, hash, text);
+  if (2 * (h->filled + 1) > h->capacity) grow(h);
+  indexPlace(h, hash, text);
   return text;
 }
 
