@@ -534,14 +534,9 @@ static K assign(V* v, K k) {
     *target = y ? y : _n();
     return ci(*target);
   }
-  if (!cirRef(t, y)) {
-    if (t && t->t != T_NIL && rc(t) > 1) {
-      K copy = kclone(t);
-      if (!copy) { release(y); cd(index); return nullptr; }
-      cd(t);
-      *target = copy;
-    }
-  } else {
+  // A shared target needs no copy here: the amend copies, level by level, just the path it
+  // changes.
+  if (cirRef(t, y)) {
     K copy = kclone(y);
     release(y);
     if (!copy) { cd(index); return nullptr; }
