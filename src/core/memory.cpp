@@ -1,4 +1,4 @@
-// Size-classed block pools, individually mapped large objects, deep reference counting and
+// Size-classed block pools, individually mapped large objects, release of dead objects and
 // the memory statistics. Every object block passes through takeBlock/putBlock, the one funnel
 // that the checked builds can make fail or turn into separate heap blocks.
 #include <sys/mman.h>

@@ -427,7 +427,15 @@ static K pendingArgument(K k) {
 // x,y for a statement x:x,y whose target is the slot x: when only the slot holds x it grows
 // where it stands, and the result is the slot's value again.
 static bool joinsOntoItself(V* w, V target) {
-  return w[0] == target && w[1] == offsetJoin && w[2] && !bk(w[2]) && !adverbClass(w[2]);
+  if (w[0] != target || w[1] != offsetJoin || !w[2] || bk(w[2]) || adverbClass(w[2])) return false;
+  // As ex1 reads the statement: one that ends in a verb forms a derived verb instead.
+  I count = 0;
+  while (w[count] && !bk(w[count])) {
+    count++;
+    if (w[count - 1] == offsetColon) break;
+  }
+  V last = w[count - 1];
+  return !VA(last) || last == offsetColon;
 }
 
 static K joinOnto(V* w, K k, K* target) {
