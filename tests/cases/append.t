@@ -2,11 +2,29 @@
 # it stands or is copied, in loops and functions.
 
 ### the result takes the type join gives, case by case
-a:!0; a,:1; b:!0; b,:"x"; c:1 2; c,:(); d:(); d,:1; e:(); e,:,"ab"; f:(1;"x"); f,:2 3; z:0
-g:"ab"; g,:"c"; g:g,"de"
+a:b:!0
+c:1 2
+d:e:()
+f:(1;"x")
+g:"ab"
+a,:1
+b,:"x"
+c,:()
+d,:1
+e,:,"ab"
+f,:2 3
+g,:"c"
+g:g,"de"
 (a;b;c;d;e;f;g)
 (4: a; 4: b; 4: c; 4: d; 4: e; 4: f)
 ---
+,1
+,"x"
+1 2
+,1
+,"ab"
+(1;"x";2;3)
+"abc"
 (,1
  ,"x"
  1 2
@@ -39,7 +57,10 @@ x
 1 2,+
 
 ### a value of another type turns a vector into a list
-x:1 2; x,:`a; x:x,"b"
+x:1 2
+x,:`a
+x:x,"b"
 x
 ---
+(1;2;`a)
 (1;2;`a;"b")
