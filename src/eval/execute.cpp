@@ -479,7 +479,10 @@ static K assign(V* v, K k) {
       if (!index) return nullptr;
     }
   } else {
-    index = newK(0, 0);
+    // The empty path is never changed, so one shared object serves every whole assignment.
+    static K emptyPath = nullptr;
+    if (!emptyPath && !(emptyPath = newK(0, 0))) return nullptr;
+    index = ci(emptyPath);
     if (!index) return nullptr;
   }
   if (!isSlot(targetItem) || targetItem == static_cast<V>(&NIL)) { cd(index); return kerr("value"); }
