@@ -15,13 +15,20 @@ namespace {
 
 constexpr I INDEX_FROM = 12;  // smaller dictionaries are searched directly
 
+// A key and its entry's position + 1; 0 marks an empty place. The key is kept here so that a
+// search touches the entries only at a match.
+struct Place {
+  S key;
+  I pos;
+};
+
 struct Index {
   K dict;
   K last;      // the entry at covered - 1 when the index last caught up
   I covered;   // entries 0 .. covered - 1 are in the table
   int bits;    // the table has 2^bits places
   I used;
-  I* table;    // position + 1 of an entry, 0 for an empty place
+  Place* table;
 };
 
 inline uint64_t mix(const void* p) {
@@ -106,13 +113,13 @@ inline I placeOf(const Index* x, S s) { return static_cast<I>(mix(s) >> (64 - x-
 void enter(Index* x, K d, S s, I pos) {
   I mask = (I(1) << x->bits) - 1;
   for (I h = placeOf(x, s);; h = (h + 1) & mask) {
-    I p = x->table[h];
-    if (!p) {
-      x->table[h] = pos + 1;
+    Place& p = x->table[h];
+    if (!p.pos) {
+      p = {s, pos + 1};
       x->used++;
       return;
     }
-    if (keyAt(d, p - 1) == s) return;
+    if (p.key == s && keyAt(d, p.pos - 1) == s) return;
   }
 }
 
@@ -120,7 +127,7 @@ void enter(Index* x, K d, S s, I pos) {
 bool resize(Index* x, I count) {
   int bits = 4;
   while ((I(1) << bits) < 2 * count) bits++;
-  I* table = static_cast<I*>(std::calloc(static_cast<size_t>(1) << bits, sizeof(I)));
+  Place* table = static_cast<Place*>(std::calloc(static_cast<size_t>(1) << bits, sizeof(Place)));
   if (!table) return false;
   std::free(x->table);
   x->table = table;
@@ -181,9 +188,9 @@ I dictFind(K d, S s) {
   if (!x || !catchUp(x, d)) return scan(d, s);
   I mask = (I(1) << x->bits) - 1;
   for (I h = placeOf(x, s);; h = (h + 1) & mask) {
-    I p = x->table[h];
-    if (!p) return -1;
-    if (keyAt(d, p - 1) == s) return p - 1;
+    const Place& p = x->table[h];
+    if (!p.pos) return -1;
+    if (p.key == s && keyAt(d, p.pos - 1) == s) return p.pos - 1;
   }
 }
 

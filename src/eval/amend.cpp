@@ -291,7 +291,7 @@ bool entriesFor(K* p, const S* keys, I n, std::vector<I>& places) {
   for (I k = 0; k < n; k++) {
     I j = (*p)->t == T_DICT ? entryPlace(*p, keys[k]) : -1;
     if (j < 0) {
-      if (!lookupEntryOrCreate(p, keys[k])) return false;
+      if (!newEntryIn(p, keys[k])) return false;
       j = (*p)->n - 1;
     }
     places[static_cast<size_t>(k)] = j;

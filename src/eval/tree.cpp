@@ -29,6 +29,10 @@ K lookupEntryOrCreate(K* p, S k) {
     K e = DE(*p, k);
     if (e) return e;
   }
+  return newEntryIn(p, k);
+}
+
+K newEntryIn(K* p, S k) {
   if (!*k) { kerr("type"); return nullptr; }
   if (std::strchr(k, '.')) { kerr("domain"); return nullptr; }
   K e = newEntry(k);

@@ -18,6 +18,7 @@ K DE(K d, S b);                           // the entry with key b, or null (borr
 K lookup(K a, S b);                       // the value of entry b (borrowed), or nil
 K lookupEntryOrCreate(K* p, S k);         // borrowed; created in *p when missing
 K* lookupEVOrCreate(K* p, S k);
+K newEntryIn(K* p, S k);                  // borrowed; k known to be missing from *p
 K* denameD(K* d, cS t, I create);         // resolve a dotted name from slot d
 K* denameS(cS dir_string, cS t, I create);
 [[nodiscard]] S glueSS(cS c, cS d);       // heap string "c.d"
