@@ -17,6 +17,7 @@
 #include "eval/primitives.h"
 #include "io/network.h"
 #include "io/print.h"
+#include "io/server.h"
 #include "sys/clock.h"
 #include "sys/random.h"
 
@@ -95,7 +96,7 @@ void boilerplate() {
 }
 
 void help() {
-  std::fputs("usage: w [-b|-f|-v|-h|-e|-x] [input files...]\n"
+  std::fputs("usage: w [-b|-f|-v|-h|-e|-x|-i] [input files...]\n"
              "No parameters starts REPL-mode.\n"
              "Options:\n"
              "-b - Don't display boilerplate.\n"
@@ -103,7 +104,8 @@ void help() {
              "-v - Display copyright/version info and exit.\n"
              "-h - Display this message and exit.\n"
              "-e <exp> - Evaluate expression  and exit.\n"
-             "-x <exp> - Evaluate expression, output result and exit.\n",
+             "-x <exp> - Evaluate expression, output result and exit.\n"
+             "-i [host:]port - Listen for connections (this machine only unless a host is named).\n",
              stdout);
 }
 
@@ -152,7 +154,7 @@ I args(int n, S* v) {
   bool banner = true;
   int c;
   opterr = 1;
-  while ((c = getopt(n, v, "+f:e:x:bvh")) != -1) {
+  while ((c = getopt(n, v, "+f:e:x:bvhi:")) != -1) {
     switch (c) {
       case 'b': banner = false; break;
       case 'e': {
@@ -181,6 +183,7 @@ I args(int n, S* v) {
         exitAfterEvaluation(r);
         break;
       }
+      case 'i': if (!listenOn(optarg)) std::exit(1); break;
       case 'v': boilerplate(); std::fflush(stdout); std::exit(0);
       case 'h': boilerplate(); help(); std::fflush(stdout); std::exit(0);
       case '?': case ':': boilerplate(); help(); std::fflush(stdout); std::exit(1);
