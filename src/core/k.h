@@ -77,11 +77,23 @@ inline void treeChanged() { treeGeneration++; }
 // evaluation ends, so that slots compiled into the running code stay readable.
 void releaseDeferred();
 
-// Size arithmetic: element width, object size, block class.
-I bp(I t);
-I sz(I t, I n);
-int cl2(uint64_t k);
-int lsz(I k);
+// Size arithmetic: element width, object size, block class. Every allocation and append asks,
+// so they are inline.
+inline I bp(I t) {
+  switch (t < 0 ? -t : t) {
+    case 1: case 2: return 8;
+    case 3: return 1;
+    default: return static_cast<I>(sizeof(V));
+  }
+}
+inline I sz(I t, I n) {
+  if (t == T_FUNC) return static_cast<I>(sizeof(k0) + TYPE_SEVEN_SIZE * sizeof(V));
+  if (t == T_NIL) return static_cast<I>(sizeof(k0));
+  return static_cast<I>(sizeof(k0)) + n * bp(t) + ((t == 3 || t == -3) ? 1 : 0);
+}
+// The smallest e with 2^e >= k; -1 for 0.
+inline int cl2(uint64_t k) { return k == 0 ? -1 : k == 1 ? 0 : 64 - __builtin_clzll(k - 1); }
+inline int lsz(I k) { return k <= 64 ? 6 : cl2(static_cast<uint64_t>(k)); }
 
 // Memory pools and their statistics (bytes).
 extern I PG;

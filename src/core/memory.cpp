@@ -33,29 +33,6 @@ static bool injectedFailure() {
   return false;
 }
 
-I bp(I t) {
-  switch (t < 0 ? -t : t) {
-    case 1: case 2: return 8;
-    case 3: return 1;
-    default: return static_cast<I>(sizeof(V));
-  }
-}
-
-I sz(I t, I n) {
-  if (t == T_FUNC) return static_cast<I>(sizeof(k0) + TYPE_SEVEN_SIZE * sizeof(V));
-  if (t == T_NIL) return static_cast<I>(sizeof(k0));
-  return static_cast<I>(sizeof(k0)) + n * bp(t) + ((t == 3 || t == -3) ? 1 : 0);
-}
-
-int cl2(uint64_t k) {
-  if (k == 0) return -1;
-  int e = 0;
-  while ((uint64_t(1) << e) < k) e++;
-  return e;
-}
-
-int lsz(I k) { return k <= 64 ? 6 : cl2(static_cast<uint64_t>(k)); }
-
 static void noteUsed(F bytes) {
   mUsed += bytes;
   if (mUsed > mMax) mMax = mUsed;
