@@ -110,6 +110,13 @@ K apply(const Amender& m, K old, K y) {
   return z;
 }
 
+// x,y stored where x stands, when the amend joins and only the slot holds x: 1 done, 0 not
+// applicable, -1 failed with x as it was.
+I joinInPlace(K* p, const Amender& m, K y) {
+  if (m.kind != Kind::Dyadic || !y || DT[m.row].func != reinterpret_cast<FnAny>(join)) return 0;
+  return appendInPlace(p, y);
+}
+
 // Makes *p safe to change in place: a value held elsewhere too is replaced by a shallow copy
 // whose items are shared, each gaining a reference. Counts are shallow, so this is right only
 // for a holder that is itself held once all the way up from the name being amended: every
@@ -242,6 +249,13 @@ bool amendSlots(const std::vector<K*>& slots, K y, bool split, const Amender& m)
   for (size_t k = 0; k < slots.size(); k++) {
     K yk = part(y, split, static_cast<I>(k));
     if (y && !yk) { ok = false; break; }
+    // A single place has nothing after it to undo, so it may grow where it stands.
+    I grown = slots.size() == 1 ? joinInPlace(slots[k], m, yk) : 0;
+    if (grown) {
+      cd(yk);
+      ok = grown > 0;
+      break;
+    }
     K z = apply(m, *slots[k], yk);
     if (yk) cd(yk);
     if (!z) { ok = false; break; }
@@ -473,6 +487,7 @@ bool at_ref(K* p, K i, K path, I level, K y, const Amender& m) {
 bool dot_ref(K* p, K path, I level, K y, const Amender& m) {
   if (!*p) *p = _n();
   if (level >= path->n) {
+    if (I grown = joinInPlace(p, m, y)) return grown > 0;
     K z = apply(m, *p, y);
     if (!z) return false;
     noteReplaced(*p, z);

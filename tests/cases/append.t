@@ -64,3 +64,16 @@ x
 ---
 (1;2;`a)
 (1;2;`a;"b")
+
+### an item of a list or a dictionary entry grown in a loop, another name holding it
+l:(!0;1)
+d:.((`a;"");(`b;1))
+do[1000; l[0],:1; d[`a],:"x"]
+m:l
+e:d
+do[1; l[0],:2; d[`a],:"y"]
+(#l 0; #m 0; #d`a; #e`a; *|l 0; *|m 0)
+(*|d`a; *|e`a)
+---
+1001 1000 1001 1000 2 1
+"yx"
