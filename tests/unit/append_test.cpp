@@ -52,5 +52,39 @@ TEST(AppendInPlace, DeclinesAValueHeldTwice) {
   cd(y);
 }
 
+// With a block request refused, growing fails as a whole: the value is as it was (with perhaps
+// more room) and nothing else is kept, for a vector and for a list taking a vector's items.
+TEST(AppendInPlace, AFailedGrowthLeavesTheValueWhole) {
+  if (!NIL) kinit();
+  for (cS l : {"1 2 3", "(1;\"x\")"}) {
+    K y = X("!100");
+    for (I n = 1;; n++) {
+      K x = X(l);
+      F before = mUsed;
+      K grown = kclone(x);
+      failAllocationAfter(n);
+      I done = appendInPlace(&grown, y);
+      failAllocationAfter(0);
+      if (done > 0) {
+        EXPECT_EQ(grown->n, x->n + 100);
+        cd(grown);
+        cd(x);
+        break;
+      }
+      EXPECT_EQ(done, -1);
+      K same = match(grown, x);
+      EXPECT_TRUE(same && Ik(same)) << l << ", failing request " << n;
+      cd(same);
+      cd(grown);
+      EXPECT_EQ(mUsed, before) << l << ", failing request " << n;
+      cd(x);
+      kerr("(nil)");
+      fer = 0;
+      ASSERT_LT(n, 200);
+    }
+    cd(y);
+  }
+}
+
 }  // namespace
 }  // namespace w
