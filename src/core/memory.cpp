@@ -257,6 +257,8 @@ static inline K unchain(K& head) {
   return x;
 }
 
+static inline bool isNamed(K x) { return x->t == T_DICT && (x->_c & NAMED_DICTIONARY); }
+
 static inline bool holdsItems(K x) {
   return ((x->t == T_LIST || x->t == T_DICT) && x->n > 0) || x->t == T_FUNC;
 }
@@ -286,7 +288,7 @@ static void defer(K d) {
 static void releaseDead(K x) {
   K head = nullptr;
   for (;;) {
-    if (x->t == T_DICT && (x->_c & NAMED_DICTIONARY)) {
+    if (isNamed(x)) {
       defer(x);
     } else {
       if (holdsItems(x)) {
@@ -298,7 +300,7 @@ static void releaseDead(K x) {
           if (!z) continue;
           if (z->_c >= 512) { z->_c -= 256; continue; }
           z->_c -= 256;
-          if (holdsItems(z)) chain(head, z);
+          if (holdsItems(z) || isNamed(z)) chain(head, z);
           else freeObject(z);
         }
       }
