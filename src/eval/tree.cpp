@@ -29,7 +29,10 @@ K lookupEntryOrCreate(K* p, S k) {
     K e = DE(*p, k);
     if (e) return e;
   }
-  return newEntryIn(p, k);
+  // Names resolve through this dictionary, so compiled code may come to point into it.
+  K e = newEntryIn(p, k);
+  if (e) markNamed(*p);
+  return e;
 }
 
 K newEntryIn(K* p, S k) {
@@ -44,7 +47,6 @@ K newEntryIn(K* p, S k) {
     cd(*p);
     *p = d;
   }
-  markNamed(*p);
   if (!kap(p, &e)) { cd(e); return nullptr; }
   cd(e);  // the dictionary holds the only reference now
   return DI(*p, (*p)->n - 1);
