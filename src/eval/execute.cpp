@@ -11,6 +11,7 @@
 #include "core/clone.h"
 #include "core/interrupt.h"
 #include "eval/apply.h"
+#include "eval/index.h"
 #include "eval/primitives.h"
 #include "eval/tree.h"
 #include "io/textfile.h"
@@ -454,6 +455,49 @@ static K pendingArgument(K k) {
   return ci(k);
 }
 
+// x,y for a statement x:x,y whose target is the slot x: when only the slot holds x it grows
+// where it stands, and the result is the slot's value again.
+static bool joinsOntoItself(V* w, V target) {
+  if (w[0] != target || w[1] != offsetJoin || !w[2] || bk(w[2]) || adverbClass(w[2])) return false;
+  // As ex1 reads the statement: one that ends in a verb forms a derived verb instead.
+  I count = 0;
+  while (w[count] && !bk(w[count])) {
+    count++;
+    if (w[count - 1] == offsetColon) break;
+  }
+  V last = w[count - 1];
+  return !VA(last) || last == offsetColon;
+}
+
+static K joinOnto(V* w, K k, K* target) {
+  K right = ex2(w + 2, k);
+  if (!right) return nullptr;
+  if (unwinding() && !errorClear()) return right;
+  K left = itemValue(w[0]);
+  if (!left || (unwinding() && !errorClear())) { release(right); return left; }
+  if (left == *target && rc(left) == 2) {
+    cd(left);
+    I done = appendInPlace(target, right);
+    if (done) {
+      release(right);
+      return done > 0 ? ci(*target) : nullptr;
+    }
+    ci(left);
+  }
+  K z = dv_ex(left, &w[1], right);
+  release(left);
+  release(right);
+  return z;
+}
+
+// The path of a whole assignment, for the amend: it is never changed, so one shared object
+// serves every one.
+static K emptyPath() {
+  static K path = nullptr;
+  if (!path && !(path = newK(0, 0))) return nullptr;
+  return ci(path);
+}
+
 // Stores y (consumed, null for none) into the slot target, whole when index is null, else at
 // index (consumed); modifier is the colon or the verb of a modified assignment. The result is
 // the assigned part of the new value.
@@ -461,7 +505,16 @@ static K assignValue(K* target, bool modified, V modifier, K index, K y) {
   K t = *target;
   bool whole = !index || (index->t == T_LIST && index->n == 0);
   if (modified && whole && t && t->t != T_DICT) {
-    // The whole value changed by a verb (s+:1): the verb makes a new value from the old one.
+    // The whole value changed by a verb (s+:1): the verb makes a new value from the old one,
+    // except that x,:y grows x where it stands when nothing else holds it.
+    if (modifier == offsetJoin && y) {
+      I done = appendInPlace(target, y);
+      if (done) {
+        release(y);
+        release(index);
+        return done > 0 ? ci(*target) : nullptr;
+      }
+    }
     K value;
     if (isRow(modifier) && y && sva(modifier) == 2) {
       value = callDyadic(modifier, t, y);
@@ -497,15 +550,10 @@ static K assignValue(K* target, bool modified, V modifier, K index, K y) {
     *target = y ? y : _n();
     return ci(*target);
   }
-  if (!index && !(index = newK(0, 0))) { release(y); return nullptr; }
-  if (!cirRef(t, y)) {
-    if (t && t->t != T_NIL && rc(t) > 1) {
-      K copy = kclone(t);
-      if (!copy) { release(y); cd(index); return nullptr; }
-      cd(t);
-      *target = copy;
-    }
-  } else {
+  if (!index && !(index = emptyPath())) { release(y); return nullptr; }
+  // A shared target needs no copy here: the amend copies, level by level, just the path it
+  // changes.
+  if (cirRef(t, y)) {
     K copy = kclone(y);
     release(y);
     if (!copy) { cd(index); return nullptr; }
@@ -557,7 +605,9 @@ static K assign(V* v, K k) {
   K y = nullptr;
   if (!(modified && sva(modifier) == 1)) {
     I position = 0;
-    y = ex1(v + colonAt + 1, k, &position, 0, 0);
+    bool whole = !index || (index->t == T_LIST && !index->n);
+    y = !modified && whole && joinsOntoItself(v + colonAt + 1, targetItem) ? joinOnto(v + colonAt + 1, k, target)
+                                                                         : ex1(v + colonAt + 1, k, &position, 0, 0);
     if (isSeparatorValue(y)) y = nullptr;
     if (fer > 0) { release(y); release(index); return fer == 2 && !y ? nullptr : _n(); }
   }
@@ -692,7 +742,9 @@ struct Node {
   K* slot2;         // a simple dyad: the slot of its right side
   K unit;           // bracket: the unit it was made from
   int32_t sepAfter; // a lone slot followed by a separator
-  int32_t simple;   // a dyad of two plain slots
+  int32_t simple;   // a dyad of two plain slots, or an integer changed by one
+  int32_t statementRoot;  // the whole of a statement of the unit
+  int32_t pad;
 };
 
 struct Stmt {
@@ -808,13 +860,16 @@ int32_t compileRest(Builder& b, V* v) {
   V e1 = v[1];
   if (e1 == offsetColon || (isRow(e1) && v[2] == offsetColon)) {
     bool modified = e1 != offsetColon;
-    if (adverbClass(e1) || e0 == static_cast<V>(&NIL) || (modified && sva(e1) != 2)) return b.general(N_EX2, v);
+    // x:x,y goes to the general assignment, which grows x where it stands.
+    if (adverbClass(e1) || e0 == static_cast<V>(&NIL) || (modified && sva(e1) != 2) ||
+        (!modified && joinsOntoItself(v + 2, e0)))
+      return b.general(N_EX2, v);
     Node node{};
     node.kind = modified ? N_MODIFY : N_ASSIGN;
     node.op = modified ? fastOp(e1) : OP_NONE;
     node.at = v;
     node.right = compileStatement(b, v + (modified ? 3 : 2));
-    node.simple = b.nodes[static_cast<size_t>(node.right)].kind == N_VAR && (!modified || node.op);
+    node.simple = modified && node.op && b.nodes[static_cast<size_t>(node.right)].kind == N_VAR;
     return b.add(node);
   }
   if (adverbClass(e1)) return b.general(N_EX2, v);
@@ -887,7 +942,10 @@ PlanHeader* makePlan(K x) {
     if (!v[i]) break;
     start = i + 1;
   }
-  for (size_t s = 0; s < b.statements.size(); s++) b.statements[s].root = compileStatement(b, b.statements[s].at);
+  for (size_t s = 0; s < b.statements.size(); s++) {
+    b.statements[s].root = compileStatement(b, b.statements[s].at);
+    b.nodes[static_cast<size_t>(b.statements[s].root)].statementRoot = 1;
+  }
   for (Node& n : b.nodes) {
     n.slot = isSlot(n.at[0]) ? static_cast<K*>(n.at[0]) : nullptr;
     if (n.kind == N_BRACKET) {
@@ -1000,17 +1058,14 @@ struct Runner {
           recordRow(n.at[1]);
           return unboxed(compute(n.op, a, b));
         }
-      } else {
-        // An integer variable set from, or changed by, an integer variable or constant: the
+      } else if (n.statementRoot) {
+        // A statement changing an integer variable by an integer variable or constant: the
         // atom that nothing else holds takes the new value where it is.
         K t = *n.slot;
         if (t && t->t == T_INT && rc(t) == 1 && intIn(n.slot2, &b) && fer <= 0) {
-          if (n.kind == N_MODIFY) {
-            recordRow(n.at[1]);
-            b = compute(n.op, Ik(t), b);
-          }
-          Ik(t) = b;
-          return unboxed(b);
+          recordRow(n.at[1]);
+          Ik(t) = compute(n.op, Ik(t), b);
+          return unboxed(Ik(t));
         }
       }
     }
@@ -1127,51 +1182,44 @@ struct Runner {
     }
   }
 
+  // The value of an assignment: the integer itself where the statement's value is dropped or
+  // boxed anyway, else the target's value, shared, as the general assignment gives it.
+  Val assigned(const Node& n, K* target, I value) { return n.statementRoot ? unboxed(value) : boxed(ci(*target)); }
+
   [[gnu::noinline]] Val assignment(const Node& n) {
     if (indexedTarget(slotValue(*n.at))) return boxed(assign(n.at, nullptr));
     bool modified = n.kind == N_MODIFY;
     V modifier = modified ? n.at[1] : offsetColon;
     K* target = static_cast<K*>(*n.at);
-    K t = *target;
-    I value;
-    if (nodes[n.right].kind == N_VAR && t && t->t == T_INT && rc(t) == 1 && n.op != OP_LESS && n.op != OP_MORE &&
-        n.op != OP_EQUAL && intIn(*nodes[n.right].at, &value) && !(nodes[n.right].sepAfter && fer == 2 && !fCheck) &&
-        fer <= 0) {
-      // An integer variable changed by an integer where it is.
-      if (modified) {
-        if (!n.op) goto general;
-        recordRow(modifier);
-        value = compute(n.op, Ik(t), value);
-      }
-      Ik(t) = value;
-      return unboxed(value);
-    }
-  general:
-    Val y = node(n.right);
+    // A plain slot on the right gives the object it holds, which the target then shares.
+    Val y = argument(n.right);
     if (!isUnboxed(y) && isSeparatorValue(y.k)) y.k = nullptr;
     if (fer > 0) { drop(y); return boxed(fer == 2 && !y.k ? nullptr : _n()); }
-    t = *target;
-    if (isUnboxed(y) && t && t->t == T_INT && (!modified || n.op == OP_PLUS || n.op == OP_MINUS || n.op == OP_TIMES)) {
-      I value = y.i;
-      if (modified) {
-        recordRow(modifier);
-        value = compute(n.op, Ik(t), y.i);
-      }
+    K t = *target;
+    I b;
+    bool integers = t && t->t == T_INT && y.k && integerOf(y, &b);
+    if (integers && modified && n.op) {
+      // The verb makes a new integer from the old one; an atom that nothing else holds takes
+      // it where it is.
+      recordRow(modifier);
+      I value = compute(n.op, Ik(t), b);
+      drop(y);
       if (rc(t) == 1) {
         Ik(t) = value;
       } else {
-        K z = Ki(value);
+        K z = newInteger(value);
         if (!z) return boxed(nullptr);
         cd(t);
         *target = z;
       }
-      return unboxed(value);
+      return assigned(n, target, value);
     }
-    if (!modified && isObject(y.k) && !isUnboxed(y) && y.k->t == T_INT && t && t->t == T_INT && rc(t) == 1) {
-      // A new integer for a variable whose atom nothing else holds: the atom takes its value.
-      Ik(t) = Ik(y.k);
-      releaseValue(y.k);
-      return unboxed(Ik(t));
+    if (integers && !modified && rc(t) == 1 && (isUnboxed(y) || rc(y.k) == 1)) {
+      // A new integer that nothing else holds replaces one that nothing else holds: the old
+      // atom takes its value.
+      Ik(t) = b;
+      drop(y);
+      return assigned(n, target, b);
     }
     K yk = isUnboxed(y) ? newInteger(y.i) : y.k;
     if (isUnboxed(y) && !yk) return boxed(nullptr);
