@@ -744,7 +744,7 @@ struct Node {
   int32_t sepAfter; // a lone slot followed by a separator
   int32_t simple;   // a dyad of two plain slots, or an integer changed by one
   int32_t statementRoot;  // the whole of a statement of the unit
-  int32_t pad;
+  int32_t selfReference;  // the function applied is _f, which the running code itself holds
 };
 
 struct Stmt {
@@ -929,6 +929,14 @@ inline PlanHeader* planOf(K x) {
   return makePlan(x);
 }
 
+// The slot of a unit's constant _f, the function whose body it is: nothing can assign it, and
+// it lives as long as the code that names it, so a call through it needs no reference of its own.
+bool isSelfReference(K* slot) {
+  if (!slot || slot == &KTREE || slot == &NIL) return false;
+  S name = Sk(slot[-1]);
+  return name && name[0] == '_' && name[1] == 'f' && !name[2];
+}
+
 PlanHeader* makePlan(K x) {
   K code = kVK(x, CODE);
   K cached = kVK(x, CACHE_TREE);
@@ -952,7 +960,9 @@ PlanHeader* makePlan(K x) {
       // The applied value's slot, when it is a variable: a literal there may need a closure.
       K* f = static_cast<K*>(codeItems(kVK(n.unit, CODE))[0]);
       n.slot2 = f == &KTREE || f == &NIL || Sk(f[-1]) != LS ? f : nullptr;
+      n.selfReference = isSelfReference(f);
     }
+    if (n.kind == N_VAR) n.selfReference = isSelfReference(n.slot);
     if (n.kind == N_DYAD && n.simple) {
       n.slot = static_cast<K*>(*b.nodes[static_cast<size_t>(n.left)].at);
       n.slot2 = static_cast<K*>(*b.nodes[static_cast<size_t>(n.right)].at);
@@ -1150,8 +1160,13 @@ struct Runner {
         K operand;
         const Node& f = nodes[n.left];
         K held = slotValue(*f.at);
-        if (f.kind == N_VAR && f.simple && held && held->t == T_FUNC && held->n == 3) operand = ci(held);
-        else operand = box(node(n.left));
+        bool borrowed = false;
+        if (f.kind == N_VAR && f.simple && held && held->t == T_FUNC && held->n == 3) {
+          borrowed = f.selfReference;
+          operand = borrowed ? held : ci(held);
+        } else {
+          operand = box(node(n.left));
+        }
         if (!operand) { release(right); return boxed(nullptr); }
         Val z;
         if (isObject(operand) && operand->t == T_FUNC && operand->n == 3 && !kVK(operand, CONJ) &&
@@ -1168,7 +1183,7 @@ struct Runner {
           V slot = &operand;
           z = boxed(dv_ex(nullptr, reinterpret_cast<V*>(&slot), right));
         }
-        releaseValue(operand);
+        if (!borrowed) releaseValue(operand);
         releaseValue(right);
         return z;
       }
@@ -1266,6 +1281,7 @@ struct Runner {
     if (!missing && !unwinding() && !encf) {
       K f = n.slot2 ? *n.slot2 : nullptr;
       if (f && f->t == T_FUNC && f->n == 3 && !kVK(f, CONJ) && kVK(f, PARAMS)->n == count) {
+        if (n.selfReference) return callPlain(f, argv, count);
         K held = ci(f);
         Val z = callPlain(held, argv, count);
         cd(held);
