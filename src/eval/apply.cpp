@@ -27,12 +27,12 @@ I depthOf(K f) { return static_cast<I>(reinterpret_cast<intptr_t>(kV(f)[DEPTH]))
 
 K argument(K args, I i) { return i < args->n ? kK(args)[i] : nullptr; }
 
-}  // namespace
-
 void record(V q) {
   fnc = DT[row(q)].text;
   if (fnci < 127) fncp[fnci++] = q;
 }
+
+}  // namespace
 
 K callDyadic(V q, K a, K b) {
   record(q);

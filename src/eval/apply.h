@@ -32,9 +32,6 @@ void releaseRetiredBodies();
 [[nodiscard]] K finishBody(K f, K z, K first);
 void leaveLambda(K f, I parked);
 
-// Notes the primitive row q as applied, for pointing at it after an error.
-void record(V q);
-
 // The lambda whose body is running on this thread, or null.
 K runningFunction();
 // A copy of the lambda f whose frame holds its parameters and then the variables of outer's

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "parse/recur.h"
-#include "core/interrupt.h"
 #include "core/clone.h"
 #include "core/interrupt.h"
 #include "eval/apply.h"
