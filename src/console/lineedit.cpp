@@ -22,6 +22,7 @@
 #include <mutex>
 
 #include "console/startup.h"
+#include "console/stdlib.h"
 #include "core/interrupt.h"
 #include "eval/primitives.h"
 #include "eval/tree.h"
@@ -172,6 +173,7 @@ std::vector<std::string> completions(const std::string& text, size_t* wordStart)
     std::string word = text.substr(start);
     if (word.empty() || std::isdigit(static_cast<unsigned char>(word[0]))) return out;
     std::lock_guard<std::recursive_mutex> lock(execute_mutex);
+    ensureStandardLibrary();
     size_t dot = word.rfind('.');
     if (word[0] == '_' && dot == std::string::npos) {
       for (L r = 0; r < DT_SIZE; r++) {

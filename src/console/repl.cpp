@@ -240,7 +240,7 @@ static bool consoleCommand(cS text) {
     char* end = nullptr;
     long long interval = std::strtoll(text + 3, &end, 10);
     if (end != text + 3 && interval >= 0 && (*end == '\n' || !*end)) {
-      tmr_ival = static_cast<I>(interval);
+      setTimerInterval(static_cast<I>(interval));
       return true;
     }
     return false;

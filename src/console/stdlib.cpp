@@ -1,9 +1,14 @@
-// The standard library: sixty definitions in the language, evaluated in order at start-up.
-// They are ordinary globals of the current directory, so users may redefine them.
+// The standard library: sixty definitions in the language, evaluated in order before the first
+// line that could see them. They are ordinary globals of the start-up directory, so users may
+// redefine them.
 #include "console/stdlib.h"
+
+#include <cstring>
+#include <string>
 
 #include "console/repl.h"
 #include "eval/execute.h"
+#include "parse/compile.h"
 
 namespace w {
 
@@ -73,9 +78,44 @@ static_assert(sizeof definitions / sizeof definitions[0] == 60, "sixty definitio
 
 void AddStd(const char* std) { cd(X(std)); }
 
-void installStandardLibrary() {
+namespace {
+
+S startDirectory = nullptr;
+
+// Made in the middle of a session, the definitions leave the state of the line that asked for
+// them as it was.
+void defineNow() {
+  std::string message = errmsg;
+  I savedFer = fer, savedFer1 = fer1, savedFnci = fnci, savedFll = fll, savedFdc = fdc, savedFbr = fbr;
+  I savedFom = fom, savedReported = fReported;
+  cS savedFnc = fnc, savedLineA = lineA, savedLineB = lineB;
+  K savedCls = cls;
+  S savedDirectory = d_;
+  d_ = startDirectory;
   for (const char* d : definitions) AddStd(d);
-  resetLineState();
+  d_ = savedDirectory;
+  if (cls != savedCls) { cd(cls); cls = savedCls; }
+  fer = savedFer, fer1 = savedFer1, fnci = savedFnci, fll = savedFll, fdc = savedFdc, fbr = savedFbr;
+  fom = savedFom, fReported = savedReported;
+  fnc = savedFnc, lineA = savedLineA, lineB = savedLineB;
+  kerr(message.c_str());
+  fer = savedFer;
+}
+
+}  // namespace
+
+void installStandardLibrary() {
+  startDirectory = d_;
+  beforeNamedLine = defineNow;
+  // The function literals of the definitions mark the start-up state as having seen one,
+  // which the command-line options' text still sees until a console line begins.
+  fbr = 1;
+}
+
+void ensureStandardLibrary() {
+  if (!beforeNamedLine) return;
+  beforeNamedLine = nullptr;
+  defineNow();
 }
 
 }  // namespace w

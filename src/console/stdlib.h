@@ -4,6 +4,7 @@
 namespace w {
 
 void AddStd(const char* std);  // evaluate one definition, ignoring its result and errors
-void installStandardLibrary();
+void installStandardLibrary();  // before the first line that may name something
+void ensureStandardLibrary();   // now, if not yet made
 
 }  // namespace w

@@ -50,7 +50,12 @@ static void* timer_thread(void*) {
   return nullptr;
 }
 
-void startTimer() {
+// The thread is made when an interval is first set, and not before the main loop begins: a
+// session that never uses the timer pays nothing for it.
+static bool timerAllowed = false, timerRunning = false;
+
+static void createTimerThread() {
+  timerRunning = true;
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, static_cast<size_t>(1) << 30);
@@ -67,6 +72,16 @@ void startTimer() {
     std::perror("Create timer thread");
     std::abort();
   }
+}
+
+void startTimer() {
+  timerAllowed = true;
+  if (tmr_ival && !timerRunning) createTimerThread();
+}
+
+void setTimerInterval(I milliseconds) {
+  tmr_ival = milliseconds;
+  if (milliseconds && timerAllowed && !timerRunning) createTimerThread();
 }
 
 }  // namespace w

@@ -9,5 +9,6 @@ namespace w {
 extern volatile I tmr_ival;  // milliseconds; 0 turns the timer off
 
 void startTimer();           // once, from the main loop
+void setTimerInterval(I milliseconds);  // \t n
 
 }  // namespace w

@@ -490,8 +490,25 @@ K wd_(cS s, int n, K* dict, K func) {
   return u.v;
 }
 
+void (*beforeNamedLine)() = nullptr;
+
+bool namesNothing(cS s, I n) {
+  for (I i = 0; i < n; i++) {
+    C c = s[i];
+    if (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1]))) continue;
+    if (std::isdigit(static_cast<unsigned char>(c))) continue;
+    if (!c || !std::strchr(" \t\r\n+-*%!&|<>=~,^#()[];:/'", c)) return false;
+  }
+  return true;
+}
+
 K wd(cS s, int n) {
   if (!s) return nullptr;
+  if (beforeNamedLine && !namesNothing(s, n)) {
+    void (*run)() = beforeNamedLine;
+    beforeNamedLine = nullptr;
+    run();
+  }
   lineAText.assign(s, static_cast<size_t>(n));
   lineA = lineAText.c_str();
   fdc = 0;

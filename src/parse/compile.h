@@ -18,6 +18,11 @@ extern cS lineA, lineB;   // the text given to wd and the text compiled last, fo
 extern K* suspensionScope;
 extern K suspensionFunction;
 
+// Run, and cleared, before the first top-level text that may name something: definitions the
+// session starts with are made only when a line could see them.
+extern void (*beforeNamedLine)();
+bool namesNothing(cS s, I n);  // digits, blanks and verbs only
+
 [[nodiscard]] K wd(cS s, int n);
 [[nodiscard]] K wd_(cS s, int n, K* dict, K func);
 
