@@ -91,3 +91,22 @@ sum:{x}
 sum 1 2 3
 ---
 1 2 3
+
+### lines that name nothing come first: the definitions are still ahead of later globals, in order
+1+2
+2*3 4;-1.5+1
+a:1
+4#!.w
+-1#!.w
+sum 1 2
+---
+3
+-0.5
+`product `toint `tonum `tosymb
+,`a
+3
+
+### a command-line text that defines and reads a name in one line
+@args -x (x;x:1;len[x,2])
+---
+1 1 2
