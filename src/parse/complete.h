@@ -39,6 +39,10 @@ constexpr I COMPLETE_MAX_DEPTH = 100;
 // comments and outermost bracket spans at every position examined.
 I complete(cS a, I n, PDA* q, I* marks);
 
+// Sets inside[i] for every position of a[0..n) that lies in a string literal (quotes included)
+// or a comment, as the automaton reads them; clears it for program text.
+void literalSpans(cS a, I n, char* inside);
+
 // The stack depth, plus 1 inside a string; 0 for null.
 I parsedepth(PDA p);
 

@@ -65,7 +65,7 @@ valence error
 	1
 '
 a:\t
-1 /// 2
++///1 2
 ---
 syntax error
 syntax error
