@@ -1,9 +1,11 @@
 # Front door: `make` builds build/w, `make run` starts it, `make test` runs every test,
 # `make test-asan` runs them again in a sanitizer build where every object is its own block;
-# `make bench` times the programs in bench/ against their saved baseline.
+# `make bench` times the programs in bench/ against their saved baseline; `make install` copies
+# the interpreter and its manual page under $(PREFIX) (inside $(DESTDIR) when that is set).
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run test test-asan bench clean build/w
+.PHONY: all run test test-asan bench install clean build/w
 
 all: build/w
 
@@ -24,6 +26,9 @@ test-asan:
 
 bench: build/w
 	bench/run.sh
+
+install: build/w
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
 clean:
 	rm -rf build build-asan

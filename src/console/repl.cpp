@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "console/help.h"
 #include "console/lineedit.h"
 #include "console/startup.h"
 #include "console/timer.h"
@@ -202,6 +203,7 @@ static bool consoleCommand(cS text) {
     return false;
   }
   if (text[1] == '\\' && (text[2] == '\n' || !text[2])) std::exit(0);
+  if (text[1] == 'h') return helpCommand(text + 2);
   return false;
 }
 

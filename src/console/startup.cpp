@@ -96,7 +96,8 @@ void help() {
              "-v - Display copyright/version info and exit.\n"
              "-h - Display this message and exit.\n"
              "-e <exp> - Evaluate expression  and exit.\n"
-             "-x <exp> - Evaluate expression, output result and exit.\n",
+             "-x <exp> - Evaluate expression, output result and exit.\n"
+             "At the prompt, \\h lists the help topics.\n",
              stdout);
 }
 

@@ -59,6 +59,7 @@ Options:
 -h - Display this message and exit.
 -e <exp> - Evaluate expression  and exit.
 -x <exp> - Evaluate expression, output result and exit.
+At the prompt, \h lists the help topics.
 
 ### a missing option argument prints banner and help and fails
 @args -e
@@ -81,6 +82,7 @@ Options:
 -h - Display this message and exit.
 -e <exp> - Evaluate expression  and exit.
 -x <exp> - Evaluate expression, output result and exit.
+At the prompt, \h lists the help topics.
 
 ### without arguments the banner comes before the first prompt
 @args
