@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,14 +40,17 @@ static I probing = 0;
 // "12:00:00" or a commented "1 / 00:" are never refused for what they hold.
 static bool syntaxPrecheck(cS raw, I n) {
   auto fail = [](cS message) { kerr(message); return false; };
-  std::string program(raw, static_cast<size_t>(n));
-  {
+  // Most texts hold neither a quote nor a slash, and then all of it is program text.
+  std::string program;
+  cS s = raw;
+  if (std::memchr(raw, '"', static_cast<size_t>(n)) || std::memchr(raw, '/', static_cast<size_t>(n))) {
+    program.assign(raw, static_cast<size_t>(n));
     std::vector<char> inside(static_cast<size_t>(n) + 1, 0);
     literalSpans(raw, n, inside.data());
     for (I i = 0; i < n; i++)
       if (inside[static_cast<size_t>(i)]) program[static_cast<size_t>(i)] = '\x01';
+    s = program.c_str();
   }
-  cS s = program.c_str();
   for (I i = 0; i + 2 < n; i++)
     if (s[i] == ':' && s[i + 1] == '\\' && s[i + 2] == 't') return fail("\\t  syntax");
   if (n > 0 && (raw[0] == '\t' || raw[0] == '\f')) return fail("syntax");
