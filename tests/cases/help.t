@@ -69,6 +69,11 @@ reserved  Reserved functions: _sqrt _exp _log _sin _cos _tan _asin _acos _atan _
           _sqr _floor _ceil _abs _ceiling _dot _mul _inv _lsq _t _T _jd _dj _gtime _ltime _lt
           _gett _ss _sm _ssr _ci _ic _vs _sv _vsx _bin _binl _in _lin _dv _dvl _di _bd _db _draw
           _rand _getenv _setenv _host _size _exit _ue _incl _getch _a _d _f _h _m _n _v
+library   The standard library: sum product am gcd lcm isprime range floor toint tonum tosymb
+          tostr repr chr ord type upper lower split join cat len last butlast elementat reverse
+          filter flatten contains dupl repl slice removeat insert del nil true false isnil not
+          equals eval error say sayln get read put input getch exec use rand randl randr gett
+          getft httpget httppost
 console   The console and the command line: w error \e \w \t \h \\ -x -f -i
 
 ### an unknown topic says so and the workspace stays as it was
