@@ -40,6 +40,24 @@ Inside a function, a statement that starts with `:` returns its value at once.
 {:x*2;`never}3
 6
 
+### a topic that is itself a backquote
+\h `
+---
+`  symbols
+
+A backquote and a name make an interned symbol; several written together form a symbol vector.
+A backquote before a string makes a symbol with any characters; a lone backquote is the empty
+symbol.
+
+`abc
+`abc
+`a`b`c
+`a `b `c
+`"with space"
+`"with space"
+4:`a`b
+-4
+
 ### a page name lists its entries
 \h adverbs
 ---
