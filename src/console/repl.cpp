@@ -18,7 +18,9 @@
 #include "core/symbols.h"
 #include "eval/execute.h"
 #include "eval/primitives.h"
+#include "io/network.h"
 #include "io/print.h"
+#include "io/server.h"
 #include "parse/compile.h"
 #include "parse/recur.h"
 
@@ -47,6 +49,7 @@ I appender(S* s, I* n, cS t, I k) {
 
 static I readLine(S* s, I* n, FILE* f) {
   if (f == stdin && lineEditing()) return editLine(s, n, "w> ");
+  if (f == stdin) awaitInput(0);
   return getline_(s, n, f);
 }
 
@@ -192,6 +195,7 @@ static bool consoleCommand(cS text) {
     return false;
   }
   if (text[1] == 'w' && (text[2] == '\n' || !text[2])) { fWksp = 1; return true; }
+  if (text[1] == 'i' && (text[2] == ' ' || text[2] == '\t' || text[2] == '\n' || !text[2])) return listenCommand(text + 2);
   if (text[1] == 't' && (text[2] == ' ' || text[2] == '\t')) {
     // \t n: the timer calls .w.ts every n milliseconds; 0 stops it.
     char* end = nullptr;

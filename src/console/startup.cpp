@@ -17,6 +17,7 @@
 #include "eval/primitives.h"
 #include "io/network.h"
 #include "io/print.h"
+#include "io/server.h"
 #include "sys/clock.h"
 #include "sys/random.h"
 
@@ -95,7 +96,7 @@ void boilerplate() {
 }
 
 void help() {
-  std::fputs("usage: w [-b|-f|-v|-h|-e|-x] [input files...]\n"
+  std::fputs("usage: w [-b|-f|-v|-h|-e|-x|-i] [input files...]\n"
              "No parameters starts REPL-mode.\n"
              "Options:\n"
              "-b - Don't display boilerplate.\n"
@@ -104,6 +105,7 @@ void help() {
              "-h - Display this message and exit.\n"
              "-e <exp> - Evaluate expression  and exit.\n"
              "-x <exp> - Evaluate expression, output result and exit.\n"
+             "-i [host:]port - Listen for connections (this machine only unless a host is named).\n"
              "At the prompt, \\h lists the help topics.\n",
              stdout);
 }
@@ -153,7 +155,7 @@ I args(int n, S* v) {
   bool banner = true;
   int c;
   opterr = 1;
-  while ((c = getopt(n, v, "+f:e:x:bvh")) != -1) {
+  while ((c = getopt(n, v, "+f:e:x:bvhi:")) != -1) {
     switch (c) {
       case 'b': banner = false; break;
       case 'e': {
@@ -182,6 +184,7 @@ I args(int n, S* v) {
         exitAfterEvaluation(r);
         break;
       }
+      case 'i': if (!listenOn(optarg)) std::exit(1); break;
       case 'v': boilerplate(); std::fflush(stdout); std::exit(0);
       case 'h': boilerplate(); help(); std::fflush(stdout); std::exit(0);
       case '?': case ':': boilerplate(); help(); std::fflush(stdout); std::exit(1);

@@ -50,7 +50,7 @@ Wexil programming language interpreter | v.0.0.8 | build Aug 19 2018
 Copyright (c) the Wexil developers
 
 
-usage: w [-b|-f|-v|-h|-e|-x] [input files...]
+usage: w [-b|-f|-v|-h|-e|-x|-i] [input files...]
 No parameters starts REPL-mode.
 Options:
 -b - Don't display boilerplate.
@@ -59,6 +59,7 @@ Options:
 -h - Display this message and exit.
 -e <exp> - Evaluate expression  and exit.
 -x <exp> - Evaluate expression, output result and exit.
+-i [host:]port - Listen for connections (this machine only unless a host is named).
 At the prompt, \h lists the help topics.
 
 ### a missing option argument prints banner and help and fails
@@ -73,7 +74,7 @@ Wexil programming language interpreter | v.0.0.8 | build Aug 19 2018
 Copyright (c) the Wexil developers
 
 
-usage: w [-b|-f|-v|-h|-e|-x] [input files...]
+usage: w [-b|-f|-v|-h|-e|-x|-i] [input files...]
 No parameters starts REPL-mode.
 Options:
 -b - Don't display boilerplate.
@@ -82,6 +83,7 @@ Options:
 -h - Display this message and exit.
 -e <exp> - Evaluate expression  and exit.
 -x <exp> - Evaluate expression, output result and exit.
+-i [host:]port - Listen for connections (this machine only unless a host is named).
 At the prompt, \h lists the help topics.
 
 ### without arguments the banner comes before the first prompt
