@@ -132,3 +132,29 @@ a
 #_a
 ---
 3
+
+### -f skips a first line starting with #! and leaves the script's arguments in _a
+@args -f sum.w 1 2 39
+---
+42
+
+### -f on a script whose first line names the interpreter runs the rest
+@args -f shebang
+@stderr
+---
+
+### -x reports an undefined name on standard error only
+@args -x b+1
+@stderr
+@status 1
+---
+value error
+b
+^
+
+### -x reports an error inside a function on standard error only
+@args -x {x+y}[1;`a]
+@stderr
+@status 1
+---
+type error
