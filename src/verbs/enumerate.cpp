@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/workers.h"
 #include "eval/tree.h"
 #include "verbs/shape.h"
 #include "verbs/verbs.h"
@@ -24,7 +25,9 @@ K iota(I n) {
   K z = newKraw(-T_INT, n);  // every element is written below
   if (!z) return nullptr;
   I* v = kI(z);
-  for (I i = 0; i < n; i++) v[i] = i;
+  parallelFor(n, [=](I begin, I end) {
+    for (I i = begin; i < end; i++) v[i] = i;
+  });
   return z;
 }
 

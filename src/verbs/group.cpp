@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/symbols.h"
+#include "core/workers.h"
 #include "sys/random.h"
 #include "verbs/verbs.h"
 
@@ -585,8 +586,13 @@ K _hash(K x) {
     }
     cd(hashes);
   } else {
+    // The slots are visited in random order: asking for one some items ahead hides the wait.
     const uI* p = reinterpret_cast<const uI*>(kI(x));
-    for (I i = 0; i < n; i++) insert(hc(p[i]), [&](I j) { return p[j] == p[i]; }, i);
+    constexpr I AHEAD = 16;
+    for (I i = 0; i < n; i++) {
+      if (i + AHEAD < n) __builtin_prefetch(h + (hc(p[i + AHEAD]) & mask), 1);
+      insert(hc(p[i]), [&](I j) { return p[j] == p[i]; }, i);
+    }
   }
   z->t = T_HASH;
   return z;
@@ -630,6 +636,63 @@ K hash_find(K a, K b) {
     r = probe(hc(bits), [&](I j) { return static_cast<uI>(kI(x)[j]) == bits; });
   }
   return Ki(r);
+}
+
+// hash_find for every item of the vector b at once, as an integer vector; null without an
+// error to decline (a general list on either side, or no valid pair), so that the caller
+// looks the items up one by one. The probes only read, so long query lists are split between
+// threads.
+K hash_find_each(K a, K b) {
+  if (!a || !b || a->t != T_LIST || a->n != 2 || b->t >= 0) return nullptr;
+  K x = kK(a)[0], h = kK(a)[1];
+  if (x->t < -T_SYM || x->t >= 0 || h->t != T_HASH) return nullptr;
+  I n = x->n, size = h->n, m = b->n;
+  K z = newKraw(-T_INT, m);
+  if (!z) return nullptr;
+  I* out = kI(z);
+  const I* slots = kI(h);
+  if (b->t != x->t || (x->t != -T_CHAR && (size == 0 || (size & (size - 1))))) {
+    std::fill_n(out, m, n);
+    return z;
+  }
+  if (x->t == -T_CHAR) {
+    const UC* q = reinterpret_cast<const UC*>(kC(b));
+    bool full = size == 256;
+    parallelFor(m, [=](I begin, I end) {
+      for (I j = begin; j < end; j++) {
+        I i = full ? slots[q[j]] : -1;
+        out[j] = i >= 0 && i < n ? i : n;
+      }
+    });
+    return z;
+  }
+  if (x->t != -T_SYM) drawHashConstants();
+  uI mask = static_cast<uI>(size - 1);
+  // As hash_find: a slot read is checked against the list's count, and a probe gives up after
+  // visiting every slot, since the index need not be the one built from the list.
+  auto probe = [=](uI s, auto equal) -> I {
+    s &= mask;
+    for (I step = 0; step < size; step++, s = (s + 1) & mask) {
+      I j = slots[s];
+      if (j < 0) return n;
+      if (j < n && equal(j)) return j;
+    }
+    return n;
+  };
+  if (x->t == -T_SYM) {
+    const S* items = kS(x);
+    const S* q = kS(b);
+    parallelFor(m, [=](I begin, I end) {
+      for (I j = begin; j < end; j++) out[j] = probe(symbolHash(q[j]), [&](I i) { return items[i] == q[j]; });
+    });
+  } else {
+    const uI* items = reinterpret_cast<const uI*>(kI(x));
+    const uI* q = reinterpret_cast<const uI*>(kI(b));
+    parallelFor(m, [=](I begin, I end) {
+      for (I j = begin; j < end; j++) out[j] = probe(hc(q[j]), [&](I i) { return items[i] == q[j]; });
+    });
+  }
+  return z;
 }
 
 }  // namespace w
