@@ -3,6 +3,7 @@
 #include "console/timer.h"
 
 #include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -54,8 +55,15 @@ void startTimer() {
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, static_cast<size_t>(1) << 30);
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  // The interrupt key is for the console's thread; the timer inherits a mask without it.
+  sigset_t interrupt, previous;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &interrupt, &previous);
   pthread_t thread;
-  if (pthread_create(&thread, &attributes, timer_thread, nullptr) != 0) {
+  int failed = pthread_create(&thread, &attributes, timer_thread, nullptr);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (failed) {
     std::perror("Create timer thread");
     std::abort();
   }

@@ -120,12 +120,14 @@ void workerMain() {
   }
 }
 
-// Workers start with every signal blocked, so that the interrupt key and the timer's signals
-// always reach the evaluating thread.
+// Workers start with the signals that come from outside blocked, so that the interrupt key
+// and the timer always reach the evaluating thread. Faults stay open: a worker reading a
+// mapped file that was cut short must reach the handler that repairs the mapping.
 bool startPool() {
   pool = new Pool;
   sigset_t all, saved;
   sigfillset(&all);
+  for (int fault : {SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&all, fault);
   pthread_sigmask(SIG_SETMASK, &all, &saved);
   int started = 1;
   for (int i = 1; i < threadCount; i++) {

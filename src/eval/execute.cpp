@@ -8,9 +8,11 @@
 
 #include "parse/recur.h"
 #include "core/clone.h"
+#include "core/interrupt.h"
 #include "eval/apply.h"
 #include "eval/primitives.h"
 #include "eval/tree.h"
+#include "io/textfile.h"
 #include "parse/compile.h"
 #include "sys/kdef.h"
 #include "verbs/shape.h"
@@ -73,6 +75,12 @@ K ex(K a) {
     if (fer == 1) { fer1 = 0; fer = 0; }
     fsf = prj2 = prj = stk1 = stk = 0;
     if (prnt) { cd(prnt); prnt = nullptr; }
+    // A loaded value's file was cut short under it: its lost pages read as zeros, so the
+    // result cannot be trusted.
+    if (takeFileFault()) {
+      cd(z);
+      z = kerr("file");
+    }
   }
   if (isSeparatorValue(z)) z = _n();
   return z;
@@ -249,6 +257,7 @@ static K ex0(V* v, I r, K k) {
       // if, while and do: the first statement is the condition or count, the rest the body.
       bool hasBody = starts.size() > 1;
       for (;;) {
+        if (takeInterrupt()) return kerr("break");
         I position = 0, count = 0;
         K c = ex1(v, k, &position, n, 1);
         if (!c) return nullptr;
@@ -257,6 +266,7 @@ static K ex0(V* v, I r, K k) {
         if (!conditionValue(c, &count)) return nullptr;
         I runs = r == 7 ? count : count ? 1 : 0;
         for (I j = 0; hasBody && j < runs; j++) {
+          if (takeInterrupt()) return kerr("break");
           K body = runSequence(v, n, starts, 1, k);
           if (!body || unwinding()) return body;
           release(body);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/interrupt.h"
 #include "core/workers.h"
 #include "eval/tree.h"
 #include "verbs/shape.h"
@@ -25,9 +26,16 @@ K iota(I n) {
   K z = newKraw(-T_INT, n);  // every element is written below
   if (!z) return nullptr;
   I* v = kI(z);
-  parallelFor(n, [=](I begin, I end) {
-    for (I i = begin; i < end; i++) v[i] = i;
-  });
+  // Filled in blocks, each split between threads, so the interrupt key is seen between them.
+  constexpr I BLOCK = 1 << 22;
+  for (I start = 0; start < n; start += BLOCK) {
+    if (takeInterrupt()) { cd(z); return kerr("break"); }
+    I* block = v + start;
+    I first = start;
+    parallelFor(n - start < BLOCK ? n - start : BLOCK, [=](I begin, I end) {
+      for (I i = begin; i < end; i++) block[i] = first + i;
+    });
+  }
   return z;
 }
 
