@@ -102,7 +102,7 @@ static void populatePages(char* p, size_t bytes) {
 }
 
 static V mapAnonymous(size_t length, size_t populate) {
-  int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
+  int flags = MAP_PRIVATE | MAP_ANONYMOUS;
   if (length < HUGE_PAGE) {
     V p = mmap(nullptr, length, PROT_READ | PROT_WRITE, flags, -1, 0);
     if (p == MAP_FAILED) return nullptr;

@@ -177,15 +177,14 @@ bool secant(K f, F t, F x0, F x1, F* root) {
 
 constexpr I PREFETCH_AHEAD = 16;
 
-// Integer vectors keyed by value: an open-addressing table of first positions, each slot a key
-// beside its position so that a probe touches one cache line.
+// Integer vectors keyed by value: an open-addressing table of first positions, the key read
+// from the list through the position. It is filled from all threads at once: a thread claims
+// an empty slot for its key, and a slot that holds the key keeps the least position offered,
+// so every key ends with its first position whatever the order of the inserts.
 struct FirstTable {
-  struct Slot {
-    I key;
-    I position;  // -1 marks an empty slot
-  };
-  std::vector<Slot> slots;
+  std::vector<I> slots;  // -1 marks an empty slot
   uint64_t mask = 0;
+  const I* items = nullptr;
 
   static uint64_t mix(uint64_t k) {
     k ^= k >> 33;
@@ -194,29 +193,46 @@ struct FirstTable {
     return k;
   }
 
+  void insert(I i) {
+    I key = items[i];
+    for (uint64_t h = mix(static_cast<uint64_t>(key)) & mask;; h = (h + 1) & mask) {
+      std::atomic_ref<I> slot(slots[h]);
+      I seen = slot.load(std::memory_order_relaxed);
+      if (seen < 0) {
+        if (slot.compare_exchange_strong(seen, i, std::memory_order_relaxed)) return;
+        // Claimed meanwhile: seen is now the claimer's position.
+      }
+      if (items[seen] != key) continue;
+      while (i < seen && !slot.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
+      }
+      return;
+    }
+  }
+
   void build(const I* a, I n) {
     uint64_t size = 16;
     while (size < static_cast<uint64_t>(n) * 2) size <<= 1;
     mask = size - 1;
-    slots.assign(size, Slot{0, -1});
-    // The slots are read in random order: asking for a slot some items ahead hides the wait.
-    for (I i = 0; i < n; i++) {
-      if (i + PREFETCH_AHEAD < n) __builtin_prefetch(&slots[mix(static_cast<uint64_t>(a[i + PREFETCH_AHEAD])) & mask], 1);
-      uint64_t h = mix(static_cast<uint64_t>(a[i])) & mask;
-      while (slots[h].position >= 0 && slots[h].key != a[i]) h = (h + 1) & mask;
-      if (slots[h].position < 0) slots[h] = Slot{a[i], i};
-    }
+    items = a;
+    slots.assign(size, -1);
+    FirstTable* t = this;
+    // The slots are read in random order: asking for one some items ahead hides the wait.
+    parallelFor(n, [=](I begin, I end) {
+      for (I i = begin; i < end; i++) {
+        if (i + PREFETCH_AHEAD < end) __builtin_prefetch(&t->slots[mix(static_cast<uint64_t>(a[i + PREFETCH_AHEAD])) & t->mask], 1);
+        t->insert(i);
+      }
+    });
   }
 
   void prefetch(I k) const { __builtin_prefetch(&slots[mix(static_cast<uint64_t>(k)) & mask]); }
 
   I lookup(I k, I missing) const {
-    uint64_t h = mix(static_cast<uint64_t>(k)) & mask;
-    while (slots[h].position >= 0) {
-      if (slots[h].key == k) return slots[h].position;
-      h = (h + 1) & mask;
+    for (uint64_t h = mix(static_cast<uint64_t>(k)) & mask;; h = (h + 1) & mask) {
+      I p = slots[h];
+      if (p < 0) return missing;
+      if (items[p] == k) return p;
     }
-    return missing;
   }
 };
 
@@ -239,6 +255,7 @@ bool findDirect(const I* a, I n, const I* b, I m, I* out) {
   uint64_t low = static_cast<uint64_t>(lo);
   parallelFor(n, [=](I begin, I end) {
     for (I i = begin; i < end; i++) {
+      if (i + PREFETCH_AHEAD < end) __builtin_prefetch(first + (static_cast<uint64_t>(a[i + PREFETCH_AHEAD]) - low), 1);
       std::atomic_ref<int32_t> slot(first[static_cast<uint64_t>(a[i]) - low]);
       int32_t seen = slot.load(std::memory_order_relaxed);
       while (i < seen && !slot.compare_exchange_weak(seen, static_cast<int32_t>(i), std::memory_order_relaxed)) {
@@ -247,6 +264,10 @@ bool findDirect(const I* a, I n, const I* b, I m, I* out) {
   });
   parallelFor(m, [=](I begin, I end) {
     for (I j = begin; j < end; j++) {
+      if (j + PREFETCH_AHEAD < end) {
+        uint64_t ahead = static_cast<uint64_t>(b[j + PREFETCH_AHEAD]) - low;
+        if (ahead < static_cast<uint64_t>(size)) __builtin_prefetch(first + ahead);
+      }
       uint64_t v = static_cast<uint64_t>(b[j]) - low;
       int32_t p = v < static_cast<uint64_t>(size) ? first[v] : ABSENT;
       out[j] = p == ABSENT ? n : p;

@@ -32,6 +32,9 @@ void drawHashConstants() {
 
 uint32_t symbolHash(S s) { return fnv1a(reinterpret_cast<const UC*>(s), static_cast<I>(std::strlen(s))); }
 
+// How many items ahead the random reads of a table are asked for.
+constexpr I PROBE_AHEAD = 8;
+
 // Slots for n items: the least power of two above 2n - 1, so the table is never more than half full.
 I tableSize(I n) { return I(1) << (cl2(static_cast<uint64_t>(n)) + 1); }
 
@@ -586,11 +589,15 @@ K _hash(K x) {
     }
     cd(hashes);
   } else {
-    // The slots are visited in random order: asking for one some items ahead hides the wait.
+    // The slots and the items they name are visited in random order: asking for them some
+    // items ahead hides the wait.
     const uI* p = reinterpret_cast<const uI*>(kI(x));
-    constexpr I AHEAD = 16;
     for (I i = 0; i < n; i++) {
-      if (i + AHEAD < n) __builtin_prefetch(h + (hc(p[i + AHEAD]) & mask), 1);
+      if (i + 2 * PROBE_AHEAD < n) __builtin_prefetch(h + (hc(p[i + 2 * PROBE_AHEAD]) & mask), 1);
+      if (i + PROBE_AHEAD < n) {
+        I j = h[hc(p[i + PROBE_AHEAD]) & mask];
+        if (j >= 0) __builtin_prefetch(p + j);
+      }
       insert(hc(p[i]), [&](I j) { return p[j] == p[i]; }, i);
     }
   }
@@ -688,8 +695,17 @@ K hash_find_each(K a, K b) {
   } else {
     const uI* items = reinterpret_cast<const uI*>(kI(x));
     const uI* q = reinterpret_cast<const uI*>(kI(b));
+    // Each probe reads a slot and then the item it names, both in random places: the slot is
+    // asked for some queries ahead and its item a few queries later, when the slot has come.
     parallelFor(m, [=](I begin, I end) {
-      for (I j = begin; j < end; j++) out[j] = probe(hc(q[j]), [&](I i) { return items[i] == q[j]; });
+      for (I j = begin; j < end; j++) {
+        if (j + 2 * PROBE_AHEAD < end) __builtin_prefetch(slots + (hc(q[j + 2 * PROBE_AHEAD]) & mask));
+        if (j + PROBE_AHEAD < end) {
+          I i = slots[hc(q[j + PROBE_AHEAD]) & mask];
+          if (i >= 0 && i < n) __builtin_prefetch(items + i);
+        }
+        out[j] = probe(hc(q[j]), [&](I i) { return items[i] == q[j]; });
+      }
     });
   }
   return z;
