@@ -242,14 +242,16 @@ struct FirstTable {
 constexpr I DIRECT_SPREAD = 4;
 constexpr int32_t ABSENT = INT32_MAX;
 
-bool findDirect(const I* a, I n, const I* b, I m, I* out) {
-  if (n >= ABSENT) return false;
+enum class Direct { Done, Unsuited, Failed };
+
+Direct findDirect(const I* a, I n, const I* b, I m, I* out) {
+  if (n >= ABSENT) return Direct::Unsuited;
   I lo = minIntegers(a, n, a[0]), hi = maxIntegers(a, n, a[0]);
   uint64_t range = static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo);
-  if (range >= static_cast<uint64_t>(DIRECT_SPREAD * n) + 64) return false;
+  if (range >= static_cast<uint64_t>(DIRECT_SPREAD * n) + 64) return Direct::Unsuited;
   I size = static_cast<I>(range) + 1;
   K block = newKraw(-T_INT, (size + 1) / 2);
-  if (!block) return false;
+  if (!block) return Direct::Failed;
   int32_t* first = reinterpret_cast<int32_t*>(kI(block));
   parallelFor(size, [=](I begin, I end) { std::fill(first + begin, first + end, ABSENT); });
   uint64_t low = static_cast<uint64_t>(lo);
@@ -274,7 +276,7 @@ bool findDirect(const I* a, I n, const I* b, I m, I* out) {
     }
   });
   cd(block);
-  return true;
+  return Direct::Done;
 }
 
 // Floats: the distinct bit patterns in order, each with its first position. Tolerant equality
@@ -425,7 +427,13 @@ K findEach(K a, K b) {
         parallelFor(m, [=](I begin, I end) {
           for (I j = begin; j < end; j++) out[j] = findInteger(x, n, q[j]);
         });
-      } else if (a->t == -T_SYM || !findDirect(kI(a), n, kI(b), m, out)) {
+      } else {
+        Direct direct = a->t == -T_SYM ? Direct::Unsuited : findDirect(kI(a), n, kI(b), m, out);
+        if (direct == Direct::Done) return z;
+        if (direct == Direct::Failed) {
+          cd(z);
+          return nullptr;
+        }
         FirstTable table;
         table.build(kI(a), n);
         const FirstTable* t = &table;
