@@ -605,8 +605,21 @@ K _hash(K x) {
   return z;
 }
 
-// The index may not be the one built from the list, so every slot read is checked against the
-// list's count and a probe gives up after visiting every slot.
+// The position that a probe of a hash index from slot s finds for a list of n items: the
+// first slot naming an item that `equal` accepts, or n at an empty slot. The index may not be
+// the one built from the list, so every slot read is checked against the list's count and a
+// probe gives up after visiting every slot.
+template <class Equal>
+static I probeIndex(const I* slots, uint64_t mask, I n, uint64_t s, Equal equal) {
+  s &= mask;
+  for (uint64_t step = 0; step <= mask; step++, s = (s + 1) & mask) {
+    I j = slots[s];
+    if (j < 0) return n;
+    if (j < n && equal(j)) return j;
+  }
+  return n;
+}
+
 K hash_find(K a, K b) {
   if (!a || !b) return nullptr;
   if (a->t != T_LIST || a->n != 2) return kerr("domain");
@@ -623,15 +636,7 @@ K hash_find(K a, K b) {
   if (size == 0 || (size & (size - 1))) return Ki(n);
   if (x->t != -T_SYM) drawHashConstants();
   uI mask = static_cast<uI>(size - 1);
-  auto probe = [&](uI s, auto equal) -> I {
-    s &= mask;
-    for (I step = 0; step < size; step++, s = (s + 1) & mask) {
-      I j = slots[s];
-      if (j < 0) return n;
-      if (j < n && equal(j)) return j;
-    }
-    return n;
-  };
+  auto probe = [&](uI s, auto equal) { return probeIndex(slots, mask, n, s, equal); };
   I r;
   if (x->t == -T_SYM) {
     S s = Sk(b);
@@ -675,17 +680,7 @@ K hash_find_each(K a, K b) {
   }
   if (x->t != -T_SYM) drawHashConstants();
   uI mask = static_cast<uI>(size - 1);
-  // As hash_find: a slot read is checked against the list's count, and a probe gives up after
-  // visiting every slot, since the index need not be the one built from the list.
-  auto probe = [=](uI s, auto equal) -> I {
-    s &= mask;
-    for (I step = 0; step < size; step++, s = (s + 1) & mask) {
-      I j = slots[s];
-      if (j < 0) return n;
-      if (j < n && equal(j)) return j;
-    }
-    return n;
-  };
+  auto probe = [=](uI s, auto equal) { return probeIndex(slots, mask, n, s, equal); };
   if (x->t == -T_SYM) {
     const S* items = kS(x);
     const S* q = kS(b);

@@ -1,7 +1,13 @@
-# Long vectors split between worker threads give the results of the item-by-item work, with
-# any number of threads (the checks live in fixtures/vectors.w).
+# Long vectors split between worker threads give the results of the work done piece by piece
+# or item by item, with any number of threads (the checks live in fixtures/vectors.w and
+# leave one table of flags per kind of work: verbs, folds, mathematics, grades, finds).
 ### long vectors, threads as the machine has
 @args -b vectors.w
+results 0
+results 1
+results 2
+results 3
+results 4
 ---
 (1 1 1 1 1 1 1
  1 1 1 1 1 1 1
@@ -20,39 +26,15 @@
 ### long vectors, one thread
 @args -b vectors.w
 @env WEXL_THREADS=1
+&/,//results
 ---
-(1 1 1 1 1 1 1
- 1 1 1 1 1 1 1
- 1 1 1 1 1 1 1)
-(1 1 1 1 1 1
- 1 1 1 1 1 1
- 1 1 1 1 1 1)
-(1 1 1 1
- 1 1 1 1
- 1 1 1 1)
-(1 1 1 1 1 1
- 1 1 1 1 1 1
- 1 1 1 1 1 1)
-(1 1 1 1 1
- 1 1 1 1 1)
+1
 ### long vectors, three threads
 @args -b vectors.w
 @env WEXL_THREADS=3
+&/,//results
 ---
-(1 1 1 1 1 1 1
- 1 1 1 1 1 1 1
- 1 1 1 1 1 1 1)
-(1 1 1 1 1 1
- 1 1 1 1 1 1
- 1 1 1 1 1 1)
-(1 1 1 1
- 1 1 1 1
- 1 1 1 1)
-(1 1 1 1 1 1
- 1 1 1 1 1 1
- 1 1 1 1 1 1)
-(1 1 1 1 1
- 1 1 1 1 1)
+1
 ### a setting that is not a count of threads is ignored
 @env WEXL_THREADS=none
 +/!100000
