@@ -71,6 +71,7 @@ static void memoryReport() {
               static_cast<long long>(mMap));
   std::printf("max used : %lld\n", static_cast<long long>(mMax));
   std::fputs("symbols  : ", stdout);
+  symbolsFlush();
   printSymbols(SYMBOLS->c[1]);
   std::fputs("\n", stdout);
   std::printf("count    : %lld\n", static_cast<long long>(ns));
