@@ -450,13 +450,17 @@ K _dot(K a, K b) {
 template <class Combine>
 I foldIntegers(const I* v, I n, I seed, Combine combine) {
   I partial[MAX_PARTS];
-  I parts = parallelParts(n, [=, &partial](I part, I begin, I end) {
+  bool empty[MAX_PARTS];
+  I parts = parallelParts(n, [=, &partial, &empty](I part, I begin, I end) {
+    empty[part] = begin == end;
+    if (begin == end) return;
     I s = v[begin];
     for (I i = begin + 1; i < end; i++) s = combine(s, v[i]);
     partial[part] = s;
   });
   I s = seed;
-  for (I p = 0; p < parts; p++) s = combine(s, partial[p]);
+  for (I p = 0; p < parts; p++)
+    if (!empty[p]) s = combine(s, partial[p]);
   return s;
 }
 
