@@ -16,7 +16,7 @@ int workerThreads();
 
 // Element-wise loops shorter than this run on the calling thread: below it, waking the pool
 // costs more than the work it takes over.
-constexpr I PARALLEL_MIN = I(1) << 15;
+constexpr I PARALLEL_MIN = I(1) << 17;
 
 // The most parts a job is cut into; per-part results of a reduction fit an array of this size.
 constexpr I MAX_PARTS = 64;
