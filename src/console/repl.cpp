@@ -14,6 +14,7 @@
 #include "console/lineedit.h"
 #include "console/startup.h"
 #include "console/timer.h"
+#include "core/errdetail.h"
 #include "core/symbols.h"
 #include "eval/execute.h"
 #include "eval/primitives.h"
@@ -32,7 +33,10 @@ void prompt(I) {
   std::fflush(stdout);
 }
 
-void oerr() { std::printf("%s %s\n", errmsg, "error"); }
+void oerr() {
+  std::printf("%s %s\n", errmsg, "error");
+  if (errdetail[0]) std::printf("%s\n", errdetail);
+}
 
 I appender(S* s, I* n, cS t, I k) {
   S grown = static_cast<S>(std::realloc(*s, static_cast<size_t>(*n + k + 1)));
