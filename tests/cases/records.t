@@ -1,5 +1,5 @@
 # Typed columns from text records with dyadic 0:: delimiter-separated lines, a header line
-# naming the columns, fixed-width records of a file or of a byte range. Fixtures rec_*.
+# naming the columns, fixed-width records of a file or of a byte range. Fixtures rec_*; rec_columns.py reads a file with Python for comparison.
 
 ### delimited: one column per letter; every delimiter ends a field, an empty one is its column's null
 ("IFS ";",")0:`rec_plain.csv
@@ -183,3 +183,11 @@ type error
 type error
 (1
  "domain")
+### a larger file reads as Python's csv module reads it, column by column (where python3 is present)
+t:("ISFC";,",")0:`rec_large.csv
+#*t[1]
+c:{(({$x}'*x)~*y;x[1;0]~y[1;0];({$x}'x[1;1])~y[1;1];x[1;2]~y[1;2];x[1;3]~y[1;3])}
+:[#`4:"command -v python3"; c[t;.,/`4:"python3 rec_columns.py rec_large.csv"]; 1 1 1 1 1]
+---
+400
+1 1 1 1 1
