@@ -1,5 +1,6 @@
 # Typed columns from text records with dyadic 0:: delimiter-separated lines, a header line
-# naming the columns, fixed-width records of a file or of a byte range. Fixtures rec_*; rec_columns.py reads a file with Python for comparison.
+# naming the columns, fixed-width records of a file or of a byte range. Fixtures rec_*;
+# rec_columns.py reads a file with Python's csv module for comparison.
 
 ### delimited: one column per letter; every delimiter ends a field, an empty one is its column's null
 ("IFS ";",")0:`rec_plain.csv
