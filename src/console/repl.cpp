@@ -15,6 +15,7 @@
 #include "console/startup.h"
 #include "console/timer.h"
 #include "core/errdetail.h"
+#include "core/outofmemory.h"
 #include "core/symbols.h"
 #include "eval/execute.h"
 #include "eval/primitives.h"
@@ -261,13 +262,12 @@ I line(FILE* f, S* a, I* n, PDA* p) {
     std::string text(*a + begin, static_cast<size_t>(end - begin));
     S rewritten = recur(text.c_str());
     if (rewritten) { text = rewritten; std::free(rewritten); }
-    K result;
-    {
+    K result = guardMemory([&] {
       std::lock_guard<std::recursive_mutex> lock(execute_mutex);
       K unit = wd(text.c_str(), static_cast<int>(text.size()));
       fLine = 1;
-      result = ex(unit);
-    }
+      return ex(unit);
+    });
     if (fam && errorClear()) show(result);
     cd(result);
     if (lineDepth == 1) releaseDeferred();

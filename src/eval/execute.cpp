@@ -8,6 +8,8 @@
 
 #include "parse/recur.h"
 #include "core/clone.h"
+#include "core/outofmemory.h"
+#include "core/stack.h"
 #include "eval/apply.h"
 #include "eval/primitives.h"
 #include "eval/tree.h"
@@ -64,9 +66,16 @@ K ex(K a) {
     for (I i = 3; i < count; i++)
       if (bk(items[i])) fam = 1;
   }
-  exDepth++;
-  K z = ex_(&a, 0);
-  exDepth--;
+  K z;
+  {
+    // The depth comes back on every exit, a throw included; the outermost ex is the boundary
+    // where running out of memory in a standard container becomes "wsfull".
+    struct Depth {
+      I outer = exDepth++;
+      ~Depth() { exDepth = outer; }
+    } depth;
+    z = depth.outer == 0 ? guardMemory([&] { return ex_(&a, 0); }) : ex_(&a, 0);
+  }
   cd(a);
   if (exDepth == 0) {
     releaseDeferred();
@@ -81,11 +90,14 @@ K ex(K a) {
 K X(cS s) {
   kerr("(nil)");
   fnci = 0;
-  S rewritten = recur(s);
-  cS text = rewritten ? rewritten : s;
-  K z = ex(wd(text, static_cast<int>(std::strlen(text))));
+  S rewritten = nullptr;
+  K unit = guardMemory([&] {
+    rewritten = recur(s);
+    cS text = rewritten ? rewritten : s;
+    return wd(text, static_cast<int>(std::strlen(text)));
+  });
   std::free(rewritten);
-  return z;
+  return ex(unit);
 }
 
 K KX(K x) {
@@ -524,6 +536,7 @@ static K assign(V* v, K k) {
 }
 
 K ex2(V* v, K k) {
+  if (stackLow()) return kerr("stack");
   V e0 = v[0];
   bool one = !v[1] || bk(v[1]);
   if (one) {
