@@ -29,7 +29,14 @@ std::recursive_mutex execute_mutex;
 
 static const char* const IFS[3] = {"x", "y", "z"};
 
-void finally() { nfinish(); }
+void finally() {
+  nfinish();
+  // Output that could not be written fails the run, whichever way it ends.
+  if (!standardOutputWritten()) {
+    std::fputs("write error\n", stderr);
+    std::_Exit(1);
+  }
+}
 
 static void setHome() {
   const char* home = std::getenv("WHOME");

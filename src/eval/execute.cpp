@@ -13,6 +13,7 @@
 #include "eval/apply.h"
 #include "eval/primitives.h"
 #include "eval/tree.h"
+#include "io/textfile.h"
 #include "parse/compile.h"
 #include "sys/kdef.h"
 #include "verbs/shape.h"
@@ -82,6 +83,12 @@ K ex(K a) {
     if (fer == 1) { fer1 = 0; fer = 0; }
     fsf = prj2 = prj = stk1 = stk = 0;
     if (prnt) { cd(prnt); prnt = nullptr; }
+    // A loaded value's file was cut short under it: its lost pages read as zeros, so the
+    // result cannot be trusted.
+    if (takeFileFault()) {
+      cd(z);
+      z = kerr("file");
+    }
   }
   if (isSeparatorValue(z)) z = _n();
   return z;

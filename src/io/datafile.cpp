@@ -72,46 +72,87 @@ I readAt(int fd, C* p, I n, I offset) {
   return 0;
 }
 
-// Maps a vector of a data file in place. Only an encoding that starts on a page boundary can be
-// mapped so that the object sits 8 bytes past one, which is how its release recognises it;
-// others are copied. The mapping reaches as far as the object's size class, so that growing
-// it in place (appends to a vector held once) stays inside mapped memory.
+// Places a vector of a data file. A vector whose encoding starts on a page boundary is mapped
+// in place for 1:, so that the object sits 8 bytes past one, which is how its release
+// recognises it. Its first page (the header, which reference counting writes) is an anonymous
+// copy; the rest maps the file privately, populated at once and read-only to the kernel until
+// written, so only pages that change are copied. The region reaches as far as the object's
+// size class, so that growing it in place (appends to a vector held once) stays inside it.
+// Other large vectors are read from the file straight into their object, so the file's pages
+// are not brought in through the whole-file mapping as well; small ones are left to rrep.
 struct MapSource {
   int fd;
+  bool inPlace;
 };
 
+constexpr I READ_DIRECTLY = I(1) << 16;
+constexpr I HUGE_PAGE = I(1) << 21;
+constexpr I POPULATE_LIMIT = I(1) << 30;
+
+K readIntoObject(int fd, I t, I n, I offset, bool* failed) {
+  K z = newKraw(t, n);
+  if (!z) { *failed = true; return nullptr; }
+  I bytes = t == -3 ? n : 8 * n;
+  errno = 0;
+  if (readAt(fd, kC(z), bytes, offset + 32) != 0) {
+    // No error number: the file ended early, cut short by another process.
+    K e = errno ? systemError() : kerr("file");
+    cd(z);
+    *failed = true;
+    return e;
+  }
+  return z;
+}
+
 K placeVector(V context, const C* encoding, I offset, bool* failed) {
-  if (offset & (PG - 1)) return nullptr;
-  int fd = static_cast<MapSource*>(context)->fd;
+  MapSource* source = static_cast<MapSource*>(context);
   I t, n;
   std::memcpy(&t, encoding + 16, 8);
   std::memcpy(&n, encoding + 24, 8);
   I objectBytes = sz(t, n);
   I length = objectBytes + 8;
+  if (!source->inPlace || (offset & (PG - 1))) {
+    if (objectBytes < READ_DIRECTLY) return nullptr;
+    return readIntoObject(source->fd, t, n, offset, failed);
+  }
   I capacity = 8 + (I(1) << lsz(objectBytes));
-  I fileSpan = roundToPages(length);
   I reserve = roundToPages(capacity > length ? capacity : length);
-  C* base;
-  if (reserve > fileSpan) {
-    V r = ::mmap(nullptr, static_cast<size_t>(reserve), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (r == MAP_FAILED) { *failed = true; return systemError(); }
-    V m = ::mmap(r, static_cast<size_t>(length), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, offset);
-    if (m == MAP_FAILED) {
+  // The region starts at the same offset within a huge page as the vector within the file, so
+  // the file's large page-cache folios map whole instead of page by page.
+  I slack = length > PG ? HUGE_PAGE : 0;
+  V r = ::mmap(nullptr, static_cast<size_t>(reserve + slack), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (r == MAP_FAILED) { *failed = true; return systemError(); }
+  C* base = static_cast<C*>(r);
+  if (slack) {
+    uintptr_t at = reinterpret_cast<uintptr_t>(r);
+    uintptr_t want = static_cast<uintptr_t>(offset) & static_cast<uintptr_t>(HUGE_PAGE - 1);
+    uintptr_t lead = (want - at) & static_cast<uintptr_t>(HUGE_PAGE - 1);
+    base = static_cast<C*>(r) + lead;
+    if (lead) ::munmap(r, lead);
+    if (slack - static_cast<I>(lead)) ::munmap(base + reserve, static_cast<size_t>(slack - static_cast<I>(lead)));
+    r = base;
+  }
+  I first = length < PG ? length : PG;
+  std::memcpy(base, encoding, static_cast<size_t>(first));
+  if (length > PG) {
+    size_t rest = static_cast<size_t>(length - PG);
+    // A vector too large to bring in whole at once is paged in as it is used, read ahead.
+    bool whole = length <= POPULATE_LIMIT;
+    V m = ::mmap(base + PG, rest, PROT_READ, MAP_PRIVATE | MAP_FIXED | (whole ? MAP_POPULATE : 0), source->fd, offset + PG);
+    if (m != MAP_FAILED && !whole) ::madvise(m, rest, MADV_SEQUENTIAL);
+    if (m == MAP_FAILED || ::mprotect(m, rest, PROT_READ | PROT_WRITE) != 0) {
       int e = errno;
       ::munmap(r, static_cast<size_t>(reserve));
       errno = e;
       *failed = true;
       return systemError();
     }
-    base = static_cast<C*>(r);
-  } else {
-    V m = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, offset);
-    if (m == MAP_FAILED) { *failed = true; return systemError(); }
-    base = static_cast<C*>(m);
   }
   K x = reinterpret_cast<K>(base + 8);
   mrc(x, 1);
-  if (t == -3) kC(x)[n] = 0;  // whatever the file holds there, strings end in a NUL
+  // Strings end in a NUL whatever the file holds there, and that page is made private now: an
+  // append to the file writes over the old NUL.
+  if (t == -3) kC(x)[n] = 0;
   mMap += static_cast<F>(length);
   mUsed += static_cast<F>(length);
   if (mUsed > mMax) mMax = mUsed;
@@ -259,22 +300,31 @@ const C* mapWhole(int fd, I* size) {
 K loadData(K x, bool inPlace) {
   cS name = CSK(x);
   if (!name) return kerr("type");
+  guardFileMappings();
   int fd = openData(name, O_RDONLY);
   if (fd < 0) return kerr("domain");
   I size = 0;
   const C* p = mapWhole(fd, &size);
   if (!p) return nullptr;
-  MapSource source{fd};
+  MapSource source{fd, inPlace};
   VectorPlacer placer{placeVector, &source};
   I used = 0;
   C* start = const_cast<C*>(p);
-  K z = rrepPlaced(start, start + size, &used, FILE_FORM, 0, inPlace ? &placer : nullptr);
+  K z = rrepPlaced(start, start + size, &used, FILE_FORM, 0, &placer);
   if (::close(fd) != 0 && z) { cd(z); z = kerr("file"); }
   if (::munmap(start, static_cast<size_t>(size)) != 0 && z) { cd(z); z = kerr("munmap"); }
+  // Cut short by another process while being read.
+  if (takeFileFault() && z) { cd(z); z = kerr("file"); }
   return z;
 }
 
 bool isAtomType(I t) { return t >= T_INT && t <= T_FUNC && t != T_DICT; }
+
+bool sinkToFile(V context, const C* p, I n) {
+  if (writeAll(*static_cast<int*>(context), p, static_cast<size_t>(n)) == 0) return true;
+  systemError();
+  return false;
+}
 
 }  // namespace
 
@@ -284,36 +334,22 @@ K _1d_write(K x, K y, I dosync) {
   I size = rep(y, FILE_FORM);
   if (size >= II) return kerr("wsfull");
   S path = dataName(name);
-  size_t length = std::strlen(path);
-  S temporary = static_cast<S>(alloc(length + 8));
-  std::memcpy(temporary, path, length);
-  std::memcpy(temporary + length, ".XXXXXX", 8);
-  K result = nullptr;
-  int fd = ::mkstemp(temporary);
-  if (fd < 0) {
-    systemError();
-  } else {
-    // mkstemp makes the file private to its owner; a data file gets the usual permissions.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    V m = MAP_FAILED;
-    if (::ftruncate(fd, size) != 0) systemError();
-    else if ((m = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)) == MAP_FAILED) systemError();
-    bool written = false;
-    if (m != MAP_FAILED) {
-      written = wrep(y, m, FILE_FORM) != 0;
-      if (written && dosync && ::msync(m, static_cast<size_t>(size), MS_SYNC) != 0) { systemError(); written = false; }
-      if (::munmap(m, static_cast<size_t>(size)) != 0 && written) { kerr("munmap"); written = false; }
-    }
-    if (::close(fd) != 0 && written) { kerr("file"); written = false; }
-    if (written && ::rename(temporary, path) != 0) { systemError(); written = false; }
-    if (written) result = _n();
-    else ::unlink(temporary);
+  Replacement r;
+  if (replaceOpen(path, size, &r)) {
+    std::free(path);
+    return nullptr;
   }
-  std::free(temporary);
   std::free(path);
-  return result;
+  I written = wrepStream(y, FILE_FORM, sinkToFile, &r.fd);
+  if (written < 0) {
+    // The error is the writer's ("syntax", or the system's text): keep it over the cleanup's.
+    C message[sizeof errmsg];
+    std::memcpy(message, errmsg, sizeof message);
+    K z = replaceClose(&r, true, false);
+    (void)z;
+    return kerr(message);
+  }
+  return replaceClose(&r, false, dosync != 0);
 }
 
 K _5d_(K x, K y, I dosync) {
@@ -336,8 +372,10 @@ K _5d_(K x, K y, I dosync) {
   if (readAt(fd, reinterpret_cast<C*>(header), 32, 0)) { ::close(fd); return kerr("pread"); }
   I t = header[2], stored = header[3];
   bool consistent = header[0] == FILE_TAG && stored >= 0 && !isAtomType(t) && t >= -4 && t <= T_DICT;
+  // The stored count is checked against the size before any arithmetic on it can overflow.
   if (consistent && (t == -1 || t == -2)) consistent = stored <= (size - 32) / 8 && size == 32 + 8 * stored;
-  if (consistent && t == -3) consistent = size == 33 + stored;
+  if (consistent && t == -3) consistent = stored <= size - 33 && size == 33 + stored;
+  if (consistent && (t == 0 || t == T_DICT || t == -4)) consistent = stored <= (size - 32);
   if (!consistent) { ::close(fd); return kerr("nonce"); }
   if (isAtomType(y->t) || y->t != t) { ::close(fd); return kerr("type"); }
   if (stored > II - y->n) { ::close(fd); return kerr("limit"); }
@@ -395,12 +433,35 @@ K _5d_(K x, K y, I dosync) {
 K readVector(K x, I t) {
   cS name = CSK(x);
   if (!name) return kerr("type");
+  I width = t == -3 ? 1 : 8;
+  struct stat st;
+  // A pipe is opened once only, by the reader below that goes to its end.
+  if (::stat(name, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return kerr("domain");
+    if (::fstat(fd, &st) != 0) { systemError(); ::close(fd); return nullptr; }
+    // Straight into the result, so the file's bytes are never held twice. Whole elements only:
+    // a short tail is not part of any of them.
+    I count = st.st_size / width;
+    K z = newKraw(t, count);
+    if (!z) { ::close(fd); return nullptr; }
+    errno = 0;
+    if (readAt(fd, kC(z), count * width, 0) != 0) {
+      K e = errno ? systemError() : kerr("file");  // cut short while being read
+      cd(z);
+      ::close(fd);
+      return e;
+    }
+    if (::close(fd) != 0) { cd(z); return kerr("file"); }
+    return z;
+  }
+  // Pipes, devices and empty files: read to their end.
   FileBytes f;
   if (fileRead(name, 0, II, &f) < 0) return nullptr;
-  I width = t == -3 ? 1 : 8;
-  K z = newK(t, (f.n + width - 1) / width);
+  I count = f.n / width;
+  K z = newKraw(t, count);
   if (!z) { fileRelease(&f); return nullptr; }
-  if (f.n) std::memcpy(kC(z), f.p, static_cast<size_t>(f.n));
+  if (count) std::memcpy(kC(z), f.p, static_cast<size_t>(count * width));
   if (fileRelease(&f)) { cd(z); return nullptr; }
   return z;
 }

@@ -535,4 +535,6 @@ K repr(K a) {
   return z;
 }
 
+bool standardOutputWritten() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
+
 }  // namespace w

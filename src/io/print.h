@@ -40,6 +40,9 @@ constexpr int FLOAT_TEXT_MAX = 64;
 I formatInt(C* buf, I v);   // exactly "%lld"
 I formatG(C* buf, F f);     // exactly "%.*g" with precision PP (NaN and infinities as printf has them)
 
+// Flushes standard output; false when it or any earlier write to it failed.
+bool standardOutputWritten();
+
 // A symbol item is a name unless it is a compiled-code item (a small table index).
 bool isNameItem(V p);
 

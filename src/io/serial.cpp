@@ -3,6 +3,7 @@
 // nested value costs heap, not C stack, in both directions.
 #include "io/serial.h"
 
+#include <cstdlib>
 #include <vector>
 
 #include "core/symbols.h"
@@ -246,6 +247,120 @@ I wrep(K x, V v, I y) {
       for (I i = z->n; i-- > 0;) todo.push_back(kK(z)[i]);
   }
   return p - static_cast<C*>(v);
+}
+
+namespace {
+
+// Vector data of at least this many bytes goes to the sink directly rather than through the
+// buffer, when it can: the kernel's copy out of a source whose address differs from its file
+// offset modulo a cache line runs at a third of the speed, so such data is staged in pieces
+// that stay in cache, each placed in the buffer at its file offset's alignment.
+constexpr I DIRECT_BYTES = I(1) << 16;
+constexpr I STAGE_BYTES = I(1) << 21;
+constexpr I STAGE_PIECE = I(1) << 21;
+constexpr I LINE = 64;
+
+struct Stage {
+  ByteSink sink;
+  V context;
+  C* buffer;  // STAGE_BYTES + LINE bytes
+  I pad;      // where the staged bytes start: the file offset of the first one, modulo LINE
+  I used;
+  I total;
+  bool flush() {
+    if (used && !sink(context, buffer + pad, used)) return false;
+    total += used;
+    used = 0;
+    pad = total & (LINE - 1);
+    return true;
+  }
+  bool copy(const C* p, I n) {
+    while (n > 0) {
+      if (used == STAGE_BYTES && !flush()) return false;
+      I part = n < STAGE_BYTES - used ? n : STAGE_BYTES - used;
+      std::memcpy(buffer + pad + used, p, static_cast<size_t>(part));
+      used += part;
+      p += part;
+      n -= part;
+    }
+    return true;
+  }
+  bool put(const C* p, I n) {
+    if (n < DIRECT_BYTES) return (used + n <= STAGE_BYTES || flush()) && copy(p, n);
+    if (((reinterpret_cast<uintptr_t>(p) - static_cast<uintptr_t>(total + used)) & (LINE - 1)) == 0) {
+      if (!flush() || !sink(context, p, n)) return false;
+      total += n;
+      pad = total & (LINE - 1);
+      return true;
+    }
+    // Staged writes end on piece boundaries of the file, so that its page cache is built of
+    // whole large pages, which map back fast.
+    while (n > 0) {
+      I room = STAGE_PIECE - ((total + used) & (STAGE_PIECE - 1));
+      if (room > STAGE_BYTES - used) room = STAGE_BYTES - used;
+      I part = n < room ? n : room;
+      if (!copy(p, part)) return false;
+      p += part;
+      n -= part;
+      if (used == STAGE_BYTES || ((total + used) & (STAGE_PIECE - 1)) == 0) {
+        if (!flush()) return false;
+      }
+    }
+    return true;
+  }
+};
+
+bool isNumberOrCharVector(K x) { return x->t == -1 || x->t == -2 || x->t == -3; }
+
+// One object's own encoding (not a container's items) through the stage.
+bool streamOne(K z, I y, Stage* s) {
+  I h = headerSize(y);
+  if (z && (isNumberOrCharVector(z) || z->t == -4)) {
+    C header[32];
+    if (y) { put8(header, FILE_TAG); put8(header + 8, 1); }
+    put8(header + h - 16, z->t);
+    put8(header + h - 8, z->n);
+    if (!s->put(header, h)) return false;
+    if (z->t == -4) {
+      for (I i = 0; i < z->n; i++)
+        if (!s->put(kS(z)[i], symbolBytes(kS(z)[i]))) return false;
+      return true;
+    }
+    I bytes = z->t == -3 ? z->n + 1 : 8 * z->n;  // a string's NUL is its own
+    return s->put(kC(z), bytes);
+  }
+  C own[64];
+  I size = ownSize(z, h);
+  if (size <= static_cast<I>(sizeof own)) {
+    if (!writeOne(z, own, y)) return false;
+    return s->put(own, size);
+  }
+  // A long symbol name runs past the header.
+  C* p = static_cast<C*>(std::malloc(static_cast<size_t>(size)));
+  if (!p) { kerr("wsfull"); return false; }
+  bool ok = writeOne(z, p, y) && s->put(p, size);
+  std::free(p);
+  return ok;
+}
+
+}  // namespace
+
+I wrepStream(K x, I y, ByteSink sink, V context) {
+  C* block = static_cast<C*>(std::aligned_alloc(static_cast<size_t>(LINE), static_cast<size_t>(STAGE_BYTES + LINE)));
+  if (!block) { kerr("wsfull"); return -1; }
+  Stage s{sink, context, block, 0, 0, 0};
+  std::vector<K> todo{x};
+  bool ok = true;
+  while (ok && !todo.empty()) {
+    K z = todo.back();
+    todo.pop_back();
+    ok = streamOne(z, y, &s);
+    if (ok && isContainer(z))
+      for (I i = z->n; i-- > 0;) todo.push_back(kK(z)[i]);
+  }
+  ok = ok && s.flush();
+  std::free(block);
+  return ok ? s.total : -1;
 }
 
 K rrepPlaced(V v, V aft, I* b, I y, I x, const VectorPlacer* placer) {

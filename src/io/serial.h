@@ -20,6 +20,12 @@ I rep(K x, I y);
 // before it stay).
 I wrep(K x, V v, I y);
 
+// Writes x's encoding in order through sink, in pieces: small parts gathered in a buffer, large
+// vector data passed straight from the object, so nothing is staged whole. The bytes written,
+// or -1 with the error set: "syntax" as for wrep, or whatever sink recorded when it failed.
+using ByteSink = bool (*)(V context, const C* p, I n);
+I wrepStream(K x, I y, ByteSink sink, V context);
+
 // Reads one object from v without touching aft or anything past it; x non-zero byte-swaps
 // every 8-byte number. Adds the bytes consumed to *b. Null with "nonce" for any malformed
 // input (short data, wrong tag, bad type or count, dictionaries whose items are not entries),

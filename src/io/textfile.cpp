@@ -3,14 +3,19 @@
 // appended. The typed-column forms of dyadic 0: are in records.cpp.
 #include "io/textfile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/interrupt.h"
+#include "core/symbols.h"
 #include "io/linereader.h"
 #include "io/print.h"
 #include "io/records.h"
@@ -54,6 +59,8 @@ static bool reserve(Buffer* b, size_t more) {
 static I readAll(int fd, Buffer* b) {
   for (;;) {
     if (!reserve(b, 65536)) { kerr("wsfull"); return -1; }
+    // An endless device (/dev/zero) is stopped by the interrupt key or by memory running out.
+    if (takeInterrupt()) { kerr("break"); return -1; }
     ssize_t got = ::read(fd, b->p + b->n, b->capacity - b->n);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) { systemError(); return -1; }
@@ -62,10 +69,11 @@ static I readAll(int fd, Buffer* b) {
   }
 }
 
-static I writeAll(int fd, const C* p, size_t n) {
+I writeAll(int fd, const C* p, size_t n) {
   while (n) {
     ssize_t put = ::write(fd, p, n);
     if (put < 0 && errno == EINTR) continue;
+    if (put == 0) errno = ENOSPC;
     if (put <= 0) return -1;
     p += put;
     n -= static_cast<size_t>(put);
@@ -73,8 +81,189 @@ static I writeAll(int fd, const C* p, size_t n) {
   return 0;
 }
 
+static std::atomic<long> fileFaults{0};
+
+bool takeFileFault() {
+  if (!fileFaults.load(std::memory_order_relaxed)) return false;
+  return fileFaults.exchange(0, std::memory_order_relaxed) != 0;
+}
+
+static struct sigaction previousBus;
+
+// An address error is what an access past the end of a mapped file raises (the only kind of
+// mapping this process makes that can lose pages); a zero page replaces the lost one and the
+// access is retried. Anything else goes to the old disposition.
+static void onBus(int sig, siginfo_t* info, void* context) {
+  if (info->si_code == BUS_ADRERR && info->si_addr) {
+    int saved = errno;
+    uintptr_t page = reinterpret_cast<uintptr_t>(info->si_addr) & ~(static_cast<uintptr_t>(PG) - 1);
+    V p = ::mmap(reinterpret_cast<V>(page), static_cast<size_t>(PG), PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    errno = saved;
+    if (p != MAP_FAILED) {
+      fileFaults.fetch_add(1, std::memory_order_relaxed);
+      return;
+    }
+  }
+  if (previousBus.sa_flags & SA_SIGINFO) {
+    previousBus.sa_sigaction(sig, info, context);
+    return;
+  }
+  if (previousBus.sa_handler != SIG_IGN && previousBus.sa_handler != SIG_DFL) {
+    previousBus.sa_handler(sig);
+    return;
+  }
+  ::signal(SIGBUS, SIG_DFL);
+  ::raise(SIGBUS);
+}
+
+void guardFileMappings() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  // A write over the file-size limit must fail as an error, not end the process.
+  ::signal(SIGXFSZ, SIG_IGN);
+  struct sigaction action {};
+  action.sa_sigaction = onBus;
+  action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGBUS, &action, &previousBus);
+}
+
+// The directory part of a path ("." when none) and the name in it.
+static void splitPath(cS path, S* directory, cS* base) {
+  cS slash = std::strrchr(path, '/');
+  if (!slash) {
+    *directory = strdupn(".", 1);
+    *base = path;
+  } else {
+    *directory = strdupn(path, slash == path ? 1 : slash - path);
+    *base = slash + 1;
+  }
+}
+
+// Temporaries of this target whose writer is gone (or is this process, which writes one file
+// at a time) are what an interrupted write left behind.
+static void removeStaleTemporaries(cS target) {
+  S directory;
+  cS base;
+  splitPath(target, &directory, &base);
+  size_t baseLength = std::strlen(base);
+  DIR* d = ::opendir(directory);
+  if (d) {
+    while (struct dirent* e = ::readdir(d)) {
+      cS n = e->d_name;
+      if (std::strncmp(n, base, baseLength) != 0 || std::strncmp(n + baseLength, ".wtmp", 5) != 0) continue;
+      cS digits = n + baseLength + 5;
+      if (!*digits || std::strspn(digits, "0123456789") != std::strlen(digits) || std::strlen(digits) > 9) continue;
+      pid_t pid = static_cast<pid_t>(std::atol(digits));
+      if (pid != ::getpid() && (::kill(pid, 0) == 0 || errno != ESRCH)) continue;
+      S stale = static_cast<S>(alloc(std::strlen(directory) + std::strlen(n) + 2));
+      std::sprintf(stale, "%s/%s", directory, n);
+      ::unlink(stale);
+      std::free(stale);
+    }
+    ::closedir(d);
+  }
+  std::free(directory);
+}
+
+// Names of devices and of the process's own streams (/dev/stderr may lead to a regular file
+// that standard error is sent to) are written in place; so are the system's process files.
+static bool writtenInPlace(cS name) {
+  if (!std::strncmp(name, "/dev/shm/", 9)) return false;
+  return !std::strncmp(name, "/dev/", 5) || !std::strncmp(name, "/proc/", 6);
+}
+
+// Space reserved before writing: a full disk then fails here, cleanly, not halfway through.
+// File systems that cannot reserve are written without it.
+static bool reserveSpace(int fd, I size) {
+  if (size <= 0) return true;
+  int e = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+  if (e == 0 || e == EOPNOTSUPP || e == EINVAL || e == ENOSYS) return true;
+  errno = e;
+  return false;
+}
+
+I replaceOpen(cS name, I size, Replacement* r) {
+  *r = Replacement{-1, nullptr, nullptr};
+  guardFileMappings();
+  struct stat st;
+  bool exists = ::stat(name, &st) == 0;
+  // A link to a file not yet there creates that file, as opening it would.
+  bool danglingLink = !exists && ::lstat(name, &st) == 0 && S_ISLNK(st.st_mode);
+  if (danglingLink || (exists && (!S_ISREG(st.st_mode) || writtenInPlace(name)))) {
+    r->fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, NEW_FILE_MODE);
+    if (r->fd < 0) { kerr("domain"); return -1; }
+    r->target = strdupn(name, static_cast<I>(std::strlen(name)));
+    return 0;
+  }
+  if (exists) {
+    // A file that may not be written is not replaced either.
+    if (::access(name, W_OK) != 0) { kerr("domain"); return -1; }
+    r->target = ::realpath(name, nullptr);
+    if (!r->target) { systemError(); return -1; }
+  } else {
+    r->target = strdupn(name, static_cast<I>(std::strlen(name)));
+  }
+  removeStaleTemporaries(r->target);
+  size_t length = std::strlen(r->target);
+  r->temporary = static_cast<S>(alloc(length + 32));
+  std::snprintf(r->temporary, length + 32, "%s.wtmp%ld", r->target, static_cast<long>(::getpid()));
+  r->fd = ::open(r->temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NEW_FILE_MODE);
+  if (r->fd < 0 && errno == EEXIST) {
+    ::unlink(r->temporary);
+    r->fd = ::open(r->temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NEW_FILE_MODE);
+  }
+  if (r->fd < 0) {
+    std::free(r->temporary);
+    r->temporary = nullptr;
+    // A writable file in a directory that is not, or a name too long for a temporary beside
+    // it: written in place, as nothing else can be.
+    if (errno == EACCES || errno == EPERM || errno == ENAMETOOLONG)
+      r->fd = ::open(r->target, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, NEW_FILE_MODE);
+    if (r->fd < 0) {
+      std::free(r->target);
+      r->target = nullptr;
+      kerr("domain");
+      return -1;
+    }
+    return 0;
+  }
+  if (exists) {
+    // The replacement keeps the old file's permissions and, where allowed, its owner.
+    ::fchmod(r->fd, st.st_mode & 07777);
+    if (::fchown(r->fd, st.st_uid, st.st_gid) != 0) {}
+  }
+  if (!reserveSpace(r->fd, size)) {
+    systemError();
+    ::close(r->fd);
+    ::unlink(r->temporary);
+    std::free(r->temporary);
+    std::free(r->target);
+    *r = Replacement{-1, nullptr, nullptr};
+    return -1;
+  }
+  return 0;
+}
+
+K replaceClose(Replacement* r, bool failed, bool sync) {
+  K result = nullptr;
+  if (failed) systemError();
+  else if (sync && ::fdatasync(r->fd) != 0 && errno != EINVAL) { systemError(); failed = true; }
+  if (::close(r->fd) != 0 && !failed) { kerr("file"); failed = true; }
+  if (!failed && r->temporary && ::rename(r->temporary, r->target) != 0) { systemError(); failed = true; }
+  if (failed && r->temporary) ::unlink(r->temporary);
+  if (!failed) result = _n();
+  std::free(r->temporary);
+  std::free(r->target);
+  *r = Replacement{-1, nullptr, nullptr};
+  return result;
+}
+
 I fileRead(cS name, I offset, I length, FileBytes* f) {
   *f = FileBytes{nullptr, 0, nullptr, 0, nullptr};
+  guardFileMappings();
   int fd = ::open(name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) { kerr("domain"); return FILE_FAILED; }
   struct stat st;
@@ -133,6 +322,11 @@ I fileRead(cS name, I offset, I length, FileBytes* f) {
 
 I fileRelease(FileBytes* f) {
   I r = 0;
+  // The file was cut short while its mapping was read: what was read cannot be trusted.
+  if (f->base && takeFileFault()) {
+    kerr("file");
+    r = -1;
+  }
   if (f->base && ::munmap(f->base, static_cast<size_t>(f->mapped)) != 0) {
     kerr("munmap");
     r = -1;
@@ -211,29 +405,6 @@ static K standardInputLines() {
   return r;
 }
 
-// A named pipe: one item per chunk read, the chunk's text before its first line end.
-static K pipeLines(cS name) {
-  int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return kerr("domain");
-  K list = newK(T_LIST, 0);
-  if (!list) { ::close(fd); return nullptr; }
-  C chunk[256];
-  for (;;) {
-    ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    I length = 0;
-    while (length < got && chunk[length] != '\r' && chunk[length] != '\n') length++;
-    K item = length == 1 ? Kc(chunk[0]) : newK(-T_CHAR, length);
-    if (!item) { cd(list); ::close(fd); return nullptr; }
-    if (length > 1) std::memcpy(kC(item), chunk, static_cast<size_t>(length));
-    kap(&list, &item);
-    cd(item);
-  }
-  ::close(fd);
-  return list;
-}
-
 K _0m(K a) {
   fll = 0;
   fbr = 0;
@@ -245,8 +416,8 @@ K _0m(K a) {
   if (a->t != T_SYM) {
     struct stat st;
     if (::stat(name, &st) != 0) return kerr("file");
-    if (S_ISFIFO(st.st_mode)) return pipeLines(name);
   }
+  // Pipes and devices are read to their end like any file.
   FileBytes f;
   if (fileRead(name, 0, II, &f) != 0) return nullptr;
   K r = splitLines(f.p, f.n);
@@ -297,29 +468,19 @@ static K writeStdout(K b) {
     }
   }
   if (std::fflush(stdout) != 0) failed = true;
-  if (failed) show(kerr("write"));
-  return _n();
-}
-
-// Creates or replaces the file, once the bytes to write are ready: every check has passed and
-// the staging buffer exists, so a failure before this point leaves the old file as it was.
-static int createFile(cS name) { return ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, NEW_FILE_MODE); }
-
-static K finishFile(int fd, bool failed) {
   if (failed) {
-    K r = systemError();
-    ::close(fd);
-    return r;
+    // Reported once; the stream may work again later (a reader that comes back).
+    std::clearerr(stdout);
+    return kerr("write");
   }
-  if (::close(fd) != 0) return kerr("file");
   return _n();
 }
 
 static K writeFile(cS name, K b) {
+  Replacement r;
   if (isText(b)) {
-    int fd = createFile(name);
-    if (fd < 0) return kerr("domain");
-    return finishFile(fd, writeAll(fd, kC(b), static_cast<size_t>(b->n)) != 0);
+    if (replaceOpen(name, b->n, &r)) return nullptr;
+    return replaceClose(&r, writeAll(r.fd, kC(b), static_cast<size_t>(b->n)) != 0, false);
   }
   size_t total = 0;
   for (I i = 0; i < b->n; i++) {
@@ -330,10 +491,9 @@ static K writeFile(cS name, K b) {
   size_t capacity = total < WRITE_CHUNK ? total : WRITE_CHUNK;
   C* buffer = static_cast<C*>(std::malloc(capacity ? capacity : 1));
   if (!buffer) return kerr("wsfull");
-  int fd = createFile(name);
-  if (fd < 0) {
+  if (replaceOpen(name, static_cast<I>(total), &r)) {
     std::free(buffer);
-    return kerr("domain");
+    return nullptr;
   }
   size_t used = 0;
   bool failed = false;
@@ -348,7 +508,7 @@ static K writeFile(cS name, K b) {
       used += part;
       text += part;
       rest -= part;
-      failed = writeAll(fd, buffer, used) != 0;
+      failed = writeAll(r.fd, buffer, used) != 0;
       used = 0;
     }
     if (failed) break;
@@ -356,11 +516,11 @@ static K writeFile(cS name, K b) {
     used += rest;
     buffer[used++] = '\n';
   }
-  if (!failed && used) failed = writeAll(fd, buffer, used) != 0;
+  if (!failed && used) failed = writeAll(r.fd, buffer, used) != 0;
   int saved = errno;
   std::free(buffer);
   errno = saved;
-  return finishFile(fd, failed);
+  return replaceClose(&r, failed, false);
 }
 
 K _0d(K a, K b) {
@@ -419,7 +579,18 @@ K _6m(K a) {
   return r;
 }
 
+static K finishFile(int fd, bool failed) {
+  if (failed) {
+    K r = systemError();
+    ::close(fd);
+    return r;
+  }
+  if (::close(fd) != 0) return kerr("file");
+  return _n();
+}
+
 static K appendFile(cS name, K b) {
+  guardFileMappings();
   int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, NEW_FILE_MODE);
   if (fd < 0) return kerr("domain");
   struct stat st;
@@ -456,15 +627,10 @@ K _6d(K a, K b) {
   if (!isName(a)) return kerr("type");
   cS name = CSK(a);
   if (!name) return kerr("type");
-  if (!*name) {
-    bool failed = b->n && std::fwrite(kC(b), 1, static_cast<size_t>(b->n), stdout) == 0;
-    if (std::fflush(stdout) != 0) failed = true;
-    if (failed) show(kerr("write"));
-    return _n();
-  }
-  int fd = createFile(name);
-  if (fd < 0) return kerr("domain");
-  return finishFile(fd, writeAll(fd, kC(b), static_cast<size_t>(b->n)) != 0);
+  if (!*name) return writeStdout(b);
+  Replacement r;
+  if (replaceOpen(name, b->n, &r)) return nullptr;
+  return replaceClose(&r, writeAll(r.fd, kC(b), static_cast<size_t>(b->n)) != 0, false);
 }
 
 }  // namespace w

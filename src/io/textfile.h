@@ -27,6 +27,37 @@ enum : I { FILE_FAILED = -1, FILE_MAP_FAILED = -2 };
 // Unmaps or frees; 0, or -1 with "munmap".
 I fileRelease(FileBytes* f);
 
+// A file being replaced. The new content goes to a temporary file beside the target, named
+// "<target>.wtmp<pid>", which is renamed over the target once complete: the old file, and any
+// value still mapped from it, stays whole until then, and a failed or interrupted write leaves
+// it as it was. Symbolic links are followed, so the file they name is the one replaced; devices
+// and other files that are not regular are written in place, as is a file in a directory where
+// no temporary can be created.
+struct Replacement {
+  int fd;
+  S target;     // the path renamed over (heap)
+  S temporary;  // the temporary file (heap), null when writing in place
+};
+// Opens the temporary, with `size` bytes reserved for real when size > 0 (so a full disk shows
+// at once as "No space left on device"), and removes temporaries of the same target left by
+// processes that are gone. 0, or -1 with the error set ("domain" when nothing can be created).
+[[nodiscard]] I replaceOpen(cS name, I size, Replacement* r);
+// Writes n bytes at the current end; 0, or -1 with errno set.
+I writeAll(int fd, const C* p, size_t n);
+// Finishes the replacement: when `failed` is clear, flushes to the disk when `sync` is set and
+// renames the temporary over the target; otherwise (or when that fails) removes the temporary.
+// Nil, or null with the error: the system's text for errno when `failed` was set or a step
+// failed, "file" when closing fails.
+[[nodiscard]] K replaceClose(Replacement* r, bool failed, bool sync);
+
+// Faults on file mappings: a mapped file cut short by another process would raise SIGBUS on
+// access to its lost pages. The handler puts zero pages there and counts the fault, so the
+// process survives and the reader (or the next statement) reports "file". Installing it also
+// makes writes beyond the file-size limit fail with an error instead of a signal.
+void guardFileMappings();
+// True once for every fault counted since the last call.
+bool takeFileFault();
+
 // Lines of n bytes: 0 when n is 0, else 1 plus the LF bytes that are not the last byte.
 I countLines(const C* p, I n);
 

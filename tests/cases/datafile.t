@@ -161,6 +161,9 @@ x:`4: "rm -f data_out_new.l"
 5 5: 1 2
 "data_short" 5: 1 2
 "data_badtag" 5: 1 2
+"data_hugecount" 5: "de"
+"data_hugeint" 5: 1 2
+6: "data_hugecount.l"
 ---
 type error
 type error
@@ -171,6 +174,9 @@ syntax error
 type error
 nonce error
 nonce error
+nonce error
+nonce error
+"\375\377\377\377\377\377\377\377\001\000\000\000\000\000\000\000\375\377\377\377\377\377\377\377\360\377\377\377\377\377\377\177abc\000"
 
 ### a failed write keeps the old file
 \e 0
@@ -183,18 +189,24 @@ syntax error
 syntax error
 1 2 3
 
-### raw vectors: characters, doubles, integers; a short last element is zero-filled
+### raw vectors: characters, doubles, integers; only whole elements are read
 "c" 1: `data_raw3.bin
 "c" 1: "data_raw12.bin"
 "i" 1: `data_raw12.bin
 #"d" 1: `data_raw12.bin
 #"i" 1: `data_raw3.bin
+"i" 1: `data_raw20.bin
+"d" 1: `data_raw20.bin
+#"c" 1: `data_raw20.bin
 ---
 "abc"
 "\001\000\000\000\000\000\000\000\002\000\000\000"
-1 2
-2
+,1
 1
+0
+7 -1
+3.45846e-323 0n
+20
 
 ### binary records: letters and widths, a byte range, skipped fields, a partial record
 ("ic";4 1) 1: `data_rec.bin
@@ -265,6 +277,8 @@ domain error
 2: "data_short.l"
 1: "data_badtag"
 2: "data_badcount"
+1: "data_hugecount"
+2: "data_hugeint"
 "x" 1: `data_raw3.bin
 "c" 1: 5
 "c" 1: `data_nosuch.bin
@@ -279,6 +293,41 @@ nonce error
 nonce error
 nonce error
 nonce error
+nonce error
+nonce error
 type error
 domain error
 type error
+
+### a loaded value keeps its content whatever replaces its file: 1:, 0: and 6: write anew
+"data_out_keep" 1: !2000
+a:1: "data_out_keep"
+"data_out_keep" 1: 1 2 3
+b:1: "data_out_keep"
+"data_out_keep.l" 0: ("ab";"cd")
+0:"data_out_keep.l"
+"data_out_keep.l" 6: "z"
+(+/a;#a;b;6:"data_out_keep.l")
+a[1999]:-1
+a[1998 1999]
+---
+("ab"
+ "cd")
+(1999000
+ 2000
+ 1 2 3
+ ,"z")
+1998 -1
+
+### a file cut short under a loaded value is a file error, and the session goes on
+\e 0
+"data_out_cut" 1: !100000
+a:1: "data_out_cut"
+r:`4: "truncate -s 100 data_out_cut.l"
++/a
+a[99999]
+1+1
+---
+file error
+0
+2
