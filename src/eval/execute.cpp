@@ -331,6 +331,13 @@ static K formDerived(V* w, I count) {
     if (isRow(w[j])) { items[j] = w[j]; continue; }
     K value = ex_(w[j], 1);
     if (!value) { cd(d); return nullptr; }
+    if (value->t == T_DICT && (value->_c & NAMED_DICTIONARY)) {
+      // A directory is captured as a copy: the verb may be stored inside that very directory.
+      K copy = kclone(value);
+      cd(value);
+      if (!copy) { cd(d); return nullptr; }
+      value = copy;
+    }
     K e = newE(LS, value);
     if (!e || !kap(&kVK(d, LOCALS), &e)) { cd(e); cd(d); return nullptr; }
     cd(e);
