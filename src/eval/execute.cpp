@@ -139,6 +139,18 @@ K ex_(V a, I r) {
     if (bracket[0] == offsetColon && isSlot(bracket[1])) fer = 1;
     y = ex_(&kVK(x, CONJ), 2);
     if (!y) return nullptr;
+    if (!isObject(y)) {
+      // The brackets held a bare primitive (f[:]): it is passed as a derived verb holding it.
+      K d = isSeparatorValue(y) ? _n() : Kv();
+      if (d && d->t == T_FUNC) {
+        K code = newK(-4, 2);
+        if (!OOM_CD(0, d, code, KEND)) return nullptr;
+        codeItems(code)[0] = reinterpret_cast<V>(y);
+        kVK(d, CODE) = code;
+      }
+      if (!d) return nullptr;
+      y = d;
+    }
     if (y->t == T_LIST && y->n == 0) { cd(y); y = _n(); }
     if (unwinding()) return y;
   }
