@@ -15,11 +15,14 @@
 #include "console/startup.h"
 #include "console/timer.h"
 #include "core/errdetail.h"
+#include "core/interrupt.h"
 #include "core/outofmemory.h"
 #include "core/symbols.h"
 #include "eval/execute.h"
 #include "eval/primitives.h"
+#include "io/network.h"
 #include "io/print.h"
+#include "io/server.h"
 #include "parse/compile.h"
 #include "parse/recur.h"
 
@@ -28,9 +31,15 @@ namespace w {
 I fCmplt = 0, fLoad = 0, fln = 0, scrLim = 0, fError = 1, fWksp = 0;
 I fConsole = 0, fReported = 0;
 
+// At a terminal a suspension shows its depth; piped input and scripts always see "w> ".
+static std::string promptText() {
+  if (fCheck > 0 && isatty(0)) return "w[" + std::to_string(fCheck) + "]> ";
+  return "w> ";
+}
+
 void prompt(I) {
   if (lineEditing()) return;  // the line editor shows its own prompt
-  std::fputs("w> ", stdout);
+  std::fputs(promptText().c_str(), stdout);
   std::fflush(stdout);
 }
 
@@ -50,7 +59,7 @@ I appender(S* s, I* n, cS t, I k) {
 }
 
 static I readLine(S* s, I* n, FILE* f) {
-  if (f == stdin && lineEditing()) return editLine(s, n, "w> ");
+  if (f == stdin) return readConsoleLine(s, n, promptText().c_str());
   return getline_(s, n, f);
 }
 
@@ -67,6 +76,7 @@ static void memoryReport() {
               static_cast<long long>(mMap));
   std::printf("max used : %lld\n", static_cast<long long>(mMax));
   std::fputs("symbols  : ", stdout);
+  symbolsFlush();
   printSymbols(SYMBOLS->c[1]);
   std::fputs("\n", stdout);
   std::printf("count    : %lld\n", static_cast<long long>(ns));
@@ -84,8 +94,16 @@ static I occurrences(cS text, cS f, I* where) {
   return count;
 }
 
-static void caretLine(I position) {
-  for (I i = 0; i < position; i++) std::fputc(' ', stdout);
+// The line of text that holds position, and under it a caret at that column: a text of
+// several lines shows only that line, so the caret lands where the fault is.
+static void showWithCaret(cS text, I position) {
+  std::string all = text;
+  size_t at = static_cast<size_t>(position);
+  size_t from = at < all.size() ? all.rfind('\n', at) : std::string::npos;
+  from = from == std::string::npos ? 0 : from + 1;
+  size_t to = all.find('\n', at);
+  std::printf("%s\n", all.substr(from, to == std::string::npos ? std::string::npos : to - from).c_str());
+  for (size_t i = from; i < at; i++) std::fputc(' ', stdout);
   std::fputs("^\n", stdout);
 }
 
@@ -96,11 +114,14 @@ static I instanceCount() {
 }
 
 static void showLineB(cS f) {
-  std::printf("%s\n", lineB);
   char first[2] = {f[0], 0};
   I where = 0, count = occurrences(lineB, first, &where);
-  if (count == 1) caretLine(where);
-  else if (count > 1 && fnci >= 1 && fnci <= 126)
+  if (count == 1) {
+    showWithCaret(lineB, where);
+    return;
+  }
+  std::printf("%s\n", lineB);
+  if (count > 1 && fnci >= 1 && fnci <= 126)
     std::printf("at execution instance %lld of %s\n", static_cast<long long>(instanceCount()), f);
 }
 
@@ -116,8 +137,7 @@ static bool errorLocation(cS gathered) {
   I where = 0, count = occurrences(a, f, &where);
   bool otherB = lineB && std::strcmp(lineB, a) != 0;
   if (count == 1) {
-    std::printf("%s\n", a);
-    caretLine(where);
+    showWithCaret(a, where);
   } else if (count > 1 && fnci >= 1 && fnci <= 126) {
     std::printf("%s\n", a);
     std::printf("at execution instance %lld of \"%s\"\n", static_cast<long long>(instanceCount()), f);
@@ -126,6 +146,31 @@ static bool errorLocation(cS gathered) {
     showLineB(f);
   }
   return true;
+}
+
+// The input ended while an error was suspended: at a terminal that is the user's choice, but
+// a run from a pipe or a file has failed.
+[[noreturn]] static void endSuspended() {
+  std::fflush(stdout);
+  std::exit(isatty(0) ? 0 : 1);
+}
+
+// Where an error inside a function happened: its body, or in a body of several lines the
+// line holding the failing primitive, with the caret under it. The body is the function's
+// own text, so the place is found however often the function has run before.
+static void functionLocation(K func) {
+  K code = kVK(func, CODE);
+  if (!code || code->t != -3) return;
+  std::string body(kC(code), static_cast<size_t>(code->n));
+  cS f = fnc;
+  I where = 0, count = f ? occurrences(body.c_str(), f, &where) : 0;
+  if (count == 1) {
+    showWithCaret(body.c_str(), where);
+    return;
+  }
+  std::printf("%s\n", body.c_str());
+  if (count > 1 && fnci >= 1 && fnci <= 126)
+    std::printf("at execution instance %lld of \"%s\"\n", static_cast<long long>(instanceCount()), f);
 }
 
 void resetLineState() {
@@ -152,7 +197,7 @@ static void suspend(cS gathered) {
   I n = 0;
   PDA p = nullptr;
   while (fCheck > level) {
-    if (line(stdin, &a, &n, &p) < 0) std::exit(0);
+    if (line(stdin, &a, &n, &p) < 0) endSuspended();
   }
   std::free(a);
   if (p) pdafree(p);
@@ -164,16 +209,14 @@ void suspendInFunction(K* frame, K func) {
   std::string message = errmsg;
   std::string text = lineA ? lineA : "";
   oerr();
-  bool suspends = errorLocation(text.c_str());
-  if (suspends) {
-    K* savedScope = suspensionScope;
-    K savedFunction = suspensionFunction;
-    suspensionScope = frame;
-    suspensionFunction = func;
-    suspend(text.c_str());
-    suspensionScope = savedScope;
-    suspensionFunction = savedFunction;
-  }
+  functionLocation(func);
+  K* savedScope = suspensionScope;
+  K savedFunction = suspensionFunction;
+  suspensionScope = frame;
+  suspensionFunction = func;
+  suspend(text.c_str());
+  suspensionScope = savedScope;
+  suspensionFunction = savedFunction;
   kerr(message.c_str());
   fReported = 1;
 }
@@ -196,6 +239,7 @@ static bool consoleCommand(cS text) {
     return false;
   }
   if (text[1] == 'w' && (text[2] == '\n' || !text[2])) { fWksp = 1; return true; }
+  if (text[1] == 'i' && (text[2] == ' ' || text[2] == '\t' || text[2] == '\n' || !text[2])) return listenCommand(text + 2);
   if (text[1] == 't' && (text[2] == ' ' || text[2] == '\t')) {
     // \t n: the timer calls .w.ts every n milliseconds; 0 stops it.
     char* end = nullptr;
@@ -227,6 +271,13 @@ I line(FILE* f, S* a, I* n, PDA* p) {
   I length = 0;
   I r = readLine(&s, &length, f);
   bool report = true;
+  if (r == LINE_INTERRUPTED) {
+    // The key abandons the line being typed and whatever was gathered before it.
+    r = 0;
+    fCmplt = 0;
+    report = false;
+    goto report_error;
+  }
   if (r < 0) goto report_error;
   if (fln && length >= 2 && s[0] == '#' && s[1] == '!') { report = false; goto report_error; }
   if (std::strcmp(s, "\\\n") == 0 || (std::strcmp(s, "\\") == 0 && std::feof(f))) {
@@ -268,16 +319,23 @@ I line(FILE* f, S* a, I* n, PDA* p) {
       fLine = 1;
       return ex(unit);
     });
+    interruptFlag = 0;  // a key pressed after the last safe point is not kept for the next line
     if (fam && errorClear()) show(result);
     cd(result);
     if (lineDepth == 1) releaseDeferred();
     std::fflush(stdout);
+    if (interruptFlag) {
+      // The key cut a write of the result to the terminal short: that is no failure of
+      // standard output.
+      interruptFlag = 0;
+      std::clearerr(stdout);
+    }
     if (fWksp) { memoryReport(); fWksp = 0; }
   }
 report_error:
   if (report) {
     bool highByte = r > 0 && static_cast<unsigned char>(s[length - 1]) >= 128;
-    if (fCheck > 0 && (r < 0 || highByte)) std::exit(0);
+    if (fCheck > 0 && (r < 0 || highByte)) endSuspended();
     if (!(errorClear() || std::strcmp(errmsg, "value") == 0 || fer == -1 || fReported)) {
       oerr();
       if (fError == 2) { std::fflush(stdout); std::exit(1); }
@@ -314,13 +372,8 @@ I lines(FILE* f) {
   return 0;
 }
 
-static void handle_SIGINT(int) {
-  finally();
-  _exit(0);
-}
-
 void attend() {
-  signal(SIGINT, handle_SIGINT);
+  installInterruptHandler();
   startTimer();
   scrLim = 0;
   fConsole = 1;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "console/lineedit.h"
 #include "console/script.h"
 #include "console/stdlib.h"
 #include "core/symbols.h"
@@ -17,6 +18,8 @@
 #include "eval/primitives.h"
 #include "io/network.h"
 #include "io/print.h"
+#include "io/server.h"
+#include "parse/compile.h"
 #include "sys/clock.h"
 #include "sys/random.h"
 
@@ -50,6 +53,7 @@ static void setHome() {
 
 I kinit() {
   std::atexit(finally);
+  installInterruptHandler();
   memoryInit();
   if (PG <= 0 || (PG & (PG - 1))) {
     std::fprintf(stderr, "%s:%u: %s\n", __FILE__, static_cast<unsigned>(__LINE__), "Pagesize not power of 2");
@@ -95,7 +99,7 @@ void boilerplate() {
 }
 
 void help() {
-  std::fputs("usage: w [-b|-f|-v|-h|-e|-x] [input files...]\n"
+  std::fputs("usage: w [-b|-f|-v|-h|-e|-x|-i] [input files...]\n"
              "No parameters starts REPL-mode.\n"
              "Options:\n"
              "-b - Don't display boilerplate.\n"
@@ -103,7 +107,8 @@ void help() {
              "-v - Display copyright/version info and exit.\n"
              "-h - Display this message and exit.\n"
              "-e <exp> - Evaluate expression  and exit.\n"
-             "-x <exp> - Evaluate expression, output result and exit.\n",
+             "-x <exp> - Evaluate expression, output result and exit.\n"
+             "-i [host:]port - Listen for connections (this machine only unless a host is named).\n",
              stdout);
 }
 
@@ -127,16 +132,22 @@ S resolveArgument(cS name) {
   return path;
 }
 
-// An evaluation error under a one-shot option is reported and fails the process.
+// Under the one-shot options the compiler's report of an undefined name (the name and a
+// caret) is kept here, to go to standard error with the error line.
+static char* compilerReport = nullptr;
+static size_t compilerReportLength = 0;
+
+// An evaluation error under a one-shot option is reported on standard error only, and fails
+// the process.
 static void exitAfterEvaluation(K result) {
   bool failed = !result && !errorClear() && fer != -1;
   cd(result);
   std::fflush(stdout);
-  if (failed) {
-    std::fprintf(stderr, "%s %s\n", errmsg, "error");
-    std::exit(1);
-  }
-  std::exit(0);
+  if (valueReport != stdout && valueReport != stderr) std::fflush(valueReport);
+  bool reported = compilerReportLength > 0;
+  if (reported) std::fputs(compilerReport, stderr);
+  if (failed && !(reported && std::strcmp(errmsg, "value") == 0)) std::fprintf(stderr, "%s %s\n", errmsg, "error");
+  std::exit(failed ? 1 : 0);
 }
 
 I args(int n, S* v) {
@@ -151,8 +162,10 @@ I args(int n, S* v) {
   }
   bool banner = true;
   int c;
+  FILE* report = open_memstream(&compilerReport, &compilerReportLength);
+  valueReport = report ? report : stderr;
   opterr = 1;
-  while ((c = getopt(n, v, "+f:e:x:bvh")) != -1) {
+  while ((c = getopt(n, v, "+f:e:x:bvhi:")) != -1) {
     switch (c) {
       case 'b': banner = false; break;
       case 'e': {
@@ -175,18 +188,28 @@ I args(int n, S* v) {
         S text = freadfp(path);
         std::free(path);
         if (!text) { std::fflush(stdout); std::exit(0); }
+        // A first line starting with "#!" names the interpreter, so the script can be run
+        // directly; it is not code.
+        cS code = text;
+        if (code[0] == '#' && code[1] == '!') {
+          cS end = std::strchr(code, '\n');
+          code = end ? end + 1 : code + std::strlen(code);
+        }
         std::lock_guard<std::recursive_mutex> lock(execute_mutex);
-        K r = X(text);
+        K r = X(code);
         std::free(text);
         exitAfterEvaluation(r);
         break;
       }
+      case 'i': if (!listenOn(optarg)) std::exit(1); break;
       case 'v': boilerplate(); std::fflush(stdout); std::exit(0);
       case 'h': boilerplate(); help(); std::fflush(stdout); std::exit(0);
       case '?': case ':': boilerplate(); help(); std::fflush(stdout); std::exit(1);
       default: break;
     }
   }
+  valueReport = stdout;
+  if (report) std::fclose(report);
   if (banner) boilerplate();
   const char* standard = std::getenv("WSTD");
   if (standard) {

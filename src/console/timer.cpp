@@ -3,6 +3,7 @@
 #include "console/timer.h"
 
 #include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +57,11 @@ static void* timer_thread(void* stackSize) {
 // The callback may nest deeply, so the stack is large; when memory is short a smaller one
 // will do, and without any the session goes on without a timer.
 void startTimer() {
+  // The interrupt key is for the console's thread; the timer inherits a mask without it.
+  sigset_t interrupt, previous;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &interrupt, &previous);
   int failed = 0;
   for (size_t size : {size_t(1) << 30, size_t(64) << 20, size_t(8) << 20}) {
     pthread_attr_t attributes;
@@ -65,10 +71,13 @@ void startTimer() {
     pthread_t thread;
     failed = pthread_create(&thread, &attributes, timer_thread, reinterpret_cast<void*>(size));
     pthread_attr_destroy(&attributes);
-    if (!failed) return;
+    if (!failed) break;
   }
-  errno = failed;
-  std::perror("Create timer thread");
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (failed) {
+    errno = failed;
+    std::perror("Create timer thread");
+  }
 }
 
 }  // namespace w

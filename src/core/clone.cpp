@@ -148,13 +148,11 @@ K element(K a, I t, I i) {
   }
 }
 
-// The only item of a one-item list or dictionary; consumes x. When x is held once the item
-// is simply taken out, which keeps the deep counts right without touching its contents.
+// The only item of a one-item list or dictionary; consumes x.
 K takeOnly(K x) {
   K item = kK(x)[0];
   if (!item) return x;
-  if (rc(x) == 1) kK(x)[0] = nullptr;
-  else ci(item);
+  ci(item);
   cd(x);
   return item;
 }
@@ -212,15 +210,10 @@ K collapse(K x) {
 
 K delist(K x) {
   if (!x) return nullptr;
-  K parent = nullptr, y = x;
-  while (y->t == T_LIST && y->n == 1 && kK(y)[0]) {
-    parent = y;
-    y = kK(y)[0];
-  }
-  if (!parent) return x;
-  // A wrapper held once means the whole chain is (counts are deep): take y out of it.
-  if (rc(parent) == 1) kK(parent)[0] = nullptr;
-  else ci(y);
+  K y = x;
+  while (y->t == T_LIST && y->n == 1 && kK(y)[0]) y = kK(y)[0];
+  if (y == x) return x;
+  ci(y);
   cd(x);
   return y;
 }

@@ -59,8 +59,10 @@ enum TYPE_SEVEN_MEMBERS : int {
 };
 inline K& kVK(K f, int slot) { return reinterpret_cast<K*>(kV(f))[slot]; }
 
-// Reference count and size class. Bits 0-5 of _c hold the class; bit 7 marks a dictionary that
-// names have been resolved through, whose entries compiled code may point into.
+// Reference count and size class. Bits 0-5 of _c hold the class; bit 6 marks a dictionary
+// that has a key index beside it; bit 7 marks a dictionary that names have been resolved
+// through, whose entries compiled code may point into.
+constexpr I INDEXED_DICTIONARY = 64;
 constexpr I NAMED_DICTIONARY = 128;
 inline I rc(K x) { return static_cast<I>(static_cast<uint64_t>(x->_c) >> 8); }
 inline int kclass(K x) { return static_cast<int>(x->_c & 63); }
@@ -75,11 +77,23 @@ inline void treeChanged() { treeGeneration++; }
 // evaluation ends, so that slots compiled into the running code stay readable.
 void releaseDeferred();
 
-// Size arithmetic: element width, object size, block class.
-I bp(I t);
-I sz(I t, I n);
-int cl2(uint64_t k);
-int lsz(I k);
+// Size arithmetic: element width, object size, block class. Every allocation and append asks,
+// so they are inline.
+inline I bp(I t) {
+  switch (t < 0 ? -t : t) {
+    case 1: case 2: return 8;
+    case 3: return 1;
+    default: return static_cast<I>(sizeof(V));
+  }
+}
+inline I sz(I t, I n) {
+  if (t == T_FUNC) return static_cast<I>(sizeof(k0) + TYPE_SEVEN_SIZE * sizeof(V));
+  if (t == T_NIL) return static_cast<I>(sizeof(k0));
+  return static_cast<I>(sizeof(k0)) + n * bp(t) + ((t == 3 || t == -3) ? 1 : 0);
+}
+// The smallest e with 2^e >= k; -1 for 0.
+inline int cl2(uint64_t k) { return k == 0 ? -1 : k == 1 ? 0 : 64 - __builtin_clzll(k - 1); }
+inline int lsz(I k) { return k <= 64 ? 6 : cl2(static_cast<uint64_t>(k)); }
 
 // Memory pools and their statistics (bytes).
 extern I PG;
@@ -90,8 +104,21 @@ constexpr int KP_MAX = 26;  // largest pooled class; larger objects are mapped a
 // As newK for a vector of numbers, characters or symbols whose every element the caller
 // writes at once: the data is not cleared (a string still gets its NUL).
 [[nodiscard]] K newKraw(I t, I n);
-K ci(K x);   // one more reference, deep for lists and dictionaries; returns x
-K cd(K x);   // one reference less, deep; frees at zero; x while alive, null once freed
+// Counts are shallow: an object's count is the number of its direct holders, and a container
+// lets go of its items only when it is freed itself.
+inline K ci(K x) {  // one more reference; returns x
+  if (x) x->_c += 256;
+  return x;
+}
+K releaseLast(K x);
+inline K cd(K x) {  // one reference less; frees at zero; x while alive, null once freed
+  if (!x) return x;
+  if (x->_c >= 512) {
+    x->_c -= 256;
+    return x;
+  }
+  return releaseLast(x);
+}
 void mrc(K x, I c);
 [[nodiscard]] I kexpander(K* p, I n);
 void repool(V v, int r);

@@ -1,4 +1,4 @@
-// Size-classed block pools, individually mapped large objects, deep reference counting and
+// Size-classed block pools, individually mapped large objects, release of dead objects and
 // the memory statistics. Every object block passes through takeBlock/putBlock, the one funnel
 // that the checked builds can make fail or turn into separate heap blocks.
 #include <sys/mman.h>
@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "core/k.h"
 
@@ -33,29 +32,6 @@ static bool injectedFailure() {
   if (failCountdown > 0 && --failCountdown == 0) return true;
   return false;
 }
-
-I bp(I t) {
-  switch (t < 0 ? -t : t) {
-    case 1: case 2: return 8;
-    case 3: return 1;
-    default: return static_cast<I>(sizeof(V));
-  }
-}
-
-I sz(I t, I n) {
-  if (t == T_FUNC) return static_cast<I>(sizeof(k0) + TYPE_SEVEN_SIZE * sizeof(V));
-  if (t == T_NIL) return static_cast<I>(sizeof(k0));
-  return static_cast<I>(sizeof(k0)) + n * bp(t) + ((t == 3 || t == -3) ? 1 : 0);
-}
-
-int cl2(uint64_t k) {
-  if (k == 0) return -1;
-  int e = 0;
-  while ((uint64_t(1) << e) < k) e++;
-  return e;
-}
-
-int lsz(I k) { return k <= 64 ? 6 : cl2(static_cast<uint64_t>(k)); }
 
 static void noteUsed(F bytes) {
   mUsed += bytes;
@@ -173,7 +149,11 @@ static void unmapFileObject(K x) {
   if (munmap(reinterpret_cast<char*>(x) - 8, static_cast<size_t>(reserve)) != 0) kerr("munmap");
 }
 
+void dictionaryFreed(K d);
+void dictionaryMoved(K from, K to);
+
 static void freeObject(K x) {
+  if (x->t == T_DICT && (x->_c & INDEXED_DICTIONARY)) dictionaryFreed(x);
   if (isMappedFileObject(x)) {
     unmapFileObject(x);
     return;
@@ -235,6 +215,7 @@ I kexpander(K* p, I n) {
   std::memcpy(y, x, static_cast<size_t>(have));
   std::memset(reinterpret_cast<char*>(y) + have, 0, static_cast<size_t>(need - have));
   y->_c = (x->_c & ~I(63)) | r2;
+  if (x->t == T_DICT && (x->_c & INDEXED_DICTIONARY)) dictionaryMoved(x, y);
   if (isMappedFileObject(x)) unmapFileObject(x);
   else putBlock(x, r);
   *p = y;
@@ -258,93 +239,91 @@ V alloc(size_t size) {
   return p;
 }
 
-// Reference counting is deep for lists and dictionaries. Both walks use an explicit stack so
-// that values nested arbitrarily deep never exhaust the C stack.
-static inline bool isContainer(K x) { return (x->t == T_LIST || x->t == T_DICT) && x->n > 0; }
+// Release. An object whose count reaches zero lets go of its items (a function of its slots
+// CODE to CACHE_TREE; CONTeXT and DEPTH are not objects). Items that die with it and hold items
+// of their own wait on a work list threaded through their own headers: a dead object's count
+// is zero, so its _c carries the next pointer above the low byte (user-space addresses fit in
+// 56 bits), and releasing a value of any size or depth needs no memory and no C stack.
+static inline void chain(K& head, K x) {
+  x->_c = static_cast<I>((static_cast<uint64_t>(reinterpret_cast<uintptr_t>(head)) << 8) |
+                         (static_cast<uint64_t>(x->_c) & 255));
+  head = x;
+}
 
-static thread_local std::vector<K> walk;
+static inline K unchain(K& head) {
+  K x = head;
+  head = reinterpret_cast<K>(static_cast<uintptr_t>(static_cast<uint64_t>(x->_c) >> 8));
+  x->_c &= 255;
+  return x;
+}
 
-K ci(K x) {
-  if (!x) return x;
-  x->_c += 256;
-  if (!isContainer(x)) return x;
-  // Items are counted here; only nested containers go on the work stack.
-  size_t base = walk.size();
-  K y = x;
-  for (;;) {
-    K* items = kK(y);
-    for (I i = 0, n = y->n; i < n; i++) {
-      K z = items[i];
-      if (!z) continue;
-      z->_c += 256;
-      if (isContainer(z)) walk.push_back(z);
+static inline bool isNamed(K x) { return x->t == T_DICT && (x->_c & NAMED_DICTIONARY); }
+
+static inline bool holdsItems(K x) {
+  return ((x->t == T_LIST || x->t == T_DICT) && x->n > 0) || x->t == T_FUNC;
+}
+
+// Named dictionaries that died during an evaluation: their entries stay readable until the
+// outermost evaluation ends. The list is grown ahead of need; when it cannot grow, the
+// dictionary is kept for good instead, which costs memory but never correctness.
+static K* deferred = nullptr;
+static size_t deferredCount = 0, deferredRoom = 0;
+
+static void defer(K d) {
+  treeChanged();
+  if (deferredCount == deferredRoom) {
+    size_t room = deferredRoom ? 2 * deferredRoom : 16;
+    V p = std::realloc(deferred, room * sizeof(K));
+    if (!p) {
+      d->_c += 256;  // never released
+      return;
     }
-    if (walk.size() == base) return x;
-    y = walk.back();
-    walk.pop_back();
+    deferred = static_cast<K*>(p);
+    deferredRoom = room;
+  }
+  deferred[deferredCount++] = d;
+}
+
+// Frees x, whose count has just reached zero, and everything that dies with it.
+static void releaseDead(K x) {
+  K head = nullptr;
+  for (;;) {
+    if (isNamed(x)) {
+      defer(x);
+    } else {
+      if (holdsItems(x)) {
+        K* items = kK(x);
+        I from = 0, to = x->n;
+        if (x->t == T_FUNC) from = CODE, to = TYPE_SEVEN_SIZE;
+        for (I i = to; i-- > from;) {
+          K z = items[i];
+          if (!z) continue;
+          if (z->_c >= 512) { z->_c -= 256; continue; }
+          z->_c -= 256;
+          if (holdsItems(z) || isNamed(z)) chain(head, z);
+          else freeObject(z);
+        }
+      }
+      freeObject(x);
+    }
+    if (!head) return;
+    x = unchain(head);
   }
 }
 
-// The work stack holds objects that each lose one reference when taken off it. A leaf loses
-// its reference at once; a container or function waits, so that one pushed several times is
-// counted down once per push before anyone decides it is dead.
-static inline void dropHeld(K y) {
-  if (!isContainer(y) && y->t != T_FUNC) {
-    y->_c -= 256;
-    if (rc(y) <= 0) freeObject(y);
-    return;
-  }
-  walk.push_back(y);
-}
-
-// One reference less for y: a container's items lose one too; a dead function's slots are
-// released (CONTeXT and DEPTH are not objects) and a dead object is freed.
-static std::vector<K> deferred;  // named dictionaries that died, their entries still held
-
-static inline void releaseOne(K y) {
-  y->_c -= 256;
-  bool dying = rc(y) <= 0;
-  if (dying && y->t == T_DICT && (y->_c & NAMED_DICTIONARY)) {
-    treeChanged();
-    deferred.push_back(y);
-    return;
-  }
-  if (isContainer(y)) {
-    K* items = kK(y);
-    for (I i = y->n; i-- > 0;)
-      if (items[i]) dropHeld(items[i]);
-  }
-  if (!dying) return;
-  if (y->t == T_FUNC)
-    for (int s = CODE; s <= CACHE_TREE; s++)
-      if (kVK(y, s)) dropHeld(kVK(y, s));
-  freeObject(y);
+K releaseLast(K x) {
+  x->_c -= 256;
+  if (rc(x) > 0) return x;
+  releaseDead(x);
+  return nullptr;
 }
 
 void releaseDeferred() {
-  while (!deferred.empty()) {
-    K d = deferred.back();
-    deferred.pop_back();
+  while (deferredCount) {
+    K d = deferred[--deferredCount];
     d->_c = (d->_c & ~NAMED_DICTIONARY) + 256;  // one last reference, given up now
     cd(d);
   }
-}
-
-K cd(K x) {
-  if (!x) return x;
-  bool alive = rc(x) > 1;
-  if (alive && !isContainer(x)) {
-    x->_c -= 256;
-    return x;
-  }
-  size_t base = walk.size();
-  releaseOne(x);
-  while (walk.size() > base) {
-    K y = walk.back();
-    walk.pop_back();
-    releaseOne(y);
-  }
-  return alive ? x : nullptr;
 }
 
 }  // namespace w

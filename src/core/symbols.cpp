@@ -46,34 +46,34 @@ static N newNode(cS s, size_t len) {
   return q;
 }
 
-static S insert(cS s, size_t len) {
-  N head = SYMBOLS;
+// Links the node q, whose text the tree does not hold yet, into the tree under head.
+static void link(N head, N q) {
+  cS s = static_cast<cS>(q->k);
+  size_t len = std::strlen(s);
+  q->b = 0;
+  q->c[0] = q->c[1] = nullptr;
   N p = head->c[1];
   if (!p) {
-    N q = newNode(s, len);
-    if (!q) return nullptr;
     head->c[1] = q;
-    return static_cast<S>(q->k);
+    return;
   }
   // Search, remembering the deepest node with a nonzero balance (the rebalancing point) and
   // its parent, and the directions taken below it.
-  N t = head, top = p, q;
+  N t = head, top = p;
   unsigned char dir[MAX_PATH];
   int depth = 0;
   for (;;) {
     int c = compare(s, len, static_cast<cS>(p->k));
-    if (c == 0) return static_cast<S>(p->k);
+    if (c == 0) return;
     int d = c > 0;
     dir[depth++] = static_cast<unsigned char>(d);
-    q = p->c[d];
-    if (!q) {
-      q = newNode(s, len);
-      if (!q) return nullptr;
+    N next = p->c[d];
+    if (!next) {
       p->c[d] = q;
       break;
     }
-    if (q->b) { t = p; top = q; depth = 0; }
-    p = q;
+    if (next->b) { t = p; top = next; depth = 0; }
+    p = next;
   }
   // The nodes strictly between the rebalancing point and the new node lean the way taken.
   int a = dir[0] ? 1 : -1;
@@ -83,8 +83,8 @@ static S insert(cS s, size_t len) {
     p->b = dir[i] ? 1 : -1;
     p = p->c[dir[i]];
   }
-  if (top->b == 0) { top->b = a; return static_cast<S>(q->k); }
-  if (top->b == -a) { top->b = 0; return static_cast<S>(q->k); }
+  if (top->b == 0) { top->b = a; return; }
+  if (top->b == -a) { top->b = 0; return; }
   int in = a > 0, out = !in;  // child index toward a, and away from it
   N root;
   if (r->b == a) {  // single rotation
@@ -104,12 +104,14 @@ static S insert(cS s, size_t len) {
     root = m;
   }
   t->c[top == t->c[1]] = root;
-  return static_cast<S>(q->k);
 }
 
 // A hash index over the tree answers lookups without walking it; the tree stays the ordered
-// record that the scratch walks need. The index lives in the spare words of the head node's
-// 64-byte block, so it belongs to exactly one table; a zeroed head builds it on first use.
+// record that the scratch walks need. A new text goes into the index at once and into the tree
+// only when an ordered walk next needs it, in the order the texts came, so the tree has the
+// same shape as if each had been linked at once. The index and the texts still to be linked
+// live in the spare words of the head node's 64-byte block, so they belong to exactly one
+// table; a zeroed head builds the index on first use.
 struct IndexEntry {
   uint64_t hash;
   S text;  // null marks a free place
@@ -119,6 +121,7 @@ struct Head {
   IndexEntry* lookup;
   uint64_t capacity;  // a power of two, kept at most half filled
   uint64_t filled;
+  N pending;  // newest first, chained through c[1]
 };
 static_assert(sizeof(Head) <= 64, "the head must fit its node block");
 
@@ -157,22 +160,60 @@ static void reindex(Head* h, uint64_t wanted) {
   indexTree(h, &h->node);
 }
 
+// Doubles the index, moving the old places over with their hashes rather than walking the tree.
+static void grow(Head* h) {
+  IndexEntry* old = h->lookup;
+  uint64_t oldCapacity = h->capacity;
+  h->capacity = 2 * oldCapacity;
+  h->lookup = static_cast<IndexEntry*>(alloc(h->capacity * sizeof(IndexEntry)));
+  h->filled = 0;
+  for (uint64_t i = 0; i < oldCapacity; i++)
+    if (old[i].text) indexPlace(h, old[i].hash, old[i].text);
+  std::free(old);
+}
+
+// Links the pending texts of the table under head, oldest first.
+static void flush(N head) {
+  Head* h = headOf(head);
+  N list = h->pending, oldest = nullptr;
+  h->pending = nullptr;
+  while (list) {  // reversed in place: the chain is the only record of the order
+    N next = list->c[1];
+    list->c[1] = oldest;
+    oldest = list;
+    list = next;
+  }
+  while (oldest) {
+    N next = oldest->c[1];
+    link(head, oldest);
+    oldest = next;
+  }
+}
+
+void symbolsFlush() { flush(SYMBOLS); }
+
 static S intern(cS s, size_t len) {
   Head* h = headOf(SYMBOLS);
   if (!h->lookup) reindex(h, 0);
   uint64_t hash = hashOf(s, len), mask = h->capacity - 1;
   for (uint64_t i = hash & mask; h->lookup[i].text; i = (i + 1) & mask)
     if (h->lookup[i].hash == hash && compare(s, len, h->lookup[i].text) == 0) return h->lookup[i].text;
-  S text = insert(s, len);
-  if (!text) return nullptr;
-  if (2 * (h->filled + 1) > h->capacity) reindex(h, h->filled + 1);
-  else indexPlace(h, hash, text);
+  N q = newNode(s, len);
+  if (!q) return nullptr;
+  S text = static_cast<S>(q->k);
+  q->c[1] = h->pending;
+  h->pending = q;
+  if (2 * (h->filled + 1) > h->capacity) grow(h);
+  indexPlace(h, hash, text);
   return text;
 }
 
 void symbolsFree(N x) {
   if (!x) return;
-  if (!x->k) std::free(headOf(x)->lookup);
+  if (!x->k) {
+    flush(x);
+    std::free(headOf(x)->lookup);
+  }
   else std::free(static_cast<char*>(x->k) - 16);
   symbolsFree(x->c[0]);
   symbolsFree(x->c[1]);
@@ -210,6 +251,7 @@ I SC(cS a, cS b) {
 }
 
 void ssI(N x, int y, I z) {
+  if (x == SYMBOLS) flush(x);
   for (; x; x = x->c[1]) {
     if (x->k) slot(static_cast<S>(x->k), y) = z;
     ssI(x->c[0], y, z);
@@ -230,6 +272,7 @@ static inline I place(N x, int y, I z) {
 }
 
 I wleft(N x, int y, I z) {
+  if (x == SYMBOLS) flush(x);
   for (; x; x = x->c[1]) {
     z = wleft(x->c[0], y, z);
     z = place(x, y, z);
@@ -238,6 +281,7 @@ I wleft(N x, int y, I z) {
 }
 
 I wright(N x, int y, I z) {
+  if (x == SYMBOLS) flush(x);
   for (; x; x = x->c[0]) {
     z = wright(x->c[1], y, z);
     z = place(x, y, z);

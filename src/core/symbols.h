@@ -18,6 +18,9 @@ extern N SYMBOLS;  // head node; its right child is the root
 extern I ns;       // number of strings interned
 
 void symbolsInit();
+// Links every text interned so far into the tree, for code that walks SYMBOLS itself; the walks
+// below do it on their own.
+void symbolsFlush();
 // Releases a whole table made from a zeroed head node: nodes, texts and lookup index. Only for
 // scratch tables swapped in by tests; the live table and its pointers last for the process.
 void symbolsFree(N head);

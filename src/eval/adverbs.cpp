@@ -2,6 +2,7 @@
 // derived forms of over, scan, each, each-right, each-left and each-pair. The operand of an
 // adverb at p is the item at p[-1], itself possibly an adverb (stacked adverbs).
 #include "core/clone.h"
+#include "core/interrupt.h"
 #include "eval/apply.h"
 #include "eval/execute.h"
 #include "eval/primitives.h"
@@ -114,6 +115,7 @@ K overDyad(K a, V* p, K b) {
   K result = a ? ci(a) : itemOf(b, 0);
   if (!result) return nullptr;
   for (I i = a ? 0 : 1, n = itemCount(b); i < n; i++) {
+    if (takeInterrupt()) { cd(result); return kerr("break"); }
     K y = itemOf(b, i);
     if (!y) { cd(result); return nullptr; }
     K next = apply2(operand, result, y);
@@ -147,6 +149,7 @@ K overMonad(K a, V* p, K b, bool collect) {
     I n = Ik(a);
     if (n < 0) { cd(current); if (list) cd(list); return kerr("int"); }
     for (I i = 0; i < n; i++) {
+      if (takeInterrupt()) { cd(current); if (list) cd(list); return kerr("break"); }
       K next = apply1(operand, current);
       cd(current);
       if (!next) { if (list) cd(list); return nullptr; }
@@ -159,6 +162,7 @@ K overMonad(K a, V* p, K b, bool collect) {
     K test = a;
     V slot = &test;
     for (;;) {
+      if (takeInterrupt()) { cd(current); if (list) cd(list); return kerr("break"); }
       K t = dv_ex(nullptr, reinterpret_cast<V*>(&slot), current);
       if (!t) { cd(current); if (list) cd(list); return nullptr; }
       bool go = isTrue(t);
@@ -173,6 +177,7 @@ K overMonad(K a, V* p, K b, bool collect) {
   }
   bool integers = b->t == T_INT || b->t == -1;
   for (;;) {
+    if (takeInterrupt()) { cd(current); if (list) cd(list); return kerr("break"); }
     K next = apply1(operand, current);
     if (!next) { cd(current); if (list) cd(list); return nullptr; }
     bool done = matchI(next, current) || matchI(next, b) || (integers && (next->t == 3 || next->t == -3));
@@ -200,6 +205,7 @@ K scanDyad(K a, V* p, K b) {
   if (!result) return n || a ? (cd(list), nullptr) : list;
   if (!kap(&list, &result)) { cd(result); cd(list); return nullptr; }
   for (I i = a ? 0 : 1; i < n; i++) {
+    if (takeInterrupt()) { cd(result); cd(list); return kerr("break"); }
     K y = itemOf(b, i);
     if (!y) { cd(result); cd(list); return nullptr; }
     K next = apply2(operand, result, y);
@@ -224,6 +230,7 @@ K eachOf(V* operand, K a, K b) {
   if (!list) return nullptr;
   K savedParent = prnt ? ci(prnt) : nullptr, savedHeld = grnt ? ci(grnt) : nullptr;
   for (I i = 0; i < n; i++) {
+    if (takeInterrupt()) { kerr("break"); cd(list); list = nullptr; break; }
     K x = a ? (listA ? itemOf(a, i) : ci(a)) : nullptr;
     K y = listB ? itemOf(b, i) : ci(b);
     K z = (a && !x) || !y ? nullptr : (a ? apply2(operand, x, y) : apply1(operand, y));
@@ -249,6 +256,7 @@ K eachSide(K a, V* p, K b, Side side) {
   K list = newK(0, spread->n);
   if (!list) return nullptr;
   for (I i = 0; i < spread->n; i++) {
+    if (takeInterrupt()) { cd(list); return kerr("break"); }
     K item = itemOf(spread, i);
     K z = item ? (side == Side::Right ? apply2(operand, a, item) : apply2(operand, item, b)) : nullptr;
     if (item) cd(item);
@@ -293,6 +301,7 @@ K eachPair(K a, V* p, K b) {
     kK(list)[0] = z;
   }
   for (I i = 0; i < pairs; i++) {
+    if (takeInterrupt()) { cd(list); return kerr("break"); }
     K later = itemOf(b, i + 1), earlier = itemOf(b, i);
     K z = later && earlier ? apply2(operand, later, earlier) : nullptr;
     if (later) cd(later);
@@ -383,6 +392,7 @@ K bv_ex(V* p, K k) {
     K list = r == offsetScan ? newK(0, 0) : nullptr;
     if (r == offsetScan && (!list || !kap(&list, &result))) { cd(result); if (list) cd(list); return nullptr; }
     for (I j = 0; j < count; j++) {
+      if (takeInterrupt()) { cd(result); if (list) cd(list); return kerr("break"); }
       K args = newK(0, n);
       if (!args) { cd(result); if (list) cd(list); return nullptr; }
       kK(args)[0] = result;
@@ -410,6 +420,7 @@ K bv_ex(V* p, K k) {
     K list = newK(0, count);
     if (!list) return nullptr;
     for (I j = 0; j < count; j++) {
+      if (takeInterrupt()) { cd(list); return kerr("break"); }
       K args = newK(0, n);
       if (!args) { cd(list); return nullptr; }
       for (I i = 0; i < n; i++) kK(args)[i] = itemOf(arg(i), j);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/clone.h"
+#include "core/dictindex.h"
 #include "eval/apply.h"
 #include "eval/execute.h"
 #include "eval/index.h"
@@ -109,9 +110,17 @@ K apply(const Amender& m, K old, K y) {
   return z;
 }
 
+// x,y stored where x stands, when the amend joins and only the slot holds x: 1 done, 0 not
+// applicable, -1 failed with x as it was.
+I joinInPlace(K* p, const Amender& m, K y) {
+  if (m.kind != Kind::Dyadic || !y || DT[m.row].func != reinterpret_cast<FnAny>(join)) return 0;
+  return appendInPlace(p, y);
+}
+
 // Makes *p safe to change in place: a value held elsewhere too is replaced by a shallow copy
-// whose items are shared, each gaining a reference. Counting is deep, so an item of a list held
-// once is itself held once unless something else holds it as well.
+// whose items are shared, each gaining a reference. Counts are shallow, so this is right only
+// for a holder that is itself held once all the way up from the name being amended: every
+// amend owns each level in turn on its way down.
 bool own(K* p) {
   K x = *p;
   if (rc(x) <= 1 || x->t == T_NIL || isPlainAtom(x)) return true;
@@ -240,6 +249,13 @@ bool amendSlots(const std::vector<K*>& slots, K y, bool split, const Amender& m)
   for (size_t k = 0; k < slots.size(); k++) {
     K yk = part(y, split, static_cast<I>(k));
     if (y && !yk) { ok = false; break; }
+    // A single place has nothing after it to undo, so it may grow where it stands.
+    I grown = slots.size() == 1 ? joinInPlace(slots[k], m, yk) : 0;
+    if (grown) {
+      cd(yk);
+      ok = grown > 0;
+      break;
+    }
     K z = apply(m, *slots[k], yk);
     if (yk) cd(yk);
     if (!z) { ok = false; break; }
@@ -258,11 +274,7 @@ bool amendSlots(const std::vector<K*>& slots, K y, bool split, const Amender& m)
   return false;
 }
 
-I entryPlace(K d, S key) {
-  for (I j = 0; j < d->n; j++)
-    if (ES(DI(d, j)) == key) return j;
-  return -1;
-}
+I entryPlace(K d, S key) { return dictFind(d, key); }
 
 // Takes back the entries an amend created in *p (all after the first `before`), or the whole
 // dictionary when *p was nil before.
@@ -293,7 +305,7 @@ bool entriesFor(K* p, const S* keys, I n, std::vector<I>& places) {
   for (I k = 0; k < n; k++) {
     I j = (*p)->t == T_DICT ? entryPlace(*p, keys[k]) : -1;
     if (j < 0) {
-      if (!lookupEntryOrCreate(p, keys[k])) return false;
+      if (!newEntryIn(p, keys[k])) return false;
       j = (*p)->n - 1;
     }
     places[static_cast<size_t>(k)] = j;
@@ -475,6 +487,7 @@ bool at_ref(K* p, K i, K path, I level, K y, const Amender& m) {
 bool dot_ref(K* p, K path, I level, K y, const Amender& m) {
   if (!*p) *p = _n();
   if (level >= path->n) {
+    if (I grown = joinInPlace(p, m, y)) return grown > 0;
     K z = apply(m, *p, y);
     if (!z) return false;
     noteReplaced(*p, z);
@@ -619,5 +632,51 @@ I amendInPlace(K* g, K b, K c, K y) {
 }
 
 K dot_tetradic_2(K* g, K b, K c, K y) { return amendInPlace(g, b, c, y) ? ci(*g) : nullptr; }
+
+I appendInPlace(K* p, K y) {
+  K x = *p;
+  if (!x || !y || rc(x) != 1) return 0;
+  I t = x->t;
+  if (t < -T_SYM || t > T_LIST) return 0;
+  if (t < 0 && y->t == -t && sz(t, x->n + 1) <= (I(1) << kclass(x))) {
+    // One element into room the block already has: the common step of a loop.
+    I n = x->n;
+    switch (t) {
+      case -T_INT: kI(x)[n] = Ik(y); break;
+      case -T_FLOAT: kF(x)[n] = Fk(y); break;
+      case -T_CHAR: kC(x)[n] = Ck(y); kC(x)[n + 1] = 0; break;
+      default: kS(x)[n] = Sk(y); break;
+    }
+    x->n = n + 1;
+    return 1;
+  }
+  if (t < 0) {
+    // x,y keeps x's type when y is of the same kind, or is empty.
+    if (y->t == t) return !y->n || kapn(p, kV(y), y->n) ? 1 : -1;
+    if (y->t == -t) return kapn(p, kV(y), 1) ? 1 : -1;
+    if (x->n && y->t <= 0 && !y->n) return 1;
+    return 0;
+  }
+  if (y->t == T_LIST) return !y->n || kapn(p, kK(y), y->n) ? 1 : -1;
+  // An empty general list takes on the type of an atom or vector joined to it.
+  if (!x->n) return 0;
+  if (y->t >= T_INT && y->t <= T_SYM) return kapn(p, &y, 1) ? 1 : -1;
+  if (y->t >= -T_SYM && y->t < 0) {
+    I m = x->n, n = y->n;
+    if (!kexpander(p, m + n)) return -1;
+    x = *p;
+    for (I i = 0; i < n; i++) {
+      if ((kK(x)[m + i] = itemAtIndex(y, i))) continue;
+      while (i-- > 0) {
+        cd(kK(x)[m + i]);
+        kK(x)[m + i] = nullptr;
+      }
+      return -1;
+    }
+    x->n = m + n;
+    return 1;
+  }
+  return 0;
+}
 
 }  // namespace w

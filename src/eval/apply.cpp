@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "core/clone.h"
+#include "core/interrupt.h"
 #include "eval/apply.h"
 #include "eval/execute.h"
 #include "eval/primitives.h"
@@ -218,6 +219,7 @@ void restoreFrame(K frame, K saved) {
 
 K callLambda(K f, K args) {
   if (depthOf(f) >= MAX_COPY_DEPTH || stk > MAX_CALLS) return kerr("stack");
+  if (takeInterrupt()) return kerr("break");
   if (!makeFrame(f)) return nullptr;
   K saved = nullptr;
   if (isRunning(f)) {

@@ -8,9 +8,11 @@
 
 #include "parse/recur.h"
 #include "core/clone.h"
+#include "core/interrupt.h"
 #include "core/outofmemory.h"
 #include "core/stack.h"
 #include "eval/apply.h"
+#include "eval/index.h"
 #include "eval/primitives.h"
 #include "eval/tree.h"
 #include "io/textfile.h"
@@ -280,6 +282,7 @@ static K ex0(V* v, I r, K k) {
       // if, while and do: the first statement is the condition or count, the rest the body.
       bool hasBody = starts.size() > 1;
       for (;;) {
+        if (takeInterrupt()) return kerr("break");
         I position = 0, count = 0;
         K c = ex1(v, k, &position, n, 1);
         if (!c) return nullptr;
@@ -288,6 +291,7 @@ static K ex0(V* v, I r, K k) {
         if (!conditionValue(c, &count)) return nullptr;
         I runs = r == 7 ? count : count ? 1 : 0;
         for (I j = 0; hasBody && j < runs; j++) {
+          if (takeInterrupt()) return kerr("break");
           K body = runSequence(v, n, starts, 1, k);
           if (!body || unwinding()) return body;
           release(body);
@@ -461,6 +465,41 @@ static K pendingArgument(K k) {
   return ci(k);
 }
 
+// x,y for a statement x:x,y whose target is the slot x: when only the slot holds x it grows
+// where it stands, and the result is the slot's value again.
+static bool joinsOntoItself(V* w, V target) {
+  if (w[0] != target || w[1] != offsetJoin || !w[2] || bk(w[2]) || adverbClass(w[2])) return false;
+  // As ex1 reads the statement: one that ends in a verb forms a derived verb instead.
+  I count = 0;
+  while (w[count] && !bk(w[count])) {
+    count++;
+    if (w[count - 1] == offsetColon) break;
+  }
+  V last = w[count - 1];
+  return !VA(last) || last == offsetColon;
+}
+
+static K joinOnto(V* w, K k, K* target) {
+  K right = ex2(w + 2, k);
+  if (!right) return nullptr;
+  if (unwinding() && !errorClear()) return right;
+  K left = itemValue(w[0]);
+  if (!left || (unwinding() && !errorClear())) { release(right); return left; }
+  if (left == *target && rc(left) == 2) {
+    cd(left);
+    I done = appendInPlace(target, right);
+    if (done) {
+      release(right);
+      return done > 0 ? ci(*target) : nullptr;
+    }
+    ci(left);
+  }
+  K z = dv_ex(left, &w[1], right);
+  release(left);
+  release(right);
+  return z;
+}
+
 static K assign(V* v, K k) {
   bool modified = v[1] != offsetColon;
   V modifier = modified ? v[1] : offsetColon;
@@ -481,7 +520,10 @@ static K assign(V* v, K k) {
       if (!index) return nullptr;
     }
   } else {
-    index = newK(0, 0);
+    // The empty path is never changed, so one shared object serves every whole assignment.
+    static K emptyPath = nullptr;
+    if (!emptyPath && !(emptyPath = newK(0, 0))) return nullptr;
+    index = ci(emptyPath);
     if (!index) return nullptr;
   }
   if (!isSlot(targetItem) || targetItem == static_cast<V>(&NIL)) { cd(index); return kerr("value"); }
@@ -490,14 +532,25 @@ static K assign(V* v, K k) {
   K y = nullptr;
   if (!(modified && sva(modifier) == 1)) {
     I position = 0;
-    y = ex1(v + colonAt + 1, k, &position, 0, 0);
+    y = !modified && joinsOntoItself(v + colonAt + 1, targetItem) && index->t == T_LIST && !index->n
+            ? joinOnto(v + colonAt + 1, k, target)
+            : ex1(v + colonAt + 1, k, &position, 0, 0);
     if (isSeparatorValue(y)) y = nullptr;
     if (fer > 0) { release(y); cd(index); return fer == 2 && !y ? nullptr : _n(); }
   }
   K t = *target;
   bool whole = index->t == T_LIST && index->n == 0;
   if (modified && whole && t && t->t != T_DICT) {
-    // The whole value changed by a verb (s+:1): the verb makes a new value from the old one.
+    // The whole value changed by a verb (s+:1): the verb makes a new value from the old one,
+    // except that x,:y grows x where it stands when nothing else holds it.
+    if (modifier == offsetJoin && y) {
+      I done = appendInPlace(target, y);
+      if (done) {
+        release(y);
+        cd(index);
+        return done > 0 ? ci(*target) : nullptr;
+      }
+    }
     K value;
     if (isRow(modifier) && y && sva(modifier) == 2) {
       value = callDyadic(modifier, t, y);
@@ -533,14 +586,9 @@ static K assign(V* v, K k) {
     *target = y ? y : _n();
     return ci(*target);
   }
-  if (!cirRef(t, y)) {
-    if (t && t->t != T_NIL && rc(t) > 1) {
-      K copy = kclone(t);
-      if (!copy) { release(y); cd(index); return nullptr; }
-      cd(t);
-      *target = copy;
-    }
-  } else {
+  // A shared target needs no copy here: the amend copies, level by level, just the path it
+  // changes.
+  if (cirRef(t, y)) {
     K copy = kclone(y);
     release(y);
     if (!copy) { cd(index); return nullptr; }

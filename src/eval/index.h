@@ -17,10 +17,11 @@ I makeable(K a);                           // whether make accepts a
 I isBareColon(K c);                        // c is the colon alone, with nothing bound
 
 // Amends the value in slot g as dot_tetradic_2 does, answering only 1 (done) or 0 (failed, the
-// error set). An assignment can then read the assigned part from *g itself: the new reference
-// that dot_tetradic_2 returns costs a walk over the whole value when that is a general list,
-// because counting is deep.
+// error set); an assignment can then read the assigned part from *g itself.
 I amendInPlace(K* g, K b, K c, K y);
+// x,y stored back into the slot p holding x, growing x where it stands when only the slot holds
+// it and the result keeps x's type: 1 when done, 0 when the caller must join, -1 on failure.
+I appendInPlace(K* p, K y);
 
 // A general list whose items are atoms of one type as a vector of that type, the count kept;
 // anything else unchanged. Consumes x. The change is optional, so a failed allocation is not an

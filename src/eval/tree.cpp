@@ -7,15 +7,15 @@
 #include <cstdlib>
 
 #include "core/clone.h"
+#include "core/dictindex.h"
 #include "core/symbols.h"
 
 namespace w {
 
 K DE(K d, S b) {
   if (!d || d->t != T_DICT) return nullptr;
-  for (I i = 0; i < d->n; i++)
-    if (ES(DI(d, i)) == b) return DI(d, i);
-  return nullptr;
+  I i = dictFind(d, b);
+  return i < 0 ? nullptr : DI(d, i);
 }
 
 K lookup(K a, S b) {
@@ -29,6 +29,13 @@ K lookupEntryOrCreate(K* p, S k) {
     K e = DE(*p, k);
     if (e) return e;
   }
+  // Names resolve through this dictionary, so compiled code may come to point into it.
+  K e = newEntryIn(p, k);
+  if (e) markNamed(*p);
+  return e;
+}
+
+K newEntryIn(K* p, S k) {
   if (!*k) { kerr("type"); return nullptr; }
   if (std::strchr(k, '.')) { kerr("domain"); return nullptr; }
   K e = newEntry(k);
@@ -40,7 +47,6 @@ K lookupEntryOrCreate(K* p, S k) {
     cd(*p);
     *p = d;
   }
-  markNamed(*p);
   if (!kap(p, &e)) { cd(e); return nullptr; }
   cd(e);  // the dictionary holds the only reference now
   return DI(*p, (*p)->n - 1);

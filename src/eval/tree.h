@@ -18,6 +18,9 @@ K DE(K d, S b);                           // the entry with key b, or null (borr
 K lookup(K a, S b);                       // the value of entry b (borrowed), or nil
 K lookupEntryOrCreate(K* p, S k);         // borrowed; created in *p when missing
 K* lookupEVOrCreate(K* p, S k);
+// The entry k created in *p (nil becomes a dictionary), k known to be missing; borrowed. Unlike
+// the lookups above it does not mark *p as one that names resolve through.
+K newEntryIn(K* p, S k);
 K* denameD(K* d, cS t, I create);         // resolve a dotted name from slot d
 K* denameS(cS dir_string, cS t, I create);
 [[nodiscard]] S glueSS(cS c, cS d);       // heap string "c.d"

@@ -1,23 +1,30 @@
-// Client connections and messages over BSD sockets. Every byte a peer sends is untrusted: the
-// header is checked before anything is allocated, a body is received into one buffer of its
-// exact size, and a peer that misbehaves only ever ends its own connection.
+// Connections and messages over BSD sockets. Every byte a peer sends is untrusted: the header
+// is checked before anything is allocated, a body buffer grows only as bytes arrive, and a
+// peer that misbehaves only ever ends its own connection. Every wait polls in short slices so
+// that the interrupt key gets out of it.
 #include "io/network.h"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 
+#include "console/repl.h"
 #include "console/startup.h"
+#include "core/interrupt.h"
 #include "core/symbols.h"
 #include "eval/apply.h"
 #include "eval/execute.h"
@@ -25,12 +32,15 @@
 #include "eval/tree.h"
 #include "io/print.h"
 #include "io/serial.h"
+#include "io/server.h"
+#include "parse/compile.h"
 #include "verbs/format.h"
 #include "verbs/verbs.h"
 
 namespace w {
 
-M0 CP[65];
+// The handle whose message is being handled, 0 when none; the language sees it as .who.
+static I WHO = 0;
 
 static bool started = false;
 
@@ -46,6 +56,122 @@ I ninit() {
 // The kernel closes every descriptor at exit, so there is no socket layer to shut down.
 void nfinish() {}
 
+// ---- Receive states, one per connection, indexed by descriptor ----
+
+static M0** tapes = nullptr;
+static I tapeCount = 0;
+
+M0* tapeAt(I fd) { return fd >= 0 && fd < tapeCount ? tapes[fd] : nullptr; }
+I tapeLimit() { return tapeCount; }
+
+void dropTape(I fd) {
+  M0* t = tapeAt(fd);
+  if (!t) return;
+  std::free(t->body);
+  std::free(t);
+  tapes[fd] = nullptr;
+}
+
+M0* newTape(I fd) {
+  if (fd < 0 || fd > INT32_MAX) return nullptr;
+  if (fd >= tapeCount) {
+    I count = tapeCount ? tapeCount : 64;
+    while (count <= fd) count *= 2;
+    M0** grown = static_cast<M0**>(std::realloc(tapes, static_cast<size_t>(count) * sizeof(M0*)));
+    if (!grown) return nullptr;
+    for (I i = tapeCount; i < count; i++) grown[i] = nullptr;
+    tapes = grown;
+    tapeCount = count;
+  }
+  dropTape(fd);
+  tapes[fd] = static_cast<M0*>(std::calloc(1, sizeof(M0)));
+  return tapes[fd];
+}
+
+void wipe_tape(I fd) {
+  M0* t = tapeAt(fd);
+  if (!t) return;
+  std::free(t->body);
+  t->body = nullptr;
+  t->capacity = 0;
+  t->r = 0;
+  t->m1 = M1{};
+}
+
+// ---- Waiting and sending ----
+
+double monotonicSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+enum class Wait { Ready, TimedOut, Interrupted, Failed };
+
+// Waits for events on fd until the deadline (monotonic seconds; infinite when not finite), in
+// short slices so that the interrupt key is seen soon after it is pressed.
+static Wait waitFor(int fd, short events, double deadline) {
+  for (;;) {
+    if (takeInterrupt()) return Wait::Interrupted;
+    int slice = 200;
+    if (std::isfinite(deadline)) {
+      double left = deadline - monotonicSeconds();
+      if (left <= 0) return Wait::TimedOut;
+      if (left * 1000 < slice) slice = static_cast<int>(left * 1000) + 1;
+    }
+    pollfd p{fd, events, 0};
+    int r = poll(&p, 1, slice);
+    if (r > 0) return Wait::Ready;
+    if (r < 0 && errno != EINTR) return Wait::Failed;
+  }
+}
+
+double stallSeconds = 30;
+
+enum class Sent { All, Failed, Interrupted, Stalled };
+
+// Sends n bytes, waiting while the peer's window is full; *partial tells whether any byte
+// left, in which case an interrupted message has broken the stream. A peer this interpreter
+// accepted may leave it waiting only so long.
+static Sent sendAll(I fd, const C* p, I n, bool* partial) {
+  *partial = false;
+  const M0* t = tapeAt(fd);
+  double quiet = t && t->accepted ? stallSeconds : INFINITY;
+  double last = monotonicSeconds();
+  while (n > 0) {
+    ssize_t sent = send(static_cast<int>(fd), p, static_cast<size_t>(n), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent > 0) {
+      p += sent;
+      n -= sent;
+      *partial = true;
+      last = monotonicSeconds();
+      continue;
+    }
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      Wait w = waitFor(static_cast<int>(fd), POLLOUT, last + quiet);
+      if (w == Wait::Interrupted) return Sent::Interrupted;
+      if (w == Wait::TimedOut) return Sent::Stalled;
+      if (w == Wait::Failed) return Sent::Failed;
+      continue;
+    }
+    return Sent::Failed;
+  }
+  return Sent::All;
+}
+
+// A connection whose outgoing message was cut off cannot be trusted to frame the next one:
+// close it. Records the error of the cut.
+static K brokenSend(I fd, bool partial, Sent why) {
+  if (why == Sent::Stalled) {
+    diagnose(tapeAt(fd), "stopped reading");
+    close_tape(fd);
+    return kerr("timeout");
+  }
+  if (partial) close_tape(fd);
+  return kerr("break");
+}
+
 static bool isHandle(K h) { return h->t == T_INT && Ik(h) >= 0 && Ik(h) <= INT32_MAX; }
 
 static bool isSocket(I fd) {
@@ -53,34 +179,22 @@ static bool isSocket(I fd) {
   return fd >= 0 && fd <= INT32_MAX && fstat(static_cast<int>(fd), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-static bool sendAll(I fd, const C* p, I n) {
-  while (n > 0) {
-    ssize_t sent = send(static_cast<int>(fd), p, static_cast<size_t>(n), MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) return false;
-    p += sent;
-    n -= sent;
-  }
-  return true;
-}
+// A handle that messages can go to: a socket, and not one of the listening ones.
+static bool isConnection(I fd) { return isSocket(fd) && !isListener(fd); }
 
 I ksender(I sockfd, K y, I t) {
   K m = _bd(y);
   if (!m) return -1;
   kC(m)[7] = static_cast<C>(t);
-  bool ok = sendAll(sockfd, kC(m), m->n);
-  if (!ok) std::perror("conn: send error");
+  bool partial;
+  Sent s = sendAll(sockfd, kC(m), m->n, &partial);
   cd(m);
-  return ok ? 0 : -1;
+  if (s == Sent::Failed) std::perror("conn: send error");
+  if (s == Sent::Interrupted || s == Sent::Stalled) (void)brokenSend(sockfd, partial, s);
+  return s == Sent::All ? 0 : -1;
 }
 
-void wipe_tape(I i) {
-  M0& s = CP[i];
-  if (s.k) cd(s.k);
-  I a = s.a;
-  s = M0{};
-  s.a = a;
-}
+// ---- Handlers and the evaluation of received messages ----
 
 // The value of a handler, or null when it is missing or nil. Borrowed.
 static K handler(cS name) {
@@ -89,21 +203,72 @@ static K handler(cS name) {
   return *slot;
 }
 
-// Received text runs as a line of its own would, but inside the caller's line: the display
-// flag and a pending return of the caller are theirs, not the text's.
-struct EvalState {
-  I fam;
-  I fer;
-};
-static EvalState saveState() { return {fam, fer}; }
-static void restoreState(EvalState s, K result) {
-  fam = s.fam;
-  if (result || fer != 2) fer = s.fer;
+// Sets .who, the handle whose message is being handled.
+static void setWho(I fd) {
+  WHO = fd;
+  K* slot = denameD(&KTREE, ".who", 1);
+  K v = Ki(fd);
+  if (!slot || !v) { if (v) cd(v); return; }
+  if (*slot) cd(*slot);
+  *slot = v;
 }
 
-I close_tape(I i, I sockfd) {
-  if (CP[i].k) cd(CP[i].k);
-  CP[i] = M0{};
+// A received message runs as a line of its own would, but inside whatever the console is
+// doing: under the execution lock, with the caller's display and unwinding flags and error
+// location kept, never suspending the console on an error (the error belongs to the peer),
+// and seeing globals even when the console is suspended inside a function.
+struct MessageScope {
+  std::lock_guard<std::recursive_mutex> lock{execute_mutex};
+  I savedFam = fam, savedFer = fer, savedCheck = fCheck, savedWho = WHO;
+  I savedFll = fll, savedFbr = fbr, savedFnci = fnci;
+  cS savedLineA = lineA, savedLineB = lineB, savedFnc = fnc;
+  V savedFncp[128];
+  void (*savedHook)(K*, K) = functionErrorHook;
+  K* savedScope = suspensionScope;
+  K savedFunction = suspensionFunction;
+  explicit MessageScope(I fd) {
+    std::memcpy(savedFncp, fncp, sizeof savedFncp);
+    fll = 0;
+    fbr = 0;
+    lineA = lineB = fnc = nullptr;
+    fnci = 0;
+    fer = 0;
+    fCheck = 0;
+    functionErrorHook = nullptr;
+    suspensionScope = nullptr;
+    suspensionFunction = nullptr;
+    setWho(fd);
+  }
+  // A failed asynchronous message may end a waiting request: the flag is then left raised.
+  bool keepFailure = false;
+  ~MessageScope() {
+    fam = savedFam;
+    if (!(keepFailure && fer == 2)) fer = savedFer;
+    fCheck = savedCheck;
+    fll = savedFll;
+    fbr = savedFbr;
+    lineA = savedLineA;
+    lineB = savedLineB;
+    fnc = savedFnc;
+    fnci = savedFnci;
+    std::memcpy(fncp, savedFncp, sizeof savedFncp);
+    functionErrorHook = savedHook;
+    suspensionScope = savedScope;
+    suspensionFunction = savedFunction;
+    setWho(savedWho);
+  }
+};
+
+K callHandler(I fd, K f, K args) {
+  MessageScope scope(fd);
+  K h = ci(f);  // the handler may redefine itself
+  K z = dot(h, args);
+  cd(h);
+  return z;
+}
+
+I close_tape(I sockfd) {
+  dropTape(sockfd);
   if (close(static_cast<int>(sockfd)) != 0) (void)show(kerr("file"));
   K c = handler(".w.c");
   if (!c) return 0;
@@ -113,32 +278,25 @@ I close_tape(I i, I sockfd) {
   }
   // A failure that ended the connection (a body that does not decode) stays the recorded
   // error; the text runs with a clear flag, and its own result and error are dropped.
-  std::lock_guard<std::recursive_mutex> lock(execute_mutex);
-  EvalState state = saveState();
   std::string error = errmsg;
-  fer = 0;
-  K text = ci(c);
-  K z = KX(text);
-  cd(text);
-  if (z) cd(z);
+  {
+    MessageScope scope(sockfd);
+    K text = ci(c);
+    K z = KX(text);
+    cd(text);
+    if (z) cd(z);
+  }
   kerr(error.c_str());
-  fam = state.fam;
-  fer = state.fer;
   return 0;
 }
 
 // A message without a handler: text runs, a list is the argument list of ".", anything else
 // is itself.
 static K evaluate(K x) {
-  std::lock_guard<std::recursive_mutex> lock(execute_mutex);
-  EvalState state = saveState();
-  K z;
-  if (x->t == -3) z = KX(x);
-  else if (x->t == T_SYM || x->t == T_CHAR) z = X(CSK(x));
-  else if (x->t == T_LIST && x->n > 0) z = vf_ex(offsetDot, x);
-  else z = ci(x);
-  restoreState(state, z);
-  return z;
+  if (x->t == -3) return KX(x);
+  if (x->t == T_SYM || x->t == T_CHAR) return X(CSK(x));
+  if (x->t == T_LIST && x->n > 0) return vf_ex(offsetDot, x);
+  return ci(x);
 }
 
 // A response while a request waits: (0; value) is the answer, (status; text) the peer's error.
@@ -148,6 +306,9 @@ static K takeResponse(K x) {
   if (Ik(kK(x)[0]) == 0) return ci(value);
   if (value->t != 3 && value->t != -3) { kerr("nonce"); return nullptr; }
   std::string text = value->t == 3 ? std::string(1, Ck(value)) : std::string(kC(value), static_cast<size_t>(value->n));
+  // The console leaves "value" to the compiler that found the name missing, which was the
+  // peer's: say it here, or the failure would pass without a word.
+  if (text == "value") std::printf("%s %s\n", "value", "error");
   kerr(text.c_str());
   return nullptr;
 }
@@ -159,106 +320,181 @@ static K errorText() {
   return s;
 }
 
-static void act(I j, I kind, K x, I type) {
-  K h = kind == MSG_ASYNC ? handler(".w.s") : kind == MSG_REQUEST ? handler(".w.g") : nullptr;
-  K z;
-  if (h) {
-    EvalState state = saveState();
-    h = ci(h);  // the handler may redefine itself
-    z = at(h, x);
-    cd(h);
-    restoreState(state, z);
-  } else {
-    z = evaluate(x);
-  }
-  if (kind == MSG_ASYNC) {
-    if (z) cd(z);
-    else {
-      std::printf("%s error\n", errmsg);
-      kerr("(nil)");
-      fer = 2;  // the waiting request ends
-    }
-    return;
-  }
+// The answer to a request: (0; z), or (1; the error text) when z is null. Consumes z.
+static K reply(K z) {
   K answer = newK(0, 2);
   K status = Ki(z ? 0 : 1);
   K item = z ? z : errorText();
-  if (!z) { kerr("(nil)"); fer = 2; }
+  kerr("(nil)");
   if (answer && status && item) {
     kK(answer)[0] = status;
     kK(answer)[1] = item;
-    if (kind == MSG_REQUEST && type == 0) (void)ksender(j, answer, MSG_RESPONSE);
-    cd(answer);
-  } else {
+    return answer;
+  }
+  if (answer) cd(answer);
+  if (status) cd(status);
+  if (item) cd(item);
+  return nullptr;
+}
+
+// Handles one complete message other than an awaited response. A request is always answered,
+// also while a request of this interpreter waits: the peer may be calling back and waiting
+// for that answer before it answers ours.
+static void act(I j, I kind, K x, I type) {
+  K h = kind == MSG_ASYNC ? handler(".w.s") : kind == MSG_REQUEST ? handler(".w.g") : nullptr;
+  {
+    MessageScope scope(j);
+    K z;
+    scope.keepFailure = kind == MSG_ASYNC && type == 1;
+    if (h) {
+      h = ci(h);  // the handler may redefine itself
+      z = at(h, x);
+      cd(h);
+    } else {
+      z = evaluate(x);
+    }
+    if (kind == MSG_ASYNC) {
+      if (z) cd(z);
+      else {
+        std::printf("%s error\n", errmsg);
+        kerr("(nil)");
+        fer = 2;  // a waiting request ends
+      }
+      return;
+    }
+    K answer = reply(z);
+    if (kind == MSG_REQUEST && answer && ksender(j, answer, MSG_RESPONSE) != 0 && !errorClear() &&
+        std::strcmp(errmsg, "break") != 0 && std::strcmp(errmsg, "timeout") != 0) {
+      // A result that cannot travel (a function) is answered with the error, or the peer
+      // would wait for ever.
+      cd(answer);
+      answer = reply(nullptr);
+      if (answer) (void)ksender(j, answer, MSG_RESPONSE);
+    }
     if (answer) cd(answer);
-    if (status) cd(status);
-    if (item) cd(item);
+    kerr("(nil)");
   }
 }
 
-K read_tape(I i, I j, I type) {
-  M0& s = CP[i];
+// A misbehaving peer of a listening interpreter is named on standard error; the connecting
+// side reports through the error of its request instead.
+void diagnose(const M0* t, cS what) {
+  if (!t || !t->accepted) return;
+  std::fflush(stdout);
+  std::fprintf(stderr, "conn: %s port %lld: %s\n", t->host, static_cast<long long>(t->port), what);
+}
+
+// The body buffer starts small and doubles as it fills, never beyond the announced size.
+constexpr I BODY_STEP = 64 * 1024;
+
+// Set when read_tape took the awaited response, also one that reports a failure.
+static bool answered = false;
+
+K read_tape(I j, I type) {
+  bool received;
+  return receiveStep(j, type, &received);
+}
+
+K receiveStep(I j, I type, bool* received) {
+  *received = false;
+  answered = false;
+  // A connection closed meanwhile (by a message handled on it, say) has no state.
+  M0* s = tapeAt(j);
+  if (!s) return tapeClosed();
+  bool header = s->r < 16;
   C* into;
   I want;
-  if (s.r < 16) {
-    into = reinterpret_cast<C*>(&s.m1) + s.r;
-    want = 16 - s.r;
+  if (header) {
+    into = reinterpret_cast<C*>(&s->m1) + s->r;
+    want = 16 - s->r;
   } else {
-    into = kC(s.k) + s.r;
-    want = 16 + s.m1.n - s.r;
+    I have = s->r - 16;
+    if (have == s->capacity) {
+      I grown = s->capacity ? 2 * s->capacity : BODY_STEP;
+      if (grown > s->m1.n) grown = s->m1.n;
+      C* body = static_cast<C*>(std::realloc(s->body, static_cast<size_t>(grown)));
+      if (!body) {
+        diagnose(s, "out of memory for a message");
+        kerr("wsfull");
+        close_tape(j);
+        return tapeClosed();
+      }
+      s->body = body;
+      s->capacity = grown;
+    }
+    into = s->body + have;
+    want = s->capacity - have;
   }
-  ssize_t got = want > 0 ? recv(static_cast<int>(j), into, static_cast<size_t>(want), 0) : 0;
-  if (got < 0 && errno == EINTR) return nullptr;
-  if (got <= 0 && want > 0) {
-    if (got < 0) std::perror("recv");
-    close_tape(i, j);
+  ssize_t got = recv(static_cast<int>(j), into, static_cast<size_t>(want), MSG_DONTWAIT);
+  if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return nullptr;
+  *received = got > 0;
+  if (got <= 0) {
+    if (got < 0) {
+      if (s->accepted) diagnose(s, std::strerror(errno));
+      else std::perror("recv");
+    } else if (s->r > 0) {
+      diagnose(s, "closed in the middle of a message");
+    }
+    close_tape(j);
     return tapeClosed();
   }
-  s.r += got;
-  if (s.r == 16 && !s.k) {
-    if (s.m1.a != 1) s.m1.n = bswapI(s.m1.n);
+  s->r += got;
+  s->lastByte = monotonicSeconds();
+  if (header && s->r == 16) {
+    if (s->m1.a != 1) s->m1.n = bswapI(s->m1.n);
     // A size the peer cannot mean ends the connection before anything is allocated.
-    if (s.m1.n < 0 || s.m1.n > MESSAGE_MAX) {
-      std::fprintf(stderr, "conn: message of %lld bytes refused\n", static_cast<long long>(s.m1.n));
-      close_tape(i, j);
+    if (s->m1.n < 0 || s->m1.n > MESSAGE_MAX) {
+      C what[64];
+      std::snprintf(what, sizeof what, "message of %lld bytes refused", static_cast<long long>(s->m1.n));
+      if (s->accepted) diagnose(s, what);
+      else {
+        std::fflush(stdout);
+        std::fprintf(stderr, "conn: %s\n", what);
+      }
+      close_tape(j);
       return tapeClosed();
     }
-    s.k = newK(-3, 16 + s.m1.n);
-    if (!s.k) {
-      close_tape(i, j);
-      return tapeClosed();
-    }
-    std::memcpy(kC(s.k), &s.m1, 16);
   }
-  if (s.r < 16 || s.r < 16 + s.m1.n) return nullptr;
+  if (s->r < 16 || s->r < 16 + s->m1.n) return nullptr;
 
-  I kind = s.m1.d;
-  I swap = s.m1.a != 1;
+  I kind = s->m1.d;
+  I swap = s->m1.a != 1;
   I used = 0;
-  C* body = kC(s.k) + 16;
-  K x = rrep(body, body + s.m1.n, &used, WIRE_FORM, swap);
+  K x;
+  if (s->m1.n == 0) x = kerr("nonce");
+  else x = rrep(s->body, s->body + s->m1.n, &used, WIRE_FORM, swap);
   if (!x) {
-    close_tape(i, j);
+    diagnose(s, "a message that cannot be read");
+    close_tape(j);
     return tapeClosed();
   }
-  wipe_tape(i);
+  wipe_tape(j);
+  if (kind == MSG_RESPONSE && s->abandoned > 0) {
+    // The late answer to a request given up earlier.
+    s->abandoned--;
+    cd(x);
+    return nullptr;
+  }
   if (kind == MSG_RESPONSE && type == 1) {
+    answered = true;
     K z = takeResponse(x);
     cd(x);
     return z;
   }
+  // From here on the state may be gone: the message can close its own connection.
   act(j, kind, x, type);
+  answered = false;  // a request made while handling it had its own answer
   cd(x);
   return nullptr;
 }
+
+// ---- Opening connections ----
 
 // How a connection attempt reports: a connection opened with 3: tells of every address that
 // fails; the one-shot exchange only of the outcome.
 enum class Report { EachAddress, OutcomeOnly };
 
-// Connects to the first address of host and port that accepts. Returns the socket, -2 when the
-// name does not resolve, or -1 when no address accepts (*last: the last system error).
-static I openStream(cS host, cS port, Report report, int* last) {
+static addrinfo* resolve(cS host, cS port, Report report) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -267,57 +503,91 @@ static I openStream(cS host, cS port, Report report, int* last) {
   if (e != 0) {
     if (report == Report::EachAddress) std::printf("getaddrinfo failed:%d\n", e);
     else std::printf("getaddrinfo failed with error: %d\n", e);
-    return -2;
+    return nullptr;
   }
-  *last = 0;
-  for (addrinfo* p = list; p; p = p->ai_next) {
-    int fd = socket(p->ai_family, p->ai_socktype | SOCK_CLOEXEC, p->ai_protocol);
-    if (fd < 0) {
-      *last = errno;
-      if (report == Report::EachAddress) std::printf("client socket(): %ld\n", static_cast<long>(*last));
-      continue;
-    }
-    if (connect(fd, p->ai_addr, p->ai_addrlen) == 0) {
-      freeaddrinfo(list);
-      return fd;
-    }
-    *last = errno;
-    if (report == Report::EachAddress) std::printf("client connect(): %d\n", *last);
-    close(fd);
-  }
-  freeaddrinfo(list);
-  return -1;
+  return list;
 }
 
+static void noDelay(int fd) {
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+enum class Link { Open, NoSocket, Refused, TimedOut, Interrupted };
+
+// Connects without blocking for longer than the quiet interval (INFINITY: as long as it takes),
+// the interrupt key getting out of the wait. The socket is left non-blocking.
+static Link connectWithin(addrinfo* p, double quiet, int* fd, int* last) {
+  *fd = socket(p->ai_family, p->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, p->ai_protocol);
+  if (*fd < 0) { *last = errno; return Link::NoSocket; }
+  if (connect(*fd, p->ai_addr, p->ai_addrlen) == 0) return Link::Open;
+  if (errno != EINPROGRESS) {
+    *last = errno;
+    close(*fd);
+    return Link::Refused;
+  }
+  Wait w = waitFor(*fd, POLLOUT, std::isfinite(quiet) ? monotonicSeconds() + quiet : INFINITY);
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (w == Wait::Ready && getsockopt(*fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) return Link::Open;
+  *last = w == Wait::TimedOut ? ETIMEDOUT : error ? error : errno;
+  close(*fd);
+  return w == Wait::Interrupted ? Link::Interrupted : w == Wait::TimedOut ? Link::TimedOut : Link::Refused;
+}
+
+// Connects to the first address of host and port that accepts. Returns the socket, -2 when the
+// name does not resolve or the interrupt key was pressed (the error recorded), or -1 when no
+// address accepts.
 static I connectTo(cS host, cS port) {
+  addrinfo* list = resolve(host, port, Report::EachAddress);
+  if (!list) return -2;
   int last = 0;
-  I fd = openStream(host, port, Report::EachAddress, &last);
-  if (fd == -1) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "conn: failed to connect (%d)\n", last);
+  for (addrinfo* p = list; p; p = p->ai_next) {
+    int fd;
+    Link link = connectWithin(p, INFINITY, &fd, &last);
+    if (link == Link::Open) {
+      freeaddrinfo(list);
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      noDelay(fd);
+      return fd;
+    }
+    if (link == Link::Interrupted) {
+      freeaddrinfo(list);
+      kerr("break");
+      return -2;
+    }
+    if (link == Link::NoSocket) std::printf("client socket(): %ld\n", static_cast<long>(last));
+    else std::printf("client connect(): %d\n", last);
   }
-  if (fd >= 0) {
-    int one = 1;
-    setsockopt(static_cast<int>(fd), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  }
-  return fd;
+  freeaddrinfo(list);
+  std::fflush(stdout);
+  std::fprintf(stderr, "conn: failed to connect (%d)\n", last);
+  return -1;
 }
 
 K _3m(K a) {
   ninit();
   if (isHandle(a)) {
     // Only a socket can be a handle: the console's own files are not closed by mistake.
-    if (!isSocket(Ik(a)) || close(static_cast<int>(Ik(a))) != 0) return kerr("domain");
+    I fd = Ik(a);
+    if (!isConnection(fd) || close(static_cast<int>(fd)) != 0) return kerr("domain");
+    dropTape(fd);
     return _n();
   }
   if (a->t != T_LIST || a->n != 2 || kK(a)[0]->t != T_SYM || kK(a)[1]->t != T_INT) return kerr("type");
   C port[32];
   std::snprintf(port, sizeof port, "%lld", static_cast<long long>(Ik(kK(a)[1])));
   I fd = connectTo(Sk(kK(a)[0]), port);
+  if (fd == -2 && !errorClear()) return nullptr;
   if (fd < 0) return kerr("domain");
-  wipe_tape(CLIENT_SLOT);
+  if (!newTape(fd)) {
+    close(static_cast<int>(fd));
+    return kerr("wsfull");
+  }
   return Ki(fd);
 }
+
+// ---- Messages from the language ----
 
 static bool isAssignVerbValue(K f) {
   if (f->t != T_FUNC || f->n != 1) return false;
@@ -367,77 +637,165 @@ K sendAsync(K h, K y) {
   return _n();
 }
 
+// Gives up the request waiting on fd: its answer, when it comes, is not taken for the next.
+static void abandon(I fd) {
+  if (M0* t = tapeAt(fd)) t->abandoned++;
+}
+
 K request(K h, K y) {
   if (!isHandle(h)) return kerr("domain");
-  K m = _bd(y);
-  if (!m) return nullptr;
-  kC(m)[7] = static_cast<C>(MSG_REQUEST);
-  bool ok = sendAll(Ik(h), kC(m), m->n);
-  cd(m);
-  if (!ok) {
+  I fd = Ik(h);
+  if (!isConnection(fd)) {
     std::perror("conn: send error");
     return kerr("domain");
   }
-  for (;;) {
-    if (fer == 2) return nullptr;
-    K z = read_tape(CLIENT_SLOT, Ik(h), 1);
-    if (z == tapeClosed()) return kerr("domain");
-    if (z) return z;
+  if (!tapeAt(fd) && !newTape(fd)) return kerr("wsfull");
+  K m = _bd(y);
+  if (!m) return nullptr;
+  kC(m)[7] = static_cast<C>(MSG_REQUEST);
+  bool partial;
+  Sent sent = sendAll(fd, kC(m), m->n, &partial);
+  cd(m);
+  if (sent == Sent::Interrupted || sent == Sent::Stalled) return brokenSend(fd, partial, sent);
+  if (sent == Sent::Failed) {
+    std::perror("conn: send error");
+    return kerr("domain");
   }
+  // The state is looked up afresh each time: a message handled meanwhile may close fd.
+  for (;;) {
+    if (fer == 2) { abandon(fd); return nullptr; }
+    Wait w = waitFor(static_cast<int>(fd), POLLIN, INFINITY);
+    if (w == Wait::Interrupted) { abandon(fd); return kerr("break"); }
+    if (w == Wait::Failed) { abandon(fd); return kerr("domain"); }
+    K z = read_tape(fd, 1);
+    if (z == tapeClosed()) return kerr("domain");
+    if (z || answered) return z;
+  }
+}
+
+// ---- The one-shot text exchange ----
+
+// The quiet interval: how long the exchange waits for the next byte, connecting included.
+constexpr double ONE_SHOT_QUIET = 30;
+
+// Seconds as an integer or float atom, more than 0.
+static bool seconds(K x, double* s) {
+  if (x->t == T_INT && Ik(x) != IN) *s = static_cast<double>(Ik(x));
+  else if (x->t == T_FLOAT && !std::isnan(Fk(x))) *s = Fk(x);
+  else { kerr(x->t == T_INT || x->t == T_FLOAT ? "domain" : "type"); return false; }
+  if (!(*s > 0)) { kerr("domain"); return false; }
+  return true;
+}
+
+// Reads until the peer closes. Null with "timeout" when nothing came within the quiet
+// interval, "wsfull" beyond the limit, "break" on the interrupt key.
+static K receiveAll(int fd, double quiet, I limit) {
+  C* buffer = nullptr;
+  I size = 0, capacity = 0;
+  double last = monotonicSeconds();
+  cS failure = nullptr;
+  for (;;) {
+    if (size == capacity) {
+      if (size > limit) { failure = "wsfull"; break; }
+      I grown = capacity ? 2 * capacity : BODY_STEP;
+      if (grown > limit + 1) grown = limit + 1;
+      C* more = static_cast<C*>(std::realloc(buffer, static_cast<size_t>(grown)));
+      if (!more) { failure = "wsfull"; break; }
+      buffer = more;
+      capacity = grown;
+    }
+    ssize_t got = recv(fd, buffer + size, static_cast<size_t>(capacity - size), MSG_DONTWAIT);
+    if (got > 0) {
+      size += got;
+      last = monotonicSeconds();
+      continue;
+    }
+    if (got == 0) break;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) { failure = "read"; break; }
+    Wait w = waitFor(fd, POLLIN, last + quiet);
+    if (w == Wait::Interrupted) { failure = "break"; break; }
+    if (w == Wait::Failed) { failure = "read"; break; }
+    // A peer that goes quiet without closing has said all it will.
+    if (w == Wait::TimedOut) {
+      if (size == 0) failure = "timeout";
+      break;
+    }
+  }
+  if (size > limit) failure = "wsfull";
+  K z = nullptr;
+  if (failure) kerr(failure);
+  else if (size == 0) z = _n();
+  else if (size == 1) z = Kc(buffer[0]);
+  else if ((z = newK(-3, size))) std::memcpy(kC(z), buffer, static_cast<size_t>(size));
+  std::free(buffer);
+  return z;
 }
 
 K _4d_(K a, K b) {
   C port[32];
   cS host;
+  double quiet = ONE_SHOT_QUIET;
+  I limit = MESSAGE_MAX;
   if (a->t == -4 && a->n == 2) {
     host = kS(a)[0];
     std::snprintf(port, sizeof port, "%s", kS(a)[1]);
     if (std::strlen(kS(a)[1]) >= sizeof port) return kerr("write");
-  } else if (a->t == T_LIST && a->n == 2 && kK(a)[0]->t == T_SYM && kK(a)[1]->t == T_INT && Ik(kK(a)[1]) >= 0) {
+  } else if (a->t == T_LIST && a->n >= 2 && a->n <= 4 && kK(a)[0]->t == T_SYM &&
+             ((kK(a)[1]->t == T_INT && Ik(kK(a)[1]) >= 0) || kK(a)[1]->t == T_SYM)) {
     host = Sk(kK(a)[0]);
-    if (std::snprintf(port, 6, "%lld", static_cast<long long>(Ik(kK(a)[1]))) > 5) return kerr("write");
+    K p = kK(a)[1];
+    if (p->t == T_SYM) {
+      if (std::strlen(Sk(p)) >= sizeof port) return kerr("write");
+      std::snprintf(port, sizeof port, "%s", Sk(p));
+    } else if (std::snprintf(port, 6, "%lld", static_cast<long long>(Ik(p))) > 5) {
+      return kerr("write");
+    }
+    if (a->n >= 3 && !seconds(kK(a)[2], &quiet)) return nullptr;
+    if (a->n == 4) {
+      K l = kK(a)[3];
+      if (l->t != T_INT) return kerr("type");
+      if (Ik(l) <= 0) return kerr("domain");
+      limit = Ik(l);
+    }
   } else {
     return kerr("type");
   }
   if (b->t != -3) return kerr("type");
   ninit();
 
-  int last = 0;
-  int fd = static_cast<int>(openStream(host, port, Report::OutcomeOnly, &last));
-  if (fd == -2) return kerr("domain");
-  if (fd < 0) {
+  addrinfo* list = resolve(host, port, Report::OutcomeOnly);
+  if (!list) return kerr("domain");
+  int fd = -1, last = 0;
+  Link link = Link::Refused;
+  for (addrinfo* p = list; p; p = p->ai_next) {
+    link = connectWithin(p, quiet, &fd, &last);
+    if (link == Link::Open || link == Link::Interrupted) break;
+  }
+  freeaddrinfo(list);
+  if (link == Link::Interrupted) return kerr("break");
+  if (link != Link::Open) {
     std::fflush(stdout);
     std::fprintf(stderr, "conn: cannot connect to %s port %s (%d)\n", host, port, last);
-    return kerr("domain");
+    return kerr(link == Link::TimedOut ? "timeout" : "domain");
   }
+  noDelay(fd);
   std::string text(kC(b), static_cast<size_t>(b->n));
   text += "\r\n\r\n";
-  if (!sendAll(fd, text.data(), static_cast<I>(text.size()))) {
-    std::printf("errno:%d\n", errno);
+  bool partial;
+  Sent sent = sendAll(fd, text.data(), static_cast<I>(text.size()), &partial);
+  if (sent != Sent::All) {
+    int e = errno;
+    if (sent == Sent::Failed) std::printf("errno:%d\n", e);
     if (close(fd) != 0) return kerr("file");
-    return kerr("write");
+    return kerr(sent == Sent::Interrupted ? "break" : "write");
   }
-  constexpr I BUFFER = 20000;
-  K reply = newK(-3, BUFFER);
-  if (!reply) { close(fd); return nullptr; }
-  ssize_t got;
-  do got = recv(fd, kC(reply), static_cast<size_t>(BUFFER), 0);
-  while (got < 0 && errno == EINTR);
-  if (close(fd) != 0) { cd(reply); return kerr("file"); }
-  if (got < 0) { cd(reply); return kerr("read"); }
-  if (got == 0) { cd(reply); return _n(); }
-  if (got == 1) {
-    C c = kC(reply)[0];
-    cd(reply);
-    return Kc(c);
+  K z = receiveAll(fd, quiet, limit);
+  if (close(fd) != 0) {
+    if (z) cd(z);
+    return kerr("file");
   }
-  K z = newK(-3, got);
-  if (z) std::memcpy(kC(z), kC(reply), static_cast<size_t>(got));
-  cd(reply);
   return z;
 }
-
-void awaitInput(int) {}
-void serviceConnections() {}
 
 }  // namespace w

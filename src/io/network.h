@@ -1,6 +1,7 @@
-// Client TCP connections: opening and closing them, messages of one value behind a 16-byte
-// header (asynchronous, synchronous requests and their responses), and the one-shot text
-// exchange that HTTP requests are built on. This interpreter only connects; it never listens.
+// TCP connections: opening and closing them, messages of one value behind a 16-byte header
+// (asynchronous, synchronous requests and their responses), and the one-shot text exchange
+// that HTTP requests are built on. The listening side lives in io/server.h; both share the
+// receive state kept here, one per connection.
 #pragma once
 
 #include "core/k.h"
@@ -20,22 +21,28 @@ static_assert(sizeof(M1) == 16, "the message header is 16 bytes on the wire");
 // Message kinds.
 enum : I { MSG_ASYNC = 0, MSG_REQUEST = 1, MSG_RESPONSE = 2 };
 
-// Receive state of one connection slot: the header so far, the bytes of the current message
-// received so far (header included), the whole message once its header is in, and a client
-// value of an accepting side (kept by wipe_tape, cleared by close_tape).
+// Receive state of one connection, found by its descriptor. The body buffer grows as bytes
+// arrive, so memory follows what a peer sent, not what its header announced.
 struct M0 {
-  M1 m1;
-  I r;
-  K k;
-  I a;
+  M1 m1;           // the header so far
+  I r;             // bytes of the current message so far, header included
+  C* body;         // malloc'd, capacity bytes; null before the first body byte
+  I capacity;
+  I abandoned;     // responses still owed to requests given up (interrupted); dropped on arrival
+  bool accepted;   // the connection came in through a listening socket
+  C host[48];      // the peer's address and port, for an accepted connection
+  I port;
+  double lastByte; // monotonic seconds when the last byte came
 };
 
-// Every connection this interpreter opens receives into slot 64; only one request waits at
-// a time, so they can share it.
-constexpr I CLIENT_SLOT = 64;
-extern M0 CP[65];
+// How long a listening interpreter lets a peer it accepted stall in the middle of a message,
+// or leave an answer unread, before it drops the connection: 30 seconds.
+extern double stallSeconds;
+
+double monotonicSeconds();
 
 // The largest message body accepted from a peer; a larger announced size ends the connection.
+// Also the default limit of a one-shot reply.
 constexpr I MESSAGE_MAX = static_cast<I>(1) << 30;
 
 // What read_tape returns when the connection failed or was closed.
@@ -44,22 +51,43 @@ inline K tapeClosed() { return reinterpret_cast<K>(static_cast<intptr_t>(-1)); }
 I ninit();     // once; later calls return 1 at once
 void nfinish();  // at exit; safe to call more than once
 
+// The state of connection fd, or null when it has none.
+M0* tapeAt(I fd);
+// A fresh state for a connection just opened or accepted (the old one, if any, is dropped);
+// null when out of memory.
+M0* newTape(I fd);
+void dropTape(I fd);
+// Diagnoses that connection fd ended because of what: "conn: host port n: what" on standard
+// error, for accepted connections only.
+void diagnose(const M0* t, cS what);
+// One past the highest descriptor that may have a state, for walking every connection.
+I tapeLimit();
+
 // Sends y as one message of kind t: 0, or -1 after a send error (printed with perror) or
 // when y cannot be encoded (its error recorded).
 I ksender(I sockfd, K y, I t);
 
-// One receive step on socket j into slot i; type 1 while a request of this interpreter
-// waits. Returns the response value once it is complete (a new reference), null when more is
-// to come or a message was handled (a failed response leaves its error recorded), and
-// tapeClosed() after the connection failed or closed (slot cleared, socket closed, .w.c run).
-[[nodiscard]] K read_tape(I i, I j, I type);
-void wipe_tape(I i);
-// Clears slot i, closes the socket and runs the text of .w.c: 1 when .w.c is neither nil
+// One receive step on connection j; type 1 while a request of this interpreter waits on it.
+// Never blocks. Returns the response value once it is complete (a new reference), null when
+// more is to come or a message was handled (a failed response leaves its error recorded),
+// and tapeClosed() after the connection failed or closed (state dropped, socket closed, .w.c
+// run).
+[[nodiscard]] K read_tape(I j, I type);
+// The same, telling whether any byte came (false: nothing was waiting).
+[[nodiscard]] K receiveStep(I j, I type, bool* received);
+void wipe_tape(I fd);   // back to waiting for a header
+// Drops fd's state, closes the socket and runs the text of .w.c: 1 when .w.c is neither nil
 // nor text, else 0.
-I close_tape(I i, I sockfd);
+I close_tape(I sockfd);
+
+// While a message is handled, the global .who holds the handle of its connection (0 when none).
+// Applies f to the argument list args as a handler of connection fd: with .who set to fd and
+// the caller's flags kept. New reference, or null with the error recorded.
+[[nodiscard]] K callHandler(I fd, K f, K args);
 
 // The connection forms of the numbered verbs: h 3: y with h an integer atom, h 4: y with h
-// an integer atom, and the one-shot exchange (host; port) 4: text or `host`port 4: text.
+// an integer atom, and the one-shot exchange (host; port) 4: text, (host; port; seconds) 4:
+// text, (host; port; seconds; bytes) 4: text or `host`port 4: text.
 // _3m (open and close) is declared with the other verbs.
 [[nodiscard]] K sendAsync(K h, K y);
 [[nodiscard]] K request(K h, K y);

@@ -22,6 +22,7 @@ namespace w {
 I fll = 0;
 I fbr = 0;
 __thread I fdc = 0;
+FILE* valueReport = stdout;
 cS lineA = nullptr;
 cS lineB = nullptr;
 K* suspensionScope = nullptr;
@@ -155,6 +156,18 @@ bool captureName(Unit& u, size_t& t) {
   }
   K* slot = nullptr;
   bool parameters = u.func && u.dict == &kVK(u.func, PARAMS);
+  // A line typed at a suspension inside a function reads that function's parameters and
+  // locals; it may not assign them, so the suspended call resumes with what it had.
+  if (!u.func && !probing && suspensionScope && *suspensionScope) {
+    if (K e = DE(*suspensionScope, name)) {
+      size_t next = t + 1;
+      if (tokenClass(u, next) == MARK_BRACKET) next++;
+      if (tokenClass(u, next) == MARK_VERB && !isColonToken(u, next)) next++;
+      if (isColonToken(u, next)) { kerr("reserved"); return false; }
+      u.items.push_back(EVP(e));
+      return true;
+    }
+  }
   if (!u.func) {
     if (fll > 0) fdc = 0;
     for (I i = start; i < u.n; i++) {
@@ -167,8 +180,7 @@ bool captureName(Unit& u, size_t& t) {
     if ((!found || found == &NIL) && !fdc) {
       if (found || errorClear()) {
         kerr("value");
-        std::printf("%s %s\n", errmsg, "error");
-        std::printf("%s\n%c\n", name, '^');
+        std::fprintf(valueReport, "%s %s\n%s\n%c\n", errmsg, "error", name, '^');
       }
       return false;
     }
@@ -483,7 +495,6 @@ K wd(cS s, int n) {
   lineAText.assign(s, static_cast<size_t>(n));
   lineA = lineAText.c_str();
   fdc = 0;
-  if (suspensionScope) return wd_(s, n, suspensionScope, suspensionFunction);
   K* scope = denameD(&KTREE, d_, 1);
   if (!scope) return nullptr;
   return wd_(s, n, scope, nullptr);

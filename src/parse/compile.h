@@ -2,6 +2,8 @@
 // slots at compile time and literals held as constants of the unit.
 #pragma once
 
+#include <cstdio>
+
 #include "core/k.h"
 
 namespace w {
@@ -9,9 +11,10 @@ namespace w {
 extern I fll;             // compacted length of the line's outermost text while it compiles, else 0 or -1
 extern I fbr;             // set once a function literal has been compiled on this line
 extern __thread I fdc;
+extern FILE* valueReport;  // where an undefined name is reported (the one-shot options: stderr)
 extern cS lineA, lineB;   // the text given to wd and the text compiled last, for error reports
 
-// While a suspension inside a function is open, top-level lines compile in its frame.
+// While a suspension inside a function is open, top-level lines can read names of its frame.
 extern K* suspensionScope;
 extern K suspensionFunction;
 

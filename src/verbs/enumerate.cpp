@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/interrupt.h"
 #include "eval/tree.h"
 #include "verbs/shape.h"
 #include "verbs/verbs.h"
@@ -24,7 +25,13 @@ K iota(I n) {
   K z = newKraw(-T_INT, n);  // every element is written below
   if (!z) return nullptr;
   I* v = kI(z);
-  for (I i = 0; i < n; i++) v[i] = i;
+  // Filled in blocks, so the interrupt key is seen between them.
+  constexpr I BLOCK = 1 << 16;
+  for (I start = 0; start < n; start += BLOCK) {
+    if (takeInterrupt()) { cd(z); return kerr("break"); }
+    I end = n - start < BLOCK ? n : start + BLOCK;
+    for (I i = start; i < end; i++) v[i] = i;
+  }
   return z;
 }
 

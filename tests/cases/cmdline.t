@@ -50,7 +50,7 @@ Wexil programming language interpreter | v.0.0.8 | build Aug 19 2018
 Copyright (c) the Wexil developers
 
 
-usage: w [-b|-f|-v|-h|-e|-x] [input files...]
+usage: w [-b|-f|-v|-h|-e|-x|-i] [input files...]
 No parameters starts REPL-mode.
 Options:
 -b - Don't display boilerplate.
@@ -59,6 +59,7 @@ Options:
 -h - Display this message and exit.
 -e <exp> - Evaluate expression  and exit.
 -x <exp> - Evaluate expression, output result and exit.
+-i [host:]port - Listen for connections (this machine only unless a host is named).
 
 ### a missing option argument prints banner and help and fails
 @args -e
@@ -72,7 +73,7 @@ Wexil programming language interpreter | v.0.0.8 | build Aug 19 2018
 Copyright (c) the Wexil developers
 
 
-usage: w [-b|-f|-v|-h|-e|-x] [input files...]
+usage: w [-b|-f|-v|-h|-e|-x|-i] [input files...]
 No parameters starts REPL-mode.
 Options:
 -b - Don't display boilerplate.
@@ -81,6 +82,7 @@ Options:
 -h - Display this message and exit.
 -e <exp> - Evaluate expression  and exit.
 -x <exp> - Evaluate expression, output result and exit.
+-i [host:]port - Listen for connections (this machine only unless a host is named).
 
 ### without arguments the banner comes before the first prompt
 @args
@@ -128,3 +130,29 @@ a
 #_a
 ---
 3
+
+### -f skips a first line starting with #! and leaves the script's arguments in _a
+@args -f sum.w 1 2 39
+---
+42
+
+### -f on a script whose first line names the interpreter runs the rest
+@args -f shebang
+@stderr
+---
+
+### -x reports an undefined name on standard error only
+@args -x b+1
+@stderr
+@status 1
+---
+value error
+b
+^
+
+### -x reports an error inside a function on standard error only
+@args -x {x+y}[1;`a]
+@stderr
+@status 1
+---
+type error

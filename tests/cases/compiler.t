@@ -49,6 +49,7 @@ g[4]
 4
 
 ### projections fill the missing arguments
+@status 1
 f:{x}
 {x+y}[1]
 {x+y+z}[1;2]

@@ -80,7 +80,8 @@ type error
 14
 ---
 
-### the end of input while suspended ends the process normally
+### piped input that ends while an error is suspended fails the run
+@status 1
 :[1.5;2;3]
 ---
 type error
@@ -128,3 +129,89 @@ type error
 1+1+`a
 at execution instance 1 of "+"
 1+1+`a
+
+### a suspension inside a function works as the top level: names assigned and functions defined there
+{x+y}[1;`a]
+q:5
+q
+h:{x*2}
+h 3
+x+q
+\
+q
+h 4
+---
+type error
+x+y
+ ^
+5
+6
+6
+{x+y}[1;`a]
+5
+8
+
+### a suspension reads the suspended function's parameters and locals but may not assign them
+g:{a:x*2;a+`b}
+g 5
+x:7
+\
+a+:1
+\
+x[0]:1
+\
+a
+\
+---
+type error
+a:x*2;a+`b
+       ^
+reserved error
+x:7
+reserved error
+a+:1
+reserved error
+x[0]:1
+10
+g 5
+
+### the caret points into the function's body also on its second call
+f:{x+y}
+f[1;2]
+f[1;`z]
+\
+---
+3
+type error
+x+y
+ ^
+f[1;`z]
+
+### in text of several lines the caret is under the failing primitive of its line
+(1;
+ 2+`a)
+\
+---
+type error
+ 2+`a)
+  ^
+(1;
+ 2+`a)
+
+### in a body of several lines the caret is under the failing primitive of its line
+g:{a:x
+ b:a+`c
+ b}
+g 1
+\
+g 2
+\
+---
+type error
+ b:a+`c
+    ^
+g 1
+type error
+ b:a+`c
+    ^
+g 2

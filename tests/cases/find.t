@@ -195,6 +195,7 @@ length error
 type error
 
 ### a failure inside the function only makes the search fail, and is not shown
+@status 1
 {`a+x}?1
 1+1
 ---

@@ -151,11 +151,11 @@ domain error
 conn: failed to connect (111)
 conn: cannot connect to 127.0.0.1 port 1 (111)
 
-### one text exchange: the text and an empty line go out, what one receive gets comes back
+### one text exchange: the text and an empty line go out, the reply is read until the peer closes
 p:. *`4:"$W_NET_PEER 4"
 (`localhost;p) 4:"GET /a HTTP/1.0"
 r:(`localhost,`$$p) 4:"GET /big"
-(#r)<20001
+#r
 (`localhost;p) 4:"GET /one"
 4:(`localhost;p) 4:"GET /none"
 \e 0
@@ -165,10 +165,35 @@ r:(`localhost,`$$p) 4:"GET /big"
 (`localhost;p) 4:"a"
 ---
 "HTTP/1.0 200 OK\r\n\r\nGET /a HTTP/1.0\r\n\r\n"
-1
+30000
 "!"
 6
 write error
 type error
 type error
+type error
+
+### a reply sent slowly in pieces comes whole; a quiet peer ends the wait; a limit refuses more
+p:. *`4:"$W_NET_PEER 5"
+r:(`localhost;p;2) 4:"GET /slow"
+(#r;r[0 9999 10000 399999])
+(`localhost;p;0.3) 4:"GET /quiet"
+\e 0
+(`localhost;p;0.3) 4:"GET /silent"
+(`localhost;p;5;100000) 4:"GET /slow"
+#(`localhost;p;5;400000) 4:"GET /big"
+(`localhost;p;0) 4:"GET /big"
+(`localhost;p;`a) 4:"GET /big"
+(`localhost;p;1;0) 4:"GET /big"
+(`localhost;p;1;1.5) 4:"GET /big"
+---
+(400000
+ "aabn")
+"partial"
+timeout error
+wsfull error
+30000
+domain error
+type error
+domain error
 type error

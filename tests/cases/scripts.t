@@ -44,3 +44,16 @@ file error
 ---
 "one"
 "two"
+
+### input ending while a script's error is suspended fails the run
+@args -b fails
+@status 1
+---
+type error
+a+`b
+ ^
+
+### a script that ends with two backslashes and did not fail exits normally
+@args -b quits
+c
+---

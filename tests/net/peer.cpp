@@ -1,9 +1,11 @@
 // The far end for the network cases: it listens on a free local port, prints the port, and
 // serves a few connections in the background, answering messages by a small fixed script
 // (or plain text as a tiny HTTP server would). It gives up after five seconds by itself.
+// With "client port what" it is instead a misbehaving or numerous client of a listening w.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -74,6 +76,7 @@ void serveMessages(int fd) {
     raw.resize(16 + static_cast<size_t>(n));
     if (!readExactly(fd, &raw[16], static_cast<size_t>(n))) return;
     if (header[7] == 0) { lastAsync = raw; continue; }
+    if (header[7] == 2) continue;  // the answer to a request of ours
     Bytes text;
     int64_t t = 0, count = 0;
     if (n >= 16) {
@@ -142,14 +145,106 @@ void serveText(int fd) {
     request.append(buffer, static_cast<size_t>(got));
   }
   if (request.rfind("GET /big", 0) == 0) sendAll(fd, Bytes(30000, 'x'));
+  else if (request.rfind("GET /slow", 0) == 0) {
+    // A large body in pieces with pauses between them, numbered so that order shows.
+    for (int i = 0; i < 40; i++) {
+      Bytes piece(10000, static_cast<char>('a' + i % 26));
+      if (!sendAll(fd, piece)) return;
+      usleep(10000);
+    }
+  } else if (request.rfind("GET /quiet", 0) == 0 || request.rfind("GET /silent", 0) == 0) {
+    // Stays open without a word (after a few bytes for /quiet) until the other side gives up.
+    if (request[5] == 'q') sendAll(fd, "partial");
+    while (recv(fd, buffer, sizeof buffer, 0) > 0) {}
+  }
   else if (request.rfind("GET /one", 0) == 0) sendAll(fd, "!");
   else if (request.rfind("GET /none", 0) == 0) {
   } else sendAll(fd, "HTTP/1.0 200 OK\r\n\r\n" + request);
 }
 
+int connectTo(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) { std::perror("peer connect"); std::exit(1); }
+  return fd;
+}
+
+// One of many clients: builds the list ai (i its number) with m asynchronous appends, then asks
+// for it and checks that every item came, in order. True when it did.
+bool floodOne(int port, int i, int m) {
+  int fd = connectTo(port);
+  std::string name = "a" + std::to_string(i);
+  if (!sendAll(fd, message(0, charVector(name + ":,0")))) return false;
+  for (int j = 1; j < m; j++)
+    if (!sendAll(fd, message(0, charVector(name + ",:" + std::to_string(j))))) return false;
+  if (!sendAll(fd, message(1, charVector(name)))) return false;
+  char header[16];
+  if (!readExactly(fd, header, 16) || header[7] != 2) return false;
+  int64_t n;
+  std::memcpy(&n, header + 8, 8);
+  if (n != 16 + 16 + 16 + 8 * m) return false;
+  Bytes body(static_cast<size_t>(n), '\0');
+  if (!readExactly(fd, &body[0], body.size())) return false;
+  int64_t v[3];
+  std::memcpy(v, &body[24], 24);  // the status atom's value, then the vector's type and count
+  if (v[0] != 0 || v[1] != -1 || v[2] != m) return false;
+  for (int j = 0; j < m; j++) {
+    int64_t item;
+    std::memcpy(&item, &body[48 + 8 * j], 8);
+    if (item != j) return false;
+  }
+  close(fd);
+  return true;
+}
+
+// The client side, against a listening w: "client port what".
+int client(int argc, char** argv) {
+  int port = std::atoi(argv[2]);
+  std::string what = argv[3];
+  if (what == "flood") {
+    // Many connections at once, each a process of its own.
+    int count = std::atoi(argv[4]), m = std::atoi(argv[5]);
+    for (int i = 0; i < count; i++)
+      if (fork() == 0) std::_Exit(floodOne(port, i, m) ? 0 : 1);
+    int failed = 0, status = 0;
+    for (int i = 0; i < count; i++)
+      if (wait(&status) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) failed++;
+    std::printf("%d of %d connections lost or reordered messages\n", failed, count);
+    return 0;
+  }
+  int fd = connectTo(port);
+  if (what == "half") {
+    // Killed after half a request: the header and a part of the body.
+    Bytes m = message(1, charVector("1+2+3+4+5+6+7+8+9"));
+    sendAll(fd, m.substr(0, 24));
+  } else if (what == "huge") {
+    Bytes h(16, '\0');
+    h[0] = 1;
+    h[7] = 1;
+    int64_t big = int64_t(1) << 40;
+    std::memcpy(&h[8], &big, 8);
+    sendAll(fd, h);
+    char c;
+    recv(fd, &c, 1, 0);  // until the other side closes
+  } else if (what == "garbage") {
+    Bytes body;
+    put8(body, 99);
+    put8(body, 0);
+    sendAll(fd, message(1, body));
+    char c;
+    recv(fd, &c, 1, 0);
+  }
+  close(fd);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 3 && std::strcmp(argv[1], "client") == 0) return client(argc, argv);
   int connections = argc > 1 ? std::atoi(argv[1]) : 1;
   int fd = socket(AF_INET6, SOCK_STREAM, 0);
   bool six = fd >= 0;

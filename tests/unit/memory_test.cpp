@@ -3,8 +3,24 @@
 
 #include "console/startup.h"
 #include "core/k.h"
+#include "core/symbols.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
 
 using namespace w;
+
+// While set, the standard library's allocations fail as they would with no memory left.
+static bool refuseHeap = false;
+
+void* operator new(std::size_t n) {
+  if (refuseHeap) throw std::bad_alloc();
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -144,34 +160,26 @@ TEST_F(Memory, AllOrNothing) {
   EXPECT_EQ(OOM_CD(1, c, KEND), 0);
 }
 
-TEST_F(Memory, CountingIsDeepForLists) {
+TEST_F(Memory, CountsAreShallow) {
   K inner = newK(-1, 2);
   K list = newK(0, 1);
   kK(list)[0] = inner;
   ci(list);
   EXPECT_EQ(rc(list), 2);
-  EXPECT_EQ(rc(inner), 2);
-  EXPECT_EQ(cd(list), list);  // still alive
-  EXPECT_EQ(rc(list), 1);
+  EXPECT_EQ(rc(inner), 1);  // one direct holder, however often the list is held
+  EXPECT_EQ(cd(list), list);
   EXPECT_EQ(rc(inner), 1);
 
   K outer = newK(0, 1);
   kK(outer)[0] = ci(list);
+  EXPECT_EQ(rc(list), 2);
   ci(outer);
-  ci(outer);  // count 3
-  K appended = newK(0, 1);
-  kK(appended)[0] = Ki(9);
-  kap(&outer, &appended);
-  EXPECT_EQ(rc(kK(appended)[0]), 2);  // the appended list's items gain one
-  // Appending counts the item once, not once per holder of the list; make the counts whole
-  // again before the list is released three times.
-  ci(appended);
-  ci(appended);
-  cd(appended);
-  cd(outer);
-  cd(outer);
-  cd(outer);
+  kap(&outer, &inner);  // the appended item gains one reference, its contents none
+  EXPECT_EQ(rc(inner), 2);
   cd(list);
+  EXPECT_EQ(cd(outer), outer);  // the list and its items live while anyone holds it
+  EXPECT_EQ(rc(list), 1);
+  EXPECT_EQ(cd(outer), nullptr);
 }
 
 TEST_F(Memory, AContainerHeldSeveralTimesIsFreedOnce) {
@@ -194,6 +202,38 @@ TEST_F(Memory, AMillionLevelsBuildCopyAndRelease) {
   ci(x);
   cd(x);
   cd(x);
+}
+
+// Releasing may not ask for memory: with every block request and every heap request refused,
+// a deep and wide value of lists, dictionaries and functions still goes back whole.
+TEST_F(Memory, ReleaseNeedsNoMemory) {
+  S names[100];
+  for (int i = 0; i < 100; i++) {
+    char name[16];
+    std::snprintf(name, sizeof name, "k%d", i);
+    names[i] = sp(name);
+  }
+  before = mUsed;  // interned names stay
+  K x = Ki(0);
+  for (int i = 0; i < 200000; i++) {
+    K wrapper = newK(0, 2);
+    ASSERT_TRUE(wrapper);
+    kK(wrapper)[0] = x;
+    kK(wrapper)[1] = i % 1000 ? newK(-1, 3) : Kv();
+    x = wrapper;
+  }
+  K d = Kd();
+  for (int i = 0; i < 100; i++) {
+    K e = newE(names[i], ci(x));
+    ASSERT_TRUE(kap(&d, &e));
+    cd(e);
+  }
+  cd(x);
+  failAllocationAfter(1);
+  refuseHeap = true;
+  EXPECT_EQ(cd(d), nullptr);
+  refuseHeap = false;
+  failAllocationAfter(0);
 }
 
 TEST_F(Memory, AnInjectedFailureIsWsfull) {

@@ -128,6 +128,7 @@ TEST_F(FreshTable, EachRotationLeavesTheMiddleTextAtTheRoot) {
     symbolsFree(SYMBOLS);
     SYMBOLS = static_cast<N>(newN());
     for (int i = 0; i < 3; i++) ASSERT_NE(spn(order + i, 1), nullptr);
+    symbolsFlush();
     N root = SYMBOLS->c[1];
     ASSERT_NE(root, nullptr);
     EXPECT_STREQ(text(root), "b") << order;
@@ -160,6 +161,7 @@ TEST_F(FreshTable, ManyInsertsKeepTheTreeBalancedAndOrdered) {
     expected.insert(s);
   }
   EXPECT_EQ(ns, static_cast<I>(expected.size()));
+  symbolsFlush();
   int height = checkedHeight(SYMBOLS->c[1]);
   EXPECT_LE(height, 1.45 * std::log2(static_cast<double>(ns) + 2));  // the AVL bound
   std::vector<std::string> walk;

@@ -1,0 +1,23 @@
+// Listening: w as a server for other w processes. Connections arrive on listening sockets and
+// are served while the console waits for its next line; their messages are handled as the
+// connecting side handles those that arrive while it waits (io/network.h).
+#pragma once
+
+#include "core/k.h"
+
+namespace w {
+
+// Listens on "[host:]port": the loopback addresses when no host is named, every address of the
+// host otherwise; port 0 takes a free port and prints it on a line of its own. A listener
+// already open is closed first. False, with a diagnostic on standard error, when nothing could
+// be bound.
+bool listenOn(cS address);
+// Closes the listening sockets; accepted connections stay and are still served.
+void stopListening();
+bool isListener(I fd);
+
+// The console command \i: "[host:]port" listens, "0" stops, nothing shows the port listened
+// on. text is what follows the letter. Always true: the line was the command.
+bool listenCommand(cS text);
+
+}  // namespace w

@@ -1,0 +1,79 @@
+# Growing a value by joining to it: x,:y and x:x,y give what x,y gives, whether x grows where
+# it stands or is copied, in loops and functions.
+
+### the result takes the type join gives, case by case
+a:b:!0
+c:1 2
+d:e:()
+f:(1;"x")
+g:"ab"
+a,:1
+b,:"x"
+c,:()
+d,:1
+e,:,"ab"
+f,:2 3
+g,:"c"
+g:g,"de"
+(a;b;c;d;e;f;g)
+(4: a; 4: b; 4: c; 4: d; 4: e; 4: f)
+---
+,1
+,"x"
+1 2
+,1
+,"ab"
+(1;"x";2;3)
+"abc"
+(,1
+ ,"x"
+ 1 2
+ ,1
+ ,"ab"
+ (1;"x";2;3)
+ "abcde")
+-1 -3 -1 -1 0 0
+
+### a vector grown in a loop, a function and a while loop
+x:!0
+i:0
+do[1000; x,:i; i+:1]
+(#x; +/x)
+f:{r:!0; do[x; r:r,#r]; r}
+(#f 500; +/f 500)
+s:""
+while[(#s)<5; s,:"ab"]
+s
+---
+1000 499500
+500 124750
+"ababab"
+
+### a statement ending in a verb still forms a derived verb
+x:1 2
+x:x,+
+x
+---
+1 2,+
+
+### a value of another type turns a vector into a list
+x:1 2
+x,:`a
+x:x,"b"
+x
+---
+(1;2;`a)
+(1;2;`a;"b")
+
+### an item of a list or a dictionary entry grown in a loop, another name holding it
+l:(!0;1)
+d:.((`a;"");(`b;1))
+do[1000; l[0],:1; d[`a],:"x"]
+m:l
+e:d
+do[1; l[0],:2; d[`a],:"y"]
+(#l 0; #m 0; #d`a; #e`a; *|l 0; *|m 0)
+(*|d`a; *|e`a)
+---
+1001 1000 1001 1000 2 1
+"yx"

@@ -1,0 +1,90 @@
+// Growing a value where it stands must give exactly what x,y gives, for every pairing of kinds
+// it accepts, and leave what it declines untouched.
+#include <gtest/gtest.h>
+
+#include "console/startup.h"
+#include "core/clone.h"
+#include "eval/execute.h"
+#include "eval/index.h"
+#include "verbs/verbs.h"
+
+namespace w {
+namespace {
+
+TEST(AppendInPlace, GivesWhatJoinGives) {
+  if (!NIL) kinit();
+  cS lefts[] = {"!0", "1 2", "\"\"", "\"ab\"", "`a`b", "1.5 2", "()", "(1;\"x\")", "(1 2;3)", ",\"ab\"", "0#`"};
+  cS rights[] = {"3", "3 4", "!0", "\"c\"", "\"cd\"", "`c", "()", ",\"z\"", "(1;`a)", "2.5", "1.5 2.5",
+                 ".()", "_n", "{x}", "\"\""};
+  int accepted = 0;
+  for (cS l : lefts) {
+    for (cS r : rights) {
+      K x = X(l), y = X(r);
+      ASSERT_TRUE(x && y) << l << " , " << r;
+      K joined = join(x, y);
+      K grown = kclone(x);
+      ASSERT_TRUE(joined && grown);
+      I done = appendInPlace(&grown, y);
+      EXPECT_GE(done, 0) << l << " , " << r;
+      K same = match(done ? grown : x, done ? joined : grown);
+      EXPECT_TRUE(same && Ik(same)) << l << " , " << r << (done ? ": differs from join" : ": changed though declined");
+      if (done && grown->t != joined->t) ADD_FAILURE() << l << " , " << r << ": type " << grown->t;
+      accepted += done > 0;
+      cd(same);
+      cd(grown);
+      cd(joined);
+      cd(x);
+      cd(y);
+    }
+  }
+  EXPECT_GT(accepted, 40);
+}
+
+TEST(AppendInPlace, DeclinesAValueHeldTwice) {
+  if (!NIL) kinit();
+  K x = X("1 2 3"), y = X("4");
+  K alias = ci(x);
+  K slot = x;
+  EXPECT_EQ(appendInPlace(&slot, y), 0);
+  EXPECT_EQ(x->n, 3);
+  cd(alias);
+  cd(x);
+  cd(y);
+}
+
+// With a block request refused, growing fails as a whole: the value is as it was (with perhaps
+// more room) and nothing else is kept, for a vector and for a list taking a vector's items.
+TEST(AppendInPlace, AFailedGrowthLeavesTheValueWhole) {
+  if (!NIL) kinit();
+  for (cS l : {"1 2 3", "(1;\"x\")"}) {
+    K y = X("!100");
+    for (I n = 1;; n++) {
+      K x = X(l);
+      F before = mUsed;
+      K grown = kclone(x);
+      failAllocationAfter(n);
+      I done = appendInPlace(&grown, y);
+      failAllocationAfter(0);
+      if (done > 0) {
+        EXPECT_EQ(grown->n, x->n + 100);
+        cd(grown);
+        cd(x);
+        break;
+      }
+      EXPECT_EQ(done, -1);
+      K same = match(grown, x);
+      EXPECT_TRUE(same && Ik(same)) << l << ", failing request " << n;
+      cd(same);
+      cd(grown);
+      EXPECT_EQ(mUsed, before) << l << ", failing request " << n;
+      cd(x);
+      kerr("(nil)");
+      fer = 0;
+      ASSERT_LT(n, 200);
+    }
+    cd(y);
+  }
+}
+
+}  // namespace
+}  // namespace w
