@@ -18,10 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return 0;
   bool sent = size == 0 || write(pair[1], data, size) == static_cast<ssize_t>(size);
   close(pair[1]);
-  if (sent) {
-    w::wipe_tape(w::CLIENT_SLOT);
+  // The peer has closed its end, so the reads end with the connection closed.
+  if (sent && w::newTape(pair[0])) {
     for (;;) {
-      w::K z = w::read_tape(w::CLIENT_SLOT, pair[0], 1);
+      w::K z = w::read_tape(pair[0], 1);
       if (z == w::tapeClosed()) break;
       w::cd(z);
     }
