@@ -22,7 +22,7 @@ wsfull error
 ### without room for a large stack, deep nesting is a stack error
 @ulimit-v 60000
 \e 0
-.(300000#"-"),"1"
+.(70000#"-"),"1"
 1+1
 ---
 stack error
