@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "parse/recur.h"
@@ -962,13 +963,20 @@ inline PlanHeader* planOf(K x) {
   return makePlan(x);
 }
 
+// The key of the unit's constant whose value slot is slot (the empty symbol for a literal), or
+// null when slot is no constant of the unit: a variable, or the attributes of a name ending in
+// a dot, whose neighbour is a value rather than a key.
+S constantKey(K unit, K* slot) {
+  K locals = unit && unit->t == T_FUNC ? kVK(unit, LOCALS) : nullptr;
+  if (!locals || (locals->t != T_LIST && locals->t != T_DICT)) return nullptr;
+  for (I i = 0; i < locals->n; i++)
+    if (EVP(DI(locals, i)) == slot) return ES(DI(locals, i));
+  return nullptr;
+}
+
 // The slot of a unit's constant _f, the function whose body it is: nothing can assign it, and
 // it lives as long as the code that names it, so a call through it needs no reference of its own.
-bool isSelfReference(K* slot) {
-  if (!slot || slot == &KTREE || slot == &NIL) return false;
-  S name = Sk(slot[-1]);
-  return name && name[0] == '_' && name[1] == 'f' && !name[2];
-}
+bool isSelfReference(S key) { return key && key[0] == '_' && key[1] == 'f' && !key[2]; }
 
 PlanHeader* makePlan(K x) {
   K code = kVK(x, CODE);
@@ -987,15 +995,27 @@ PlanHeader* makePlan(K x) {
     b.statements[s].root = compileStatement(b, b.statements[s].at);
     b.nodes[static_cast<size_t>(b.statements[s].root)].statementRoot = 1;
   }
+  // The unit's own constants by slot, so that each variable node is told from them at once.
+  std::unordered_map<K*, S> constants;
+  if (K locals = kVK(x, LOCALS); locals && (locals->t == T_LIST || locals->t == T_DICT))
+    for (I i = 0; i < locals->n; i++) constants.emplace(EVP(DI(locals, i)), ES(DI(locals, i)));
   for (Node& n : b.nodes) {
     n.slot = isSlot(n.at[0]) ? static_cast<K*>(n.at[0]) : nullptr;
     if (n.kind == N_BRACKET) {
       // The applied value's slot, when it is a variable: a literal there may need a closure.
       K* f = static_cast<K*>(codeItems(kVK(n.unit, CODE))[0]);
-      n.slot2 = f == &KTREE || f == &NIL || Sk(f[-1]) != LS ? f : nullptr;
-      n.selfReference = isSelfReference(f);
+      S key = constantKey(n.unit, f);
+      if (!key) {
+        auto found = constants.find(f);
+        if (found != constants.end()) key = found->second;
+      }
+      n.slot2 = key != LS ? f : nullptr;
+      n.selfReference = isSelfReference(key);
     }
-    if (n.kind == N_VAR) n.selfReference = isSelfReference(n.slot);
+    if (n.kind == N_VAR) {
+      auto found = constants.find(n.slot);
+      n.selfReference = found != constants.end() && isSelfReference(found->second);
+    }
     if (n.kind == N_DYAD && n.simple) {
       n.slot = static_cast<K*>(*b.nodes[static_cast<size_t>(n.left)].at);
       n.slot2 = static_cast<K*>(*b.nodes[static_cast<size_t>(n.right)].at);
