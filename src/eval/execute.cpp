@@ -826,8 +826,10 @@ FastOp fastOp(V verb) {
   return OP_NONE;
 }
 
-int32_t compileStatement(Builder& b, V* w);
-int32_t compileRest(Builder& b, V* v);
+// n is the number of items from there to the end of the statement, counted once by the caller:
+// counting again at every level made long statements quadratic to compile.
+int32_t compileStatement(Builder& b, V* w, I n);
+int32_t compileRest(Builder& b, V* v, I n);
 
 // A slot as an operand: a bracket application of a value to plain arguments, or its value.
 int32_t compileOperand(Builder& b, V* at) {
@@ -855,7 +857,7 @@ int32_t compileOperand(Builder& b, V* at) {
         node.nargs = static_cast<int32_t>(starts.size());
         for (V* w : starts) b.arguments.push_back(Stmt{static_cast<int32_t>(w - ai), -1, w});
         for (int32_t j = 0; j < node.nargs; j++) {
-          int32_t root = compileStatement(b, starts[static_cast<size_t>(j)]);
+          int32_t root = compileStatement(b, starts[static_cast<size_t>(j)], itemsOfStatement(starts[static_cast<size_t>(j)]));
           b.arguments[static_cast<size_t>(node.args + j)].root = root;
         }
         return b.add(node);
@@ -874,14 +876,13 @@ int32_t compileOperand(Builder& b, V* at) {
 }
 
 // The rest of a statement from v, as the general right-to-left evaluation reads it.
-int32_t compileRest(Builder& b, V* v) {
+int32_t compileRest(Builder& b, V* v, I n) {
   // Too deep to compile here: the general path refuses it with "stack".
   if (stackLow()) return b.general(N_EX2, v);
-  I n = itemsOfStatement(v);
   V e0 = v[0];
   if (n == 0 || isRow(e0)) {
     if (n >= 2 && VA(e0) && !adverbRun(v, 1) && e0 != item(DT_OFFSET(reverse))) {
-      int32_t right = compileRest(b, v + 1);
+      int32_t right = compileRest(b, v + 1, n - 1);
       Node node{};
       node.kind = N_MONAD;
       node.at = v;
@@ -902,7 +903,7 @@ int32_t compileRest(Builder& b, V* v) {
     node.kind = modified ? N_MODIFY : N_ASSIGN;
     node.op = modified ? fastOp(e1) : OP_NONE;
     node.at = v;
-    node.right = compileStatement(b, v + (modified ? 3 : 2));
+    node.right = compileStatement(b, v + (modified ? 3 : 2), n - (modified ? 3 : 2));
     node.simple = modified && node.op && b.nodes[static_cast<size_t>(node.right)].kind == N_VAR;
     return b.add(node);
   }
@@ -911,7 +912,7 @@ int32_t compileRest(Builder& b, V* v) {
   bool dyadicVerb = isRow(e1) && sva(e1) == 2;
   if (dyadicVerb || adverbs > 0) {
     if (adverbs > 0 || !dyadicVerb || e1 == offsetDot || n < 3) return b.general(N_EX2, v);
-    int32_t right = compileRest(b, v + 2);
+    int32_t right = compileRest(b, v + 2, n - 2);
     int32_t left = compileOperand(b, v);
     b.nodes[static_cast<size_t>(left)].sepAfter = 0;
     Node node{};
@@ -924,7 +925,7 @@ int32_t compileRest(Builder& b, V* v) {
     node.right = right;
     return b.add(node);
   }
-  int32_t right = compileRest(b, v + 1);
+  int32_t right = compileRest(b, v + 1, n - 1);
   int32_t left = compileOperand(b, v);
   b.nodes[static_cast<size_t>(left)].sepAfter = 0;
   Node node{};
@@ -937,8 +938,7 @@ int32_t compileRest(Builder& b, V* v) {
 
 // A whole statement as the statement step reads it: only the shapes it hands on to the
 // right-to-left evaluation are compiled.
-int32_t compileStatement(Builder& b, V* w) {
-  I n = itemsOfStatement(w);
+int32_t compileStatement(Builder& b, V* w, I n) {
   if (n == 0) return b.general(N_EX1, w);
   if (isRow(w[0]) && row(w[0]) >= DT_ADVERB_OFFSET && row(w[0]) < DT_VERB_OFFSET && w[1] &&
       w[1] != item(offsetScan))
@@ -950,7 +950,7 @@ int32_t compileStatement(Builder& b, V* w) {
   }
   V last = w[count - 1];
   if (VA(last) && !(count > 1 && last == offsetColon)) return b.general(N_EX1, w);
-  return compileRest(b, w);
+  return compileRest(b, w, n);
 }
 
 PlanHeader* makePlan(K x);
@@ -992,7 +992,7 @@ PlanHeader* makePlan(K x) {
     start = i + 1;
   }
   for (size_t s = 0; s < b.statements.size(); s++) {
-    b.statements[s].root = compileStatement(b, b.statements[s].at);
+    b.statements[s].root = compileStatement(b, b.statements[s].at, itemsOfStatement(b.statements[s].at));
     b.nodes[static_cast<size_t>(b.statements[s].root)].statementRoot = 1;
   }
   // The unit's own constants by slot, so that each variable node is told from them at once.
