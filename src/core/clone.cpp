@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "core/items.h"
 #include "core/symbols.h"
-#include "eval/primitives.h"
 
 namespace w {
 

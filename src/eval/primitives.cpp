@@ -161,7 +161,7 @@ const TR DT[] = {
 const int DT_ROWS = sizeof DT / sizeof DT[0];
 static_assert(sizeof DT / sizeof DT[0] == 134, "the primitive table has 134 rows");
 
-L DT_SIZE, DT_END_OFFSET, DT_ADVERB_OFFSET, DT_VERB_OFFSET, DT_SPECIAL_VERB_OFFSET;
+L DT_END_OFFSET, DT_ADVERB_OFFSET, DT_VERB_OFFSET, DT_SPECIAL_VERB_OFFSET;
 L offsetOver, offsetScan, offsetEach, offsetEachright, offsetEachleft, offsetEachpair;
 V offsetWhat, offsetAt, offsetDot, offsetColon, offsetJoin, offsetSSR, offset3m;
 

@@ -2,6 +2,7 @@
 // item of compiled code below DT_SIZE is a row index. The classification helpers live here.
 #pragma once
 
+#include "core/items.h"
 #include "core/k.h"
 
 namespace w {
@@ -35,7 +36,7 @@ inline Fn1 fn1(const TR& r) { return reinterpret_cast<Fn1>(r.func); }
 inline Fn2 fn2(const TR& r) { return reinterpret_cast<Fn2>(r.func); }
 inline Fn3 fn3(const TR& r) { return reinterpret_cast<Fn3>(r.func); }
 
-extern L DT_SIZE, DT_END_OFFSET, DT_ADVERB_OFFSET, DT_VERB_OFFSET, DT_SPECIAL_VERB_OFFSET;
+extern L DT_END_OFFSET, DT_ADVERB_OFFSET, DT_VERB_OFFSET, DT_SPECIAL_VERB_OFFSET;
 extern L offsetOver, offsetScan, offsetEach, offsetEachright, offsetEachleft, offsetEachpair;
 extern V offsetWhat, offsetAt, offsetDot, offsetColon, offsetJoin, offsetSSR, offset3m;
 
@@ -46,11 +47,6 @@ extern const C ac[4];   // the adverb characters
 void primitivesInit();
 L DT_OFFSET(FnAny f);
 template <class Fn> L DT_OFFSET(Fn f) { return DT_OFFSET(reinterpret_cast<FnAny>(f)); }
-
-// An item is a row when, compared unsigned, it is below DT_SIZE; otherwise it is a slot.
-inline bool isRow(V p) { return reinterpret_cast<uintptr_t>(p) < static_cast<uintptr_t>(DT_SIZE); }
-inline L row(V p) { return static_cast<L>(reinterpret_cast<uintptr_t>(p)); }
-inline V item(L r) { return reinterpret_cast<V>(static_cast<uintptr_t>(r)); }
 
 // The classifications the executor asks for every item: a bounds test and one table read.
 inline I sva(V p) { return isRow(p) ? DT[row(p)].arity : 0; }

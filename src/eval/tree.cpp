@@ -12,6 +12,8 @@
 
 namespace w {
 
+K KTREE = nullptr;
+
 K DE(K d, S b) {
   if (!d || d->t != T_DICT) return nullptr;
   I i = dictFind(d, b);

@@ -6,7 +6,7 @@
 
 namespace w {
 
-extern K KTREE;
+extern K KTREE;  // the root of the global tree; made at start-up, lives for the process
 
 inline K DI(K d, I i) { return kK(d)[i]; }
 inline S ES(K e) { return Sk(kK(e)[0]); }

@@ -22,9 +22,8 @@
 #include <mutex>
 #include <string>
 
-#include "console/repl.h"
-#include "console/startup.h"
 #include "core/interrupt.h"
+#include "core/process.h"
 #include "core/symbols.h"
 #include "eval/apply.h"
 #include "eval/execute.h"

@@ -11,7 +11,6 @@
 #include "core/symbols.h"
 #include "eval/primitives.h"
 #include "eval/tree.h"
-#include "io/print.h"
 #include "parse/complete.h"
 #include "parse/scanner.h"
 #include "sys/niladic.h"
@@ -22,7 +21,7 @@ namespace w {
 I fll = 0;
 I fbr = 0;
 __thread I fdc = 0;
-FILE* valueReport = stdout;
+void (*undefinedNameReport)(cS name) = nullptr;
 cS lineA = nullptr;
 cS lineB = nullptr;
 K* suspensionScope = nullptr;
@@ -180,7 +179,7 @@ bool captureName(Unit& u, size_t& t) {
     if ((!found || found == &NIL) && !fdc) {
       if (found || errorClear()) {
         kerr("value");
-        std::fprintf(valueReport, "%s %s\n%s\n%c\n", errmsg, "error", name, '^');
+        if (undefinedNameReport) undefinedNameReport(name);
       }
       return false;
     }

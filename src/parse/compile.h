@@ -2,8 +2,6 @@
 // slots at compile time and literals held as constants of the unit.
 #pragma once
 
-#include <cstdio>
-
 #include "core/k.h"
 
 namespace w {
@@ -11,7 +9,9 @@ namespace w {
 extern I fll;             // compacted length of the line's outermost text while it compiles, else 0 or -1
 extern I fbr;             // set once a function literal has been compiled on this line
 extern __thread I fdc;
-extern FILE* valueReport;  // where an undefined name is reported (the one-shot options: stderr)
+// Shows a name that a line uses undefined, when the compiler fails with "value"; the compiler
+// itself prints nothing. The console installs it.
+extern void (*undefinedNameReport)(cS name);
 extern cS lineA, lineB;   // the text given to wd and the text compiled last, for error reports
 
 // While a suspension inside a function is open, top-level lines can read names of its frame.
