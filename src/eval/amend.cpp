@@ -17,14 +17,8 @@ namespace w {
 namespace {
 
 constexpr I MAX_AMEND_DEPTH = 2000;
+// The nesting of at_ref, which follows the nesting of the index.
 thread_local I amendDepth = 0;
-
-// Counts the nesting of at_ref, which follows the nesting of the index (see index.cpp).
-struct DepthGuard {
-  DepthGuard() { amendDepth++; }
-  ~DepthGuard() { amendDepth--; }
-  bool tooDeep() const { return amendDepth > MAX_AMEND_DEPTH; }
-};
 
 enum class Kind { Colon, Dyadic, Monadic, General };
 
@@ -476,7 +470,7 @@ bool atMany(K* p, K i, K path, I level, K y, const Amender& m) {
 
 // Applies index i at `level` of the path to the value in *p.
 bool at_ref(K* p, K i, K path, I level, K y, const Amender& m) {
-  DepthGuard guard;
+  DepthGuard guard(amendDepth, MAX_AMEND_DEPTH);
   if (guard.tooDeep()) return fail("stack");
   if (isNil(i)) return atAll(p, path, level, y, m);
   if (isPlainAtom(*p)) return fail("rank");
