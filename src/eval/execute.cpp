@@ -377,8 +377,7 @@ static K ex1(V* w, K k, I* i, I n, I f) {
   return formDerived(w, end);
 }
 
-// Evaluates one item as an operand: a slot in list mode, a row stays its index.
-// The value of a slot item. A function literal met while another function runs is made to
+// The value of a slot item, evaluated in list mode. A function literal met while another function runs is made to
 // see that function's variables.
 static K itemValue(V e) {
   K x = ex_(e, 1);

@@ -8,11 +8,11 @@ namespace w {
 
 extern K KTREE;  // the root of the global tree; made at start-up, lives for the process
 
-inline K DI(K d, I i) { return kK(d)[i]; }
-inline S ES(K e) { return Sk(kK(e)[0]); }
-inline K EV(K e) { return kK(e)[1]; }
-inline K* EVP(K e) { return &kK(e)[1]; }
-inline K* EAP(K e) { return &kK(e)[2]; }
+inline K DI(K d, I i) { return kK(d)[i]; }     // entry i of dictionary d
+inline S ES(K e) { return Sk(kK(e)[0]); }      // an entry's name
+inline K EV(K e) { return kK(e)[1]; }          // an entry's value
+inline K* EVP(K e) { return &kK(e)[1]; }       // an entry's value slot
+inline K* EAP(K e) { return &kK(e)[2]; }       // an entry's attributes slot
 
 K DE(K d, S b);                           // the entry with key b, or null (borrowed)
 K lookup(K a, S b);                       // the value of entry b (borrowed), or nil

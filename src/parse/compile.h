@@ -8,7 +8,7 @@ namespace w {
 
 extern I fll;             // compacted length of the line's outermost text while it compiles, else 0 or -1
 extern I fbr;             // set once a function literal has been compiled on this line
-extern __thread I fdc;
+extern __thread I fdc;    // the statement compiling may assign the name being resolved
 // Shows a name that a line uses undefined, when the compiler fails with "value"; the compiler
 // itself prints nothing. The console installs it.
 extern void (*undefinedNameReport)(cS name);
@@ -18,7 +18,8 @@ extern cS lineA, lineB;   // the text given to wd and the text compiled last, fo
 extern K* suspensionScope;
 extern K suspensionFunction;
 
-[[nodiscard]] K wd(cS s, int n);
+[[nodiscard]] K wd(cS s, int n);  // compile a top-level text of length n in the current directory
+// Compile with names resolved in *dict; func is the lambda whose body this is, or null.
 [[nodiscard]] K wd_(cS s, int n, K* dict, K func);
 
 }  // namespace w
