@@ -58,6 +58,12 @@ inline S& Sk(K x) { return *kS(x); }
 enum TYPE_SEVEN_MEMBERS : int {
   CONTeXT, DEPTH, CODE, LOCALS, PARAMS, CONJ, CACHE_WD, CACHE_TREE, TYPE_SEVEN_SIZE
 };
+// What a function object is, held in its count: a compiled unit (a line, a parenthesis, a
+// bracket), a derived verb, a native function from a library, a lambda, and the bodies of the
+// control forms :[...], if[...], while[...] and do[...].
+enum FUNCTION_KINDS : I {
+  KIND_UNIT, KIND_DERIVED, KIND_NATIVE, KIND_LAMBDA, KIND_CONDITIONAL, KIND_IF, KIND_WHILE, KIND_DO
+};
 inline K& kVK(K f, int slot) { return reinterpret_cast<K*>(kV(f))[slot]; }  // a function object slot
 
 // Reference count and size class. Bits 0-5 of _c hold the class; bit 6 marks a dictionary
@@ -82,15 +88,15 @@ void releaseDeferred();
 // so they are inline.
 inline I bp(I t) {  // bytes per element of type t
   switch (t < 0 ? -t : t) {
-    case 1: case 2: return 8;
-    case 3: return 1;
+    case T_INT: case T_FLOAT: return 8;
+    case T_CHAR: return 1;
     default: return static_cast<I>(sizeof(V));
   }
 }
 inline I sz(I t, I n) {  // bytes of an object of type t and count n
   if (t == T_FUNC) return static_cast<I>(sizeof(k0) + TYPE_SEVEN_SIZE * sizeof(V));
   if (t == T_NIL) return static_cast<I>(sizeof(k0));
-  return static_cast<I>(sizeof(k0)) + n * bp(t) + ((t == 3 || t == -3) ? 1 : 0);
+  return static_cast<I>(sizeof(k0)) + n * bp(t) + ((t == T_CHAR || t == -T_CHAR) ? 1 : 0);
 }
 // The smallest e with 2^e >= k; -1 for 0.
 inline int cl2(uint64_t k) { return k == 0 ? -1 : k == 1 ? 0 : 64 - __builtin_clzll(k - 1); }

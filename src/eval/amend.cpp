@@ -41,7 +41,7 @@ bool isPlainAtom(K x) { return x->t > 0 && x->t != T_DICT && x->t != T_NIL; }
 
 // The one row of a derived verb that is nothing but a primitive, or -1.
 L soleRow(K c) {
-  if (!c || c->t != T_FUNC || c->n != 1 || kVK(c, CONJ)) return -1;
+  if (!c || c->t != T_FUNC || c->n != KIND_DERIVED || kVK(c, CONJ)) return -1;
   K code = kVK(c, CODE);
   if (!code || code->n < 1) return -1;
   V* items = codeItems(code);
@@ -576,7 +576,7 @@ K trap(K f, K args) {
 }  // namespace
 
 I isBareColon(K c) {
-  return c && c->t == T_FUNC && c->n == 1 && !kVK(c, CONJ) && kVK(c, CODE) && kVK(c, CODE)->n >= 1 &&
+  return c && c->t == T_FUNC && c->n == KIND_DERIVED && !kVK(c, CONJ) && kVK(c, CODE) && kVK(c, CODE)->n >= 1 &&
          codeItems(kVK(c, CODE))[0] == offsetColon && !codeItems(kVK(c, CODE))[1];
 }
 
