@@ -377,8 +377,8 @@ static K ex1(V* w, K k, I* i, I n, I f) {
   return formDerived(w, end);
 }
 
-// The value of a slot item, evaluated in list mode. A function literal met while another function runs is made to
-// see that function's variables.
+// The value of a slot item, evaluated in list mode. A function literal met while another
+// function runs is made to see that function's variables.
 static K itemValue(V e) {
   K x = ex_(e, 1);
   if (!x || x->t != T_FUNC || x->n != 3 || kVK(x, LOCALS)->n) return x;
