@@ -15,7 +15,7 @@ namespace w {
 
 namespace {
 
-constexpr I MAX_CALLS = 2000000;
+constexpr I MAX_CALLS = MAX_NESTED_CALLS;
 
 // Atoms (and dictionaries, nil, functions) are one item; vectors and lists have n items.
 bool isAtom(K x) { return x->t > 0; }
@@ -326,6 +326,11 @@ K dv_ex(K a, V* p, K b) {
     }
     K list;
     K held = isRow(q) ? nullptr : *static_cast<K*>(q);
+    // A plain lambda taking exactly these arguments is called with them, without a list.
+    if (held && held->t == T_FUNC && held->n == 3 && !kVK(held, CONJ) && kVK(held, PARAMS)->n == (a ? 2 : 1)) {
+      K argv[2] = {a ? a : b, b};
+      return applyFromStatement(held, argv, a ? 2 : 1);
+    }
     bool indexesAtDepth = held && held->t != T_DICT && held->t != T_FUNC && held->t != -1 && !a && b->n > 0 &&
                           b->t != T_NIL;
     if (indexesAtDepth) {

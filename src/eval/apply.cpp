@@ -18,7 +18,7 @@ namespace w {
 namespace {
 
 constexpr I MAX_COPY_DEPTH = 501;
-constexpr I MAX_CALLS = 2000000;
+constexpr I MAX_CALLS = MAX_NESTED_CALLS;
 constexpr I MAX_BODIES = 1000;
 
 K slotValue(V p) { return *static_cast<K*>(p); }
@@ -100,11 +100,27 @@ bool makeFrame(K f) {
 // changed; a unit's DEPTH slot, unused otherwise, remembers the tree generation it saw.
 I unitGeneration(K unit) { return static_cast<I>(reinterpret_cast<intptr_t>(kV(unit)[DEPTH])); }
 
-bool compileBody(K f) {
+// Bodies made stale while an outer call of their function still runs them; they are released
+// when the outermost evaluation ends.
+__thread K* retired = nullptr;
+__thread I retiredCount = 0, retiredCapacity = 0;
+
+bool compileBody(K f, bool outerRunning) {
   K cached = kVK(f, CACHE_WD);
   if (cached) {
     if (unitGeneration(cached) == treeGeneration) return true;
-    cd(cached);
+    if (outerRunning) {
+      if (retiredCount == retiredCapacity) {
+        I capacity = retiredCapacity ? 2 * retiredCapacity : 16;
+        K* grown = static_cast<K*>(std::realloc(retired, static_cast<size_t>(capacity) * sizeof(K)));
+        if (!grown) { kerr("wsfull"); return false; }
+        retired = grown;
+        retiredCapacity = capacity;
+      }
+      retired[retiredCount++] = cached;
+    } else {
+      cd(cached);
+    }
     kVK(f, CACHE_WD) = nullptr;
   }
   K copy = kclone(f);
@@ -195,80 +211,118 @@ K captureArgument(K z, K first) {
   return copy;
 }
 
-// The frame's values, taken out; the slots are left empty.
-K saveFrame(K frame) {
-  K saved = newK(0, frame->n);
-  if (!saved) return nullptr;
+// The values of a frame whose function is called again while it runs wait on this stack,
+// so recursion moves them aside without allocating.
+__thread K* parked = nullptr;
+__thread I parkedCount = 0, parkedCapacity = 0;
+
+bool park(K frame) {
+  if (parkedCount + frame->n > parkedCapacity) {
+    I capacity = parkedCapacity ? 2 * parkedCapacity : 256;
+    while (capacity < parkedCount + frame->n) capacity *= 2;
+    K* grown = static_cast<K*>(std::realloc(parked, static_cast<size_t>(capacity) * sizeof(K)));
+    if (!grown) { kerr("wsfull"); return false; }
+    parked = grown;
+    parkedCapacity = capacity;
+  }
   for (I i = 0; i < frame->n; i++) {
     K* slot = EVP(DI(frame, i));
-    kK(saved)[i] = *slot;
+    parked[parkedCount++] = *slot;
     *slot = nullptr;
   }
-  return saved;
+  return true;
 }
 
-void restoreFrame(K frame, K saved) {
-  for (I i = 0; i < frame->n && i < saved->n; i++) {
+void unpark(K frame, I count) {
+  parkedCount -= count;
+  for (I i = 0; i < count; i++) {
     K* slot = EVP(DI(frame, i));
     if (*slot) cd(*slot);
-    *slot = kK(saved)[i];
-    kK(saved)[i] = nullptr;
+    *slot = parked[parkedCount + i];
   }
-  cd(saved);
 }
 
-K callLambda(K f, K args) {
-  if (depthOf(f) >= MAX_COPY_DEPTH || stk > MAX_CALLS) return kerr("stack");
-  if (takeInterrupt()) return kerr("break");
-  if (!makeFrame(f)) return nullptr;
-  K saved = nullptr;
+}  // namespace
+
+bool enterLambda(K f, K* argv, I argc, I* parked, bool move) {
+  if (depthOf(f) >= MAX_COPY_DEPTH || stk > MAX_CALLS) { kerr("stack"); return false; }
+  if (takeInterrupt()) { kerr("break"); return false; }
+  if (!makeFrame(f)) return false;
+  I parkedHere = -1;
   if (isRunning(f)) {
-    saved = saveFrame(kVK(f, CACHE_TREE));
-    if (!saved) return nullptr;
+    K frame = kVK(f, CACHE_TREE);
+    if (!park(frame)) return false;
+    parkedHere = frame->n;
     // Locals start from their values at definition, as in a first call.
-    K frame = kVK(f, CACHE_TREE), params = kVK(f, PARAMS), locals = kVK(f, LOCALS);
+    K params = kVK(f, PARAMS), locals = kVK(f, LOCALS);
     for (I i = 0; i < locals->n && params->n + i < frame->n; i++)
       *EVP(DI(frame, params->n + i)) = ci(EV(DI(locals, i)));
   }
   if (!pushRunning(f)) {
-    if (saved) restoreFrame(kVK(f, CACHE_TREE), saved);
-    return kerr("wsfull");
+    if (parkedHere >= 0) unpark(kVK(f, CACHE_TREE), parkedHere);
+    kerr("wsfull");
+    return false;
   }
   stk++;
-  K z = nullptr;
-  {
-    K frame = kVK(f, CACHE_TREE);
-    K params = kVK(f, PARAMS);
-    K conj = kVK(f, CONJ);
-    I next = 0;
-    for (I i = 0; i < params->n && i < frame->n; i++) {
-      K value = conj && i < conj->n && kK(conj)[i] ? kK(conj)[i] : argument(args, next++);
-      K* slot = EVP(DI(frame, i));
-      if (*slot) cd(*slot);
-      *slot = value ? ci(value) : _n();
-    }
-    if (compileBody(f)) {
-      if (stk1 > MAX_BODIES) {
-        kerr("stack");
-      } else {
-        stk1++;
-        z = ex(ci(kVK(f, CACHE_WD)));
-        stk1--;
-        if (!z && fer == 2 && functionErrorHook) functionErrorHook(&kVK(f, CACHE_TREE), f);
-        if (fer == 1) fer = 0;
-        if (z) z = captureArgument(z, argument(args, 0));
-      }
-    }
-    frame = kVK(f, CACHE_TREE);
-    for (I i = 0; i < params->n && i < frame->n; i++) {
-      K* slot = EVP(DI(frame, i));
-      if (*slot) cd(*slot);
-      *slot = nullptr;
-    }
-    if (saved) restoreFrame(frame, saved);
+  K frame = kVK(f, CACHE_TREE);
+  K params = kVK(f, PARAMS);
+  K conj = kVK(f, CONJ);
+  I next = 0;
+  for (I i = 0; i < params->n && i < frame->n; i++) {
+    bool bound = conj && i < conj->n && kK(conj)[i];
+    K value = bound ? kK(conj)[i] : next < argc ? argv[next++] : nullptr;
+    K* slot = EVP(DI(frame, i));
+    if (*slot) cd(*slot);
+    *slot = !value ? _n() : move && !bound ? value : ci(value);
   }
+  if (move)
+    while (next < argc) releaseValue(argv[next++]);
+  *parked = parkedHere;
+  return true;
+}
+
+void releaseRetiredBodies() {
+  while (retiredCount) cd(retired[--retiredCount]);
+}
+
+K lambdaBody(K f, I parked) {
+  if (!compileBody(f, parked >= 0)) return nullptr;
+  if (stk1 > MAX_BODIES) return kerr("stack");
+  return kVK(f, CACHE_WD);
+}
+
+K finishBody(K f, K z, K first) {
+  if (!z && fer == 2 && functionErrorHook) functionErrorHook(&kVK(f, CACHE_TREE), f);
+  if (fer == 1) fer = 0;
+  return z ? captureArgument(z, first) : z;
+}
+
+void leaveLambda(K f, I parked) {
+  K frame = kVK(f, CACHE_TREE);
+  K params = kVK(f, PARAMS);
+  for (I i = 0; i < params->n && i < frame->n; i++) {
+    K* slot = EVP(DI(frame, i));
+    releaseValue(*slot);
+    *slot = nullptr;
+  }
+  if (parked >= 0) unpark(frame, parked);
   runningCount--;
   stk--;
+}
+
+namespace {
+
+K callLambda(K f, K* argv, I argc) {
+  I parked;
+  if (!enterLambda(f, argv, argc, &parked, false)) return nullptr;
+  K z = nullptr;
+  if (K body = lambdaBody(f, parked)) {
+    stk1++;
+    z = exBody(body);
+    stk1--;
+    z = finishBody(f, z, argc ? argv[0] : nullptr);
+  }
+  leaveLambda(f, parked);
   return z;
 }
 
@@ -348,7 +402,7 @@ K callFunction(K f, K args, I valenceOfF) {
   if (missing) return project(f, args, valenceOfF);
   switch (f->n) {
     case 2: return callNative(f, args);
-    case 3: return callLambda(f, args);
+    case 3: return callLambda(f, kK(args), args->n);
     case 1: {
       K conj = kVK(f, CONJ);
       V* items = codeItems(kVK(f, CODE));
@@ -383,6 +437,14 @@ K callFunction(K f, K args, I valenceOfF) {
 }
 
 }  // namespace
+
+K applyFromStatement(K f, K* argv, I argc) {
+  if (stk > MAX_CALLS) return kerr("stack");
+  stk++;
+  K z = callLambda(f, argv, argc);
+  stk--;
+  return z;
+}
 
 K vf_ex(V q, K g) {
   if (!g) return nullptr;
@@ -427,6 +489,15 @@ K vf_ex(V q, K g) {
       v = 2;
       if (n >= 2 && !kK(args)[0] && kK(args)[1]) fom = 1;
     }
+  }
+  // A composition ending in a value and the dyadic @ . or ? (f@, |/#:'f@) is applied to one
+  // argument as 2+ is: the longer forms of those verbs are reached only through brackets.
+  if (n == 1 && v > 1 && kK(args)[0] && isFunction(held) && held->n == 1 && !kVK(held, CONJ)) {
+    V* items = codeItems(kVK(held, CODE));
+    I m = 0;
+    while (items[m]) m++;
+    V last = m >= 2 ? items[m - 1] : nullptr;
+    if ((last == offsetAt || last == offsetDot || last == offsetWhat) && !isRow(items[m - 2])) v = 1;
   }
   if (n > v) {
     bool noun = held && !isFunction(held);

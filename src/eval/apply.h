@@ -6,6 +6,9 @@
 
 namespace w {
 
+// More calls than this nested on one thread fail with "stack".
+inline constexpr I MAX_NESTED_CALLS = 2000000;
+
 // Items of compiled code live in the S slots of a type -4 vector.
 inline V* codeItems(K code) { return reinterpret_cast<V*>(kS(code)); }
 
@@ -13,6 +16,21 @@ inline V* codeItems(K code) { return reinterpret_cast<V*>(kS(code)); }
 [[nodiscard]] K callDyadic(V q, K a, K b);    // the dyadic row q with both arguments present
 [[nodiscard]] K dv_ex(K a, V* p, K b);        // the item at p, with its adverbs before it
 [[nodiscard]] K bv_ex(V* p, K k);             // an adverb applied to bracket arguments
+
+// A plain lambda (no bound arguments, argc equal to its parameter count) applied to the
+// arguments in argv as an operand is, counting the call; argv is borrowed.
+[[nodiscard]] K applyFromStatement(K f, K* argv, I argc);
+// A lambda call in its steps, for callers that run the body themselves: enterLambda checks
+// the limits, moves a running call's values aside and binds the arguments (false on error,
+// with nothing to undo); lambdaBody gives the compiled body to run (null on error);
+// finishBody takes the body's value (null after an error); leaveLambda always ends the call.
+// With move, a successful enterLambda takes over the references in argv.
+bool enterLambda(K f, K* argv, I argc, I* parked, bool move);
+[[nodiscard]] K lambdaBody(K f, I parked);
+// Releases the bodies replaced while an outer call still ran them; at the end of an evaluation.
+void releaseRetiredBodies();
+[[nodiscard]] K finishBody(K f, K z, K first);
+void leaveLambda(K f, I parked);
 
 // The lambda whose body is running on this thread, or null.
 K runningFunction();

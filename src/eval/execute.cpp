@@ -32,7 +32,9 @@ cS fnc = nullptr;
 I fnci = 0;
 V fncp[128];
 
-static __thread I exDepth = 0;  // nesting of ex: the state resets when the outermost ends
+static __thread I exDepth = 0;
+__thread K atomCache[ATOM_CACHE];
+__thread int atomCached = 0;  // nesting of ex: the state resets when the outermost ends
 
 extern cS fBreak;
 
@@ -46,6 +48,24 @@ static inline bool isSlot(V p) { return p && !isRow(p); }
 static inline K slotValue(V p) { return *static_cast<K*>(p); }
 
 static K ex0(V* v, I r, K k);
+
+// The outermost evaluation on this thread has ended with z: its state is reset, and the atoms
+// kept for reuse go back, so that an evaluation leaves the memory in use as it found it.
+static K endOutermost(K z) {
+  releaseDeferred();
+  if (fer == 1) { fer1 = 0; fer = 0; }
+  fsf = prj2 = prj = stk1 = stk = 0;
+  if (prnt) { cd(prnt); prnt = nullptr; }
+  while (atomCached) cd(atomCache[--atomCached]);
+  releaseRetiredBodies();
+  // A loaded value's file was cut short under it: its lost pages read as zeros, so the
+  // result cannot be trusted.
+  if (takeFileFault()) {
+    release(z);
+    z = kerr("file");
+  }
+  return z;
+}
 static K ex1(V* w, K k, I* i, I n, I f);
 
 static void clearEnclosing() {
@@ -71,18 +91,7 @@ K ex(K a) {
   K z = ex_(&a, 0);
   exDepth--;
   cd(a);
-  if (exDepth == 0) {
-    releaseDeferred();
-    if (fer == 1) { fer1 = 0; fer = 0; }
-    fsf = prj2 = prj = stk1 = stk = 0;
-    if (prnt) { cd(prnt); prnt = nullptr; }
-    // A loaded value's file was cut short under it: its lost pages read as zeros, so the
-    // result cannot be trusted.
-    if (takeFileFault()) {
-      cd(z);
-      z = kerr("file");
-    }
-  }
+  if (exDepth == 0) z = endOutermost(z);
   if (isSeparatorValue(z)) z = _n();
   return z;
 }
@@ -118,22 +127,10 @@ I cirRef(K x, K y) {
   return 0;
 }
 
-K ex_(V a, I r) {
-  K x = slotValue(a);
-  if (!x || x->t != T_FUNC || (x->n >= 1 && x->n <= 3)) return x ? ci(x) : nullptr;
-  I mode = x->n > 3 ? x->n : r;
-  K conj = kVK(x, CONJ);
-  K y = nullptr;
-  if (conj) {
-    V* bracket = codeItems(kVK(conj, CODE));
-    if (bracket[0] == offsetColon && isSlot(bracket[1])) fer = 1;
-    y = ex_(&kVK(x, CONJ), 2);
-    if (!y) return nullptr;
-    if (y->t == T_LIST && y->n == 0) { cd(y); y = _n(); }
-    if (unwinding()) return y;
-  }
-  K z = ex0(codeItems(kVK(x, CODE)), mode, nullptr);
-  if (!conj) return z;
+static K runUnit(K x, I mode);
+
+// The bracket arguments y are evaluated: the unit x gives the value to apply them to.
+static K applyBracket(K z, K y) {
   if (!z) { cd(y); return nullptr; }
   K f = z;
   if (valence(&f) == 0 && y->t == T_LIST)
@@ -174,6 +171,26 @@ K ex_(V a, I r) {
   release(f);
   cd(y);
   return result;
+}
+
+// The rest of a bracket application once its argument list y is made (y consumed).
+static K finishBracket(K x, K y, I mode) {
+  if (y->t == T_LIST && y->n == 0) { cd(y); y = _n(); }
+  if (unwinding()) return y;
+  return applyBracket(runUnit(x, mode), y);
+}
+
+K ex_(V a, I r) {
+  K x = slotValue(a);
+  if (!x || x->t != T_FUNC || (x->n >= 1 && x->n <= 3)) return x ? ci(x) : nullptr;
+  I mode = x->n > 3 ? x->n : r;
+  K conj = kVK(x, CONJ);
+  if (!conj) return runUnit(x, mode);
+  V* bracket = codeItems(kVK(conj, CODE));
+  if (bracket[0] == offsetColon && isSlot(bracket[1])) fer = 1;
+  K y = ex_(&kVK(x, CONJ), 2);
+  if (!y) return nullptr;
+  return finishBracket(x, y, mode);
 }
 
 // The start index of every statement of an item vector; most units have few statements, so
@@ -379,9 +396,12 @@ static K ex1(V* w, K k, I* i, I n, I f) {
 
 // The value of a slot item, evaluated in list mode. A function literal met while another
 // function runs is made to see that function's variables.
-static K itemValue(V e) {
-  K x = ex_(e, 1);
-  if (!x || x->t != T_FUNC || x->n != 3 || kVK(x, LOCALS)->n) return x;
+static K literalValue(V e, K x);
+static K itemValue(V e) { return literalValue(e, ex_(e, 1)); }
+
+// x, the value of the slot item e: a function literal becomes a closure when a function runs.
+static K literalValue(V e, K x) {
+  if (!x || isRow(x) || x->t != T_FUNC || x->n != 3 || kVK(x, LOCALS)->n) return x;
   K* slot = static_cast<K*>(e);
   if (slot == &KTREE || slot == &NIL || Sk(slot[-1]) != LS) return x;  // only literals
   K outer = runningFunction();
@@ -468,46 +488,20 @@ static K joinOnto(V* w, K k, K* target) {
   return z;
 }
 
-static K assign(V* v, K k) {
-  bool modified = v[1] != offsetColon;
-  V modifier = modified ? v[1] : offsetColon;
-  if (adverbClass(modifier)) return kerr("syntax");
-  V targetItem = v[0];
-  K index = nullptr;
-  K holder = slotValue(targetItem);
-  if (holder && holder->t == T_FUNC && holder->n == 0 && kVK(holder, CONJ)) {
-    index = ex_(&kVK(holder, CONJ), 2);
-    if (!index) return nullptr;
-    targetItem = codeItems(kVK(holder, CODE))[0];
-    K* target = static_cast<K*>(targetItem);
-    if (index->t == T_LIST && index->n == 0 && *target && (*target)->t == T_DICT) {
-      cd(index);
-      K keys = enumerate(*target);
-      index = keys ? enlist(keys) : nullptr;
-      release(keys);
-      if (!index) return nullptr;
-    }
-  } else {
-    // The empty path is never changed, so one shared object serves every whole assignment.
-    static K emptyPath = nullptr;
-    if (!emptyPath && !(emptyPath = newK(0, 0))) return nullptr;
-    index = ci(emptyPath);
-    if (!index) return nullptr;
-  }
-  if (!isSlot(targetItem) || targetItem == static_cast<V>(&NIL)) { cd(index); return kerr("value"); }
-  K* target = static_cast<K*>(targetItem);
-  I colonAt = modified ? 2 : 1;
-  K y = nullptr;
-  if (!(modified && sva(modifier) == 1)) {
-    I position = 0;
-    y = !modified && joinsOntoItself(v + colonAt + 1, targetItem) && index->t == T_LIST && !index->n
-            ? joinOnto(v + colonAt + 1, k, target)
-            : ex1(v + colonAt + 1, k, &position, 0, 0);
-    if (isSeparatorValue(y)) y = nullptr;
-    if (fer > 0) { release(y); cd(index); return fer == 2 && !y ? nullptr : _n(); }
-  }
+// The path of a whole assignment, for the amend: it is never changed, so one shared object
+// serves every one.
+static K emptyPath() {
+  static K path = nullptr;
+  if (!path && !(path = newK(0, 0))) return nullptr;
+  return ci(path);
+}
+
+// Stores y (consumed, null for none) into the slot target, whole when index is null, else at
+// index (consumed); modifier is the colon or the verb of a modified assignment. The result is
+// the assigned part of the new value.
+static K assignValue(K* target, bool modified, V modifier, K index, K y) {
   K t = *target;
-  bool whole = index->t == T_LIST && index->n == 0;
+  bool whole = !index || (index->t == T_LIST && index->n == 0);
   if (modified && whole && t && t->t != T_DICT) {
     // The whole value changed by a verb (s+:1): the verb makes a new value from the old one,
     // except that x,:y grows x where it stands when nothing else holds it.
@@ -515,7 +509,7 @@ static K assign(V* v, K k) {
       I done = appendInPlace(target, y);
       if (done) {
         release(y);
-        cd(index);
+        release(index);
         return done > 0 ? ci(*target) : nullptr;
       }
     }
@@ -525,13 +519,13 @@ static K assign(V* v, K k) {
       release(y);
     } else {
       K args = newK(0, y ? 2 : 1);
-      if (!args) { release(y); cd(index); return nullptr; }
+      if (!args) { release(y); release(index); return nullptr; }
       kK(args)[0] = ci(t);
       if (y) kK(args)[1] = y;
       value = vf_ex(modifier, args);
       cd(args);
     }
-    cd(index);
+    release(index);
     if (!value) return nullptr;
     if (value->t == T_DICT) treeChanged();
     cd(t);
@@ -545,15 +539,16 @@ static K assign(V* v, K k) {
     if (y && y->t == T_DICT && (y->_c & NAMED_DICTIONARY)) {
       K copy = kclone(y);
       cd(y);
-      if (!copy) { cd(index); return nullptr; }
+      if (!copy) { release(index); return nullptr; }
       y = copy;
     }
-    cd(index);
+    release(index);
     if ((t && t->t == T_DICT) || (y && y->t == T_DICT)) treeChanged();
     if (t) cd(t);
     *target = y ? y : _n();
     return ci(*target);
   }
+  if (!index && !(index = emptyPath())) { release(y); return nullptr; }
   // A shared target needs no copy here: the amend copies, level by level, just the path it
   // changes.
   if (cirRef(t, y)) {
@@ -575,6 +570,46 @@ static K assign(V* v, K k) {
   cd(result);
   cd(index);
   return part;
+}
+
+// Whether the value in an assignment's target slot is an indexed target a[i].
+static bool indexedTarget(K holder) {
+  return holder && holder->t == T_FUNC && holder->n == 0 && kVK(holder, CONJ);
+}
+
+static K assign(V* v, K k) {
+  bool modified = v[1] != offsetColon;
+  V modifier = modified ? v[1] : offsetColon;
+  if (adverbClass(modifier)) return kerr("syntax");
+  V targetItem = v[0];
+  K index = nullptr;
+  K holder = slotValue(targetItem);
+  if (indexedTarget(holder)) {
+    index = ex_(&kVK(holder, CONJ), 2);
+    if (!index) return nullptr;
+    targetItem = codeItems(kVK(holder, CODE))[0];
+    K* target = static_cast<K*>(targetItem);
+    if (index->t == T_LIST && index->n == 0 && *target && (*target)->t == T_DICT) {
+      cd(index);
+      K keys = enumerate(*target);
+      index = keys ? enlist(keys) : nullptr;
+      release(keys);
+      if (!index) return nullptr;
+    }
+  }
+  if (!isSlot(targetItem) || targetItem == static_cast<V>(&NIL)) { release(index); return kerr("value"); }
+  K* target = static_cast<K*>(targetItem);
+  I colonAt = modified ? 2 : 1;
+  K y = nullptr;
+  if (!(modified && sva(modifier) == 1)) {
+    I position = 0;
+    bool whole = !index || (index->t == T_LIST && !index->n);
+    y = !modified && whole && joinsOntoItself(v + colonAt + 1, targetItem) ? joinOnto(v + colonAt + 1, k, target)
+                                                                         : ex1(v + colonAt + 1, k, &position, 0, 0);
+    if (isSeparatorValue(y)) y = nullptr;
+    if (fer > 0) { release(y); release(index); return fer == 2 && !y ? nullptr : _n(); }
+  }
+  return assignValue(target, modified, modifier, index, y);
 }
 
 K ex2(V* v, K k) {
@@ -664,6 +699,742 @@ K ex2(V* v, K k) {
   K z = dv_ex(nullptr, reinterpret_cast<V*>(&slot), right);
   release(operand);
   release(right);
+  return z;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The compiled form of a unit, made on its first run and kept in the unit's CACHE_TREE slot (a
+// unit has no frame of its own): every statement's shape decided once, as a tree of nodes over
+// the unit's items. Integer atoms travel unboxed between the nodes, a whole-value assignment of
+// an integer to a variable that nothing else holds changes the atom where it is, and a call of a
+// plain lambda passes its arguments without a list. Any shape not listed here runs through the
+// general statement machinery above, so the two always agree.
+
+namespace {
+
+enum NodeKind : int32_t {
+  N_VAR,      // a slot: its value (a compiled unit in it runs)
+  N_BRACKET,  // a slot holding f[…]
+  N_CONTROL,  // a slot holding :[…], if, while or do
+  N_DYAD,     // x v y with v a dyadic primitive
+  N_MONAD,    // v y with v a monadic primitive
+  N_CALL,     // f y, f a value applied to y
+  N_ASSIGN,   // a:y
+  N_MODIFY,   // a v:y
+  N_EX1,      // a statement in the general machinery
+  N_EX2,      // the rest of a statement in the general machinery
+};
+
+enum FastOp : int32_t { OP_NONE, OP_PLUS, OP_MINUS, OP_TIMES, OP_LESS, OP_MORE, OP_EQUAL };
+
+struct Node {
+  int32_t kind;
+  int32_t op;       // FastOp of a dyad or modified assignment; for a bracket, whether a return
+                    // inside its arguments stops the list
+  int32_t left;     // the operand node of a dyad or call
+  int32_t right;    // the right argument or right side
+  int32_t args;     // bracket: its first argument statement, and their number
+  int32_t nargs;
+  V* at;            // where the node's items start
+  K* slot;          // the slot of its first item (or of a dyad's left side)
+  K* slot2;         // a simple dyad: the slot of its right side
+  K unit;           // bracket: the unit it was made from
+  int32_t sepAfter; // a lone slot followed by a separator
+  int32_t simple;   // a dyad of two plain slots, or an integer changed by one
+  int32_t statementRoot;  // the whole of a statement of the unit
+  int32_t selfReference;  // the function applied is _f, which the running code itself holds
+};
+
+struct Stmt {
+  int32_t start;  // item index in the unit
+  int32_t root;   // its node
+  V* at;
+};
+
+struct PlanHeader {
+  K code;         // the item vector it was made from
+  int32_t statements, argumentStatements, nodes;
+};
+
+constexpr int32_t MAX_BRACKET_ARGS = 8;
+
+struct Builder {
+  std::vector<Stmt> statements, arguments;
+  std::vector<Node> nodes;
+
+  int32_t add(const Node& n) {
+    nodes.push_back(n);
+    return static_cast<int32_t>(nodes.size() - 1);
+  }
+  int32_t general(int32_t kind, V* at) {
+    Node n{};
+    n.kind = kind;
+    n.at = at;
+    return add(n);
+  }
+};
+
+I itemsOfStatement(V* v) {
+  I n = 0;
+  while (v[n] && !bk(v[n])) n++;
+  return n;
+}
+
+FastOp fastOp(V verb) {
+  if (!isRow(verb) || sva(verb) != 2) return OP_NONE;
+  Fn2 f = fn2(DT[row(verb)]);
+  if (f == plus) return OP_PLUS;
+  if (f == minus) return OP_MINUS;
+  if (f == times) return OP_TIMES;
+  if (f == less) return OP_LESS;
+  if (f == more) return OP_MORE;
+  if (f == equals) return OP_EQUAL;
+  return OP_NONE;
+}
+
+int32_t compileStatement(Builder& b, V* w);
+int32_t compileRest(Builder& b, V* v);
+
+// A slot as an operand: a bracket application of a value to plain arguments, or its value.
+int32_t compileOperand(Builder& b, V* at) {
+  K u = slotValue(*at);
+  if (u && u->t == T_FUNC && u->n == 0 && kVK(u, CONJ) && kVK(u, CODE)) {
+    V* fi = codeItems(kVK(u, CODE));
+    K conj = kVK(u, CONJ);
+    V* ai = kVK(conj, CODE) ? codeItems(kVK(conj, CODE)) : nullptr;
+    if (isSlot(fi[0]) && !fi[1] && ai && ai[0] && !(ai[0] == offsetColon && isSlot(ai[1]))) {
+      std::vector<V*> starts{ai};
+      I n = 0;
+      for (; ai[n]; n++)
+        if (bk(ai[n])) starts.push_back(ai + n + 1);
+      bool plain = starts.size() <= static_cast<size_t>(MAX_BRACKET_ARGS);
+      for (V* w : starts)
+        if (!*w || bk(*w) || (w[0] == offsetColon && isSlot(w[1]))) plain = false;
+      if (plain) {
+        Node node{};
+        node.kind = N_BRACKET;
+        node.at = at;
+        node.unit = u;
+        node.op = ai[0] == offsetColon || (n > 2 && bk(ai[2]));
+        node.sepAfter = at[1] != nullptr;
+        node.args = static_cast<int32_t>(b.arguments.size());
+        node.nargs = static_cast<int32_t>(starts.size());
+        for (V* w : starts) b.arguments.push_back(Stmt{static_cast<int32_t>(w - ai), -1, w});
+        for (int32_t j = 0; j < node.nargs; j++) {
+          int32_t root = compileStatement(b, starts[static_cast<size_t>(j)]);
+          b.arguments[static_cast<size_t>(node.args + j)].root = root;
+        }
+        return b.add(node);
+      }
+    }
+  }
+  Node node{};
+  node.kind = u && u->t == T_FUNC && u->n >= 4 && u->n <= 7 && kVK(u, CODE) ? N_CONTROL : N_VAR;
+  node.unit = u;
+  node.at = at;
+  node.sepAfter = at[1] != nullptr;
+  // A variable rather than a literal: its function value needs no closure.
+  K* slot = static_cast<K*>(*at);
+  node.simple = node.kind == N_VAR && (slot == &KTREE || slot == &NIL || Sk(slot[-1]) != LS);
+  return b.add(node);
+}
+
+// The rest of a statement from v, as the general right-to-left evaluation reads it.
+int32_t compileRest(Builder& b, V* v) {
+  I n = itemsOfStatement(v);
+  V e0 = v[0];
+  if (n == 0 || isRow(e0)) {
+    if (n >= 2 && VA(e0) && !adverbRun(v, 1) && e0 != item(DT_OFFSET(reverse))) {
+      int32_t right = compileRest(b, v + 1);
+      Node node{};
+      node.kind = N_MONAD;
+      node.at = v;
+      node.right = right;
+      return b.add(node);
+    }
+    return b.general(N_EX2, v);
+  }
+  if (n == 1) return compileOperand(b, v);
+  V e1 = v[1];
+  if (e1 == offsetColon || (isRow(e1) && v[2] == offsetColon)) {
+    bool modified = e1 != offsetColon;
+    // x:x,y goes to the general assignment, which grows x where it stands.
+    if (adverbClass(e1) || e0 == static_cast<V>(&NIL) || (modified && sva(e1) != 2) ||
+        (!modified && joinsOntoItself(v + 2, e0)))
+      return b.general(N_EX2, v);
+    Node node{};
+    node.kind = modified ? N_MODIFY : N_ASSIGN;
+    node.op = modified ? fastOp(e1) : OP_NONE;
+    node.at = v;
+    node.right = compileStatement(b, v + (modified ? 3 : 2));
+    node.simple = modified && node.op && b.nodes[static_cast<size_t>(node.right)].kind == N_VAR;
+    return b.add(node);
+  }
+  if (adverbClass(e1)) return b.general(N_EX2, v);
+  I adverbs = adverbRun(v, 2);
+  bool dyadicVerb = isRow(e1) && sva(e1) == 2;
+  if (dyadicVerb || adverbs > 0) {
+    if (adverbs > 0 || !dyadicVerb || e1 == offsetDot || n < 3) return b.general(N_EX2, v);
+    int32_t right = compileRest(b, v + 2);
+    int32_t left = compileOperand(b, v);
+    b.nodes[static_cast<size_t>(left)].sepAfter = 0;
+    Node node{};
+    node.kind = N_DYAD;
+    node.op = fastOp(e1);
+    node.simple = node.op && b.nodes[static_cast<size_t>(left)].kind == N_VAR &&
+               b.nodes[static_cast<size_t>(right)].kind == N_VAR;
+    node.at = v;
+    node.left = left;
+    node.right = right;
+    return b.add(node);
+  }
+  int32_t right = compileRest(b, v + 1);
+  int32_t left = compileOperand(b, v);
+  b.nodes[static_cast<size_t>(left)].sepAfter = 0;
+  Node node{};
+  node.kind = N_CALL;
+  node.at = v;
+  node.left = left;
+  node.right = right;
+  return b.add(node);
+}
+
+// A whole statement as the statement step reads it: only the shapes it hands on to the
+// right-to-left evaluation are compiled.
+int32_t compileStatement(Builder& b, V* w) {
+  I n = itemsOfStatement(w);
+  if (n == 0) return b.general(N_EX1, w);
+  if (isRow(w[0]) && row(w[0]) >= DT_ADVERB_OFFSET && row(w[0]) < DT_VERB_OFFSET && w[1] &&
+      w[1] != item(offsetScan))
+    return b.general(N_EX1, w);
+  I count = 0;
+  while (count < n) {
+    count++;
+    if (w[count - 1] == offsetColon) break;
+  }
+  V last = w[count - 1];
+  if (VA(last) && !(count > 1 && last == offsetColon)) return b.general(N_EX1, w);
+  return compileRest(b, w);
+}
+
+PlanHeader* makePlan(K x);
+
+// The unit's plan, made on its first run and again if its items were replaced.
+inline PlanHeader* planOf(K x) {
+  K cached = kVK(x, CACHE_TREE);
+  if (cached && reinterpret_cast<PlanHeader*>(kC(cached))->code == kVK(x, CODE))
+    return reinterpret_cast<PlanHeader*>(kC(cached));
+  return makePlan(x);
+}
+
+// The slot of a unit's constant _f, the function whose body it is: nothing can assign it, and
+// it lives as long as the code that names it, so a call through it needs no reference of its own.
+bool isSelfReference(K* slot) {
+  if (!slot || slot == &KTREE || slot == &NIL) return false;
+  S name = Sk(slot[-1]);
+  return name && name[0] == '_' && name[1] == 'f' && !name[2];
+}
+
+PlanHeader* makePlan(K x) {
+  K code = kVK(x, CODE);
+  K cached = kVK(x, CACHE_TREE);
+  if (!code) return reinterpret_cast<PlanHeader*>(kerr("type"));
+  Builder b;
+  V* v = codeItems(code);
+  I start = 0;
+  for (I i = 0;; i++) {
+    if (v[i] && !bk(v[i])) continue;
+    b.statements.push_back(Stmt{static_cast<int32_t>(start), -1, v + start});
+    if (!v[i]) break;
+    start = i + 1;
+  }
+  for (size_t s = 0; s < b.statements.size(); s++) {
+    b.statements[s].root = compileStatement(b, b.statements[s].at);
+    b.nodes[static_cast<size_t>(b.statements[s].root)].statementRoot = 1;
+  }
+  for (Node& n : b.nodes) {
+    n.slot = isSlot(n.at[0]) ? static_cast<K*>(n.at[0]) : nullptr;
+    if (n.kind == N_BRACKET) {
+      // The applied value's slot, when it is a variable: a literal there may need a closure.
+      K* f = static_cast<K*>(codeItems(kVK(n.unit, CODE))[0]);
+      n.slot2 = f == &KTREE || f == &NIL || Sk(f[-1]) != LS ? f : nullptr;
+      n.selfReference = isSelfReference(f);
+    }
+    if (n.kind == N_VAR) n.selfReference = isSelfReference(n.slot);
+    if (n.kind == N_DYAD && n.simple) {
+      n.slot = static_cast<K*>(*b.nodes[static_cast<size_t>(n.left)].at);
+      n.slot2 = static_cast<K*>(*b.nodes[static_cast<size_t>(n.right)].at);
+    }
+    if ((n.kind == N_ASSIGN || n.kind == N_MODIFY) && n.simple)
+      n.slot2 = static_cast<K*>(*b.nodes[static_cast<size_t>(n.right)].at);
+  }
+  size_t bytes = sizeof(PlanHeader) + (b.statements.size() + b.arguments.size()) * sizeof(Stmt) +
+                 b.nodes.size() * sizeof(Node);
+  K plan = newKraw(-3, static_cast<I>(bytes));
+  if (!plan) return nullptr;
+  auto* h = reinterpret_cast<PlanHeader*>(kC(plan));
+  h->code = code;
+  h->statements = static_cast<int32_t>(b.statements.size());
+  h->argumentStatements = static_cast<int32_t>(b.arguments.size());
+  h->nodes = static_cast<int32_t>(b.nodes.size());
+  auto* st = reinterpret_cast<Stmt*>(h + 1);
+  if (!b.statements.empty()) std::memcpy(st, b.statements.data(), b.statements.size() * sizeof(Stmt));
+  if (!b.arguments.empty()) std::memcpy(st + h->statements, b.arguments.data(), b.arguments.size() * sizeof(Stmt));
+  if (!b.nodes.empty())
+    std::memcpy(st + h->statements + h->argumentStatements, b.nodes.data(), b.nodes.size() * sizeof(Node));
+  if (cached) cd(cached);
+  kVK(x, CACHE_TREE) = plan;
+  return h;
+}
+
+inline Stmt* statementsOf(PlanHeader* h) { return reinterpret_cast<Stmt*>(h + 1); }
+inline Stmt* argumentsOf(PlanHeader* h) { return statementsOf(h) + h->statements; }
+inline Node* nodesOf(PlanHeader* h) { return reinterpret_cast<Node*>(argumentsOf(h) + h->argumentStatements); }
+
+// A value between nodes: an object (a new reference, or null on error) or an unboxed integer.
+k0 unboxedTag;
+K const UNBOXED = &unboxedTag;
+struct Val {
+  K k;
+  I i;
+};
+inline Val boxed(K k) { return Val{k, 0}; }
+inline Val unboxed(I i) { return Val{UNBOXED, i}; }
+inline bool isUnboxed(const Val& v) { return v.k == UNBOXED; }
+inline K box(const Val& v) { return isUnboxed(v) ? newInteger(v.i) : v.k; }
+inline void drop(const Val& v) { if (!isUnboxed(v)) releaseValue(v.k); }
+// An integer atom, unboxed or not.
+inline bool integerOf(const Val& v, I* value) {
+  if (isUnboxed(v)) { *value = v.i; return true; }
+  if (!isObject(v.k) || v.k->t != T_INT) return false;
+  *value = Ik(v.k);
+  return true;
+}
+
+inline void recordRow(V q) {
+  fnc = DT[row(q)].text;
+  if (fnci < 127) fncp[fnci++] = q;
+}
+
+// An integer atom held in a slot, read without evaluating anything.
+inline bool intIn(V slot, I* value) {
+  K x = slotValue(slot);
+  if (!x || x->t != T_INT) return false;
+  *value = Ik(x);
+  return true;
+}
+
+inline I compute(int32_t op, I a, I b) {
+  switch (op) {
+    case OP_PLUS: return static_cast<I>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+    case OP_MINUS: return static_cast<I>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+    case OP_TIMES: return static_cast<I>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+    case OP_LESS: return a < b;
+    case OP_MORE: return a > b;
+    default: return a == b;
+  }
+}
+
+struct Runner {
+  PlanHeader* h;
+  Node* nodes;
+  Stmt* arguments;
+
+  // A value that is passed on as an object: a plain slot gives the object it holds rather
+  // than a copy of its integer.
+  Val argument(int32_t index) {
+    const Node& n = nodes[index];
+    if (n.kind != N_VAR) return node(index);
+    K x = slotValue(*n.at);
+    K z = x && x->t != T_FUNC ? ci(x) : itemValue(*n.at);
+    if (n.sepAfter && fer == 2 && !fCheck) { release(z); return boxed(nullptr); }
+    return boxed(z);
+  }
+
+  Val statement(const Stmt& s) { return node(s.root); }
+
+  // The commonest nodes inline; everything else out of line, so that this stays small.
+  Val node(int32_t index) {
+    const Node& n = nodes[index];
+    if (n.kind == N_VAR) {
+      K x = *n.slot;
+      if (x && x->t == T_INT && !(n.sepAfter && fer == 2 && !fCheck)) return unboxed(Ik(x));
+    } else if (n.simple) {
+      I a, b;
+      if (n.kind == N_DYAD) {
+        if (intIn(n.slot, &a) && intIn(n.slot2, &b)) {
+          recordRow(n.at[1]);
+          return unboxed(compute(n.op, a, b));
+        }
+      } else if (n.statementRoot) {
+        // A statement changing an integer variable by an integer variable or constant: the
+        // atom that nothing else holds takes the new value where it is.
+        K t = *n.slot;
+        if (t && t->t == T_INT && rc(t) == 1 && intIn(n.slot2, &b) && fer <= 0) {
+          recordRow(n.at[1]);
+          Ik(t) = compute(n.op, Ik(t), b);
+          return unboxed(Ik(t));
+        }
+      }
+    }
+    return general(n);
+  }
+
+  [[gnu::noinline]] Val general(const Node& n) {
+    switch (n.kind) {
+      case N_VAR: {
+        K x = slotValue(*n.at);
+        if (x && x->t == T_INT) {
+          if (n.sepAfter && fer == 2 && !fCheck) return boxed(nullptr);
+          return unboxed(Ik(x));
+        }
+        K z = itemValue(*n.at);
+        if (n.sepAfter && fer == 2 && !fCheck) { release(z); return boxed(nullptr); }
+        return boxed(z);
+      }
+      case N_CONTROL: {
+        K x = slotValue(*n.at);
+        Val z;
+        if (x != n.unit) {
+          z = boxed(itemValue(*n.at));
+        } else {
+          z = runControl(x);
+          if (!isUnboxed(z)) z.k = literalValue(*n.at, z.k);
+        }
+        if (n.sepAfter && fer == 2 && !fCheck) { drop(z); return boxed(nullptr); }
+        return z;
+      }
+      case N_BRACKET: {
+        Val z = bracket(n);
+        if (n.sepAfter && fer == 2 && !fCheck) { drop(z); return boxed(nullptr); }
+        return z;
+      }
+      case N_DYAD: {
+        if (n.simple) {
+          // Both sides plain slots: two integers need no evaluation at all.
+          I a, b;
+          if (intIn(*nodes[n.left].at, &a) && intIn(*nodes[n.right].at, &b)) {
+            recordRow(n.at[1]);
+            return unboxed(compute(n.op, a, b));
+          }
+        }
+        Val r = node(n.right);
+        if (!r.k) return r;
+        if (unwinding() && !errorClear()) return r;
+        Val l = node(n.left);
+        I a, b;
+        if (n.op && integerOf(l, &a) && integerOf(r, &b)) {
+          recordRow(n.at[1]);
+          drop(l);
+          drop(r);
+          return unboxed(compute(n.op, a, b));
+        }
+        K right = box(r);
+        if (!right) { drop(l); return boxed(nullptr); }
+        K left = box(l);
+        if (!left || (unwinding() && !errorClear())) { release(right); return boxed(left); }
+        K z = dv_ex(left, n.at + 1, right);
+        release(left);
+        releaseValue(right);
+        return boxed(z);
+      }
+      case N_MONAD: {
+        Val r = node(n.right);
+        if (!r.k) return r;
+        K right = box(r);
+        if (!right) return boxed(nullptr);
+        if (unwinding() && !errorClear()) { release(right); return boxed(nullptr); }
+        K z = dv_ex(nullptr, n.at, right);
+        releaseValue(right);
+        return boxed(z);
+      }
+      case N_CALL: {
+        Val r = argument(n.right);
+        if (!r.k) return r;
+        if (unwinding() && !errorClear()) return r;
+        K right = box(r);
+        if (!right) return boxed(nullptr);
+        // A lambda named by a variable is the variable's value: no evaluation, no closure.
+        K operand;
+        const Node& f = nodes[n.left];
+        K held = slotValue(*f.at);
+        bool borrowed = false;
+        if (f.kind == N_VAR && f.simple && held && held->t == T_FUNC && held->n == 3) {
+          borrowed = f.selfReference;
+          operand = borrowed ? held : ci(held);
+        } else {
+          operand = box(node(n.left));
+        }
+        if (!operand) { release(right); return boxed(nullptr); }
+        Val z;
+        if (isObject(operand) && operand->t == T_FUNC && operand->n == 3 && !kVK(operand, CONJ) &&
+            kVK(operand, PARAMS)->n == 1) {
+          if (stk > MAX_NESTED_CALLS) {
+            z = boxed(kerr("stack"));
+          } else {
+            stk++;
+            z = callPlain(operand, &right, 1);
+            stk--;
+            right = nullptr;
+          }
+        } else {
+          V slot = &operand;
+          z = boxed(dv_ex(nullptr, reinterpret_cast<V*>(&slot), right));
+        }
+        if (!borrowed) releaseValue(operand);
+        releaseValue(right);
+        return z;
+      }
+      case N_ASSIGN:
+      case N_MODIFY: return assignment(n);
+      case N_EX1: {
+        I position = 0;
+        return boxed(ex1(n.at, nullptr, &position, 0, 0));
+      }
+      default: return boxed(ex2(n.at, nullptr));
+    }
+  }
+
+  // The value of an assignment: the integer itself where the statement's value is dropped or
+  // boxed anyway, else the target's value, shared, as the general assignment gives it.
+  Val assigned(const Node& n, K* target, I value) { return n.statementRoot ? unboxed(value) : boxed(ci(*target)); }
+
+  [[gnu::noinline]] Val assignment(const Node& n) {
+    if (indexedTarget(slotValue(*n.at))) return boxed(assign(n.at, nullptr));
+    bool modified = n.kind == N_MODIFY;
+    V modifier = modified ? n.at[1] : offsetColon;
+    K* target = static_cast<K*>(*n.at);
+    // A plain slot on the right gives the object it holds, which the target then shares.
+    Val y = argument(n.right);
+    if (!isUnboxed(y) && isSeparatorValue(y.k)) y.k = nullptr;
+    if (fer > 0) { drop(y); return boxed(fer == 2 && !y.k ? nullptr : _n()); }
+    K t = *target;
+    I b;
+    bool integers = t && t->t == T_INT && y.k && integerOf(y, &b);
+    if (integers && modified && n.op) {
+      // The verb makes a new integer from the old one; an atom that nothing else holds takes
+      // it where it is.
+      recordRow(modifier);
+      I value = compute(n.op, Ik(t), b);
+      drop(y);
+      if (rc(t) == 1) {
+        Ik(t) = value;
+      } else {
+        K z = newInteger(value);
+        if (!z) return boxed(nullptr);
+        cd(t);
+        *target = z;
+      }
+      return assigned(n, target, value);
+    }
+    if (integers && !modified && rc(t) == 1 && (isUnboxed(y) || rc(y.k) == 1)) {
+      // A new integer that nothing else holds replaces one that nothing else holds: the old
+      // atom takes its value.
+      Ik(t) = b;
+      drop(y);
+      return assigned(n, target, b);
+    }
+    K yk = isUnboxed(y) ? newInteger(y.i) : y.k;
+    if (isUnboxed(y) && !yk) return boxed(nullptr);
+    return boxed(assignValue(target, modified, modifier, nullptr, yk));
+  }
+
+  // f[a;b;…]: the arguments right to left as a bracket list evaluates them; a plain lambda
+  // is called with them directly, anything else gets them as a list.
+  [[gnu::noinline]] Val bracket(const Node& n) {
+    K x = slotValue(*n.at);
+    if (x != n.unit) return boxed(itemValue(*n.at));
+    K argv[MAX_BRACKET_ARGS];
+    int32_t count = n.nargs;
+    bool missing = false;
+    for (int32_t s = count - 1; s >= 0; s--) {
+      Val v = argument(arguments[n.args + s].root);
+      K z = box(v);
+      if (fer1 || (z && unwinding() && n.op)) {
+        for (int32_t j = s + 1; j < count; j++) release(argv[j]);
+        fer1 = 1;
+        if (!z) return boxed(nullptr);
+        return boxed(finishBracket(x, z, 1));
+      }
+      if (!z) {
+        for (int32_t j = s + 1; j < count; j++) release(argv[j]);
+        return boxed(nullptr);
+      }
+      if (isSeparatorValue(z)) {
+        z = nullptr;
+        missing = true;
+      } else if (!isObject(z)) {
+        K d = Kv();
+        K code = newK(-4, 2);
+        if (!OOM_CD(0, d, code, KEND)) {
+          for (int32_t j = s + 1; j < count; j++) release(argv[j]);
+          return boxed(nullptr);
+        }
+        codeItems(code)[0] = reinterpret_cast<V>(z);
+        kVK(d, CODE) = code;
+        z = d;
+      }
+      argv[s] = z;
+    }
+    if (!missing && !unwinding() && !encf) {
+      K f = n.slot2 ? *n.slot2 : nullptr;
+      if (f && f->t == T_FUNC && f->n == 3 && !kVK(f, CONJ) && kVK(f, PARAMS)->n == count) {
+        if (n.selfReference) return callPlain(f, argv, count);
+        K held = ci(f);
+        Val z = callPlain(held, argv, count);
+        cd(held);
+        return z;
+      }
+    }
+    K y = newK(0, count);
+    if (!y) {
+      for (int32_t j = 0; j < count; j++) release(argv[j]);
+      return boxed(nullptr);
+    }
+    for (int32_t j = 0; j < count; j++) kK(y)[j] = argv[j];
+    return boxed(finishBracket(x, y, 1));
+  }
+
+  // Statements from the first given, left to right: the value of the last one.
+  Val sequence(int32_t from) {
+    Stmt* st = statementsOf(h);
+    if (from >= h->statements) return boxed(_n());
+    Val z = unboxed(0);
+    for (int32_t s = from; s < h->statements; s++) {
+      drop(z);
+      frg++;
+      z = statement(st[s]);
+      if (--frg == 0) clearEnclosing();
+      if (!z.k) return z;
+      if (!isUnboxed(z) && isSeparatorValue(z.k)) z.k = _n();
+      if (unwinding()) return z;
+    }
+    return z;
+  }
+
+  // A condition or count: an integer atom or a one-element integer vector.
+  bool condition(Val c, I* value) {
+    if (isUnboxed(c)) { *value = c.i; return true; }
+    return conditionValue(c.k, value);
+  }
+
+  Val run(I mode) {
+    Stmt* st = statementsOf(h);
+    switch (mode) {
+      case 0: return sequence(0);
+      case 4: {
+        for (int32_t s = 0; s < h->statements; s += 2) {
+          Val c = statement(st[s]);
+          if (!c.k) return boxed(nullptr);
+          if (!isUnboxed(c) && isSeparatorValue(c.k)) c.k = _n();
+          if (unwinding()) return c;
+          if (s + 1 >= h->statements) return c;
+          I truth = 0;
+          if (!condition(c, &truth)) return boxed(nullptr);
+          if (truth) {
+            Val t = statement(st[s + 1]);
+            if (!isUnboxed(t) && isSeparatorValue(t.k)) return boxed(_n());
+            return t;
+          }
+        }
+        return boxed(_n());
+      }
+      default: {
+        bool hasBody = h->statements > 1;
+        for (;;) {
+          if (takeInterrupt()) return boxed(kerr("break"));
+          I count = 0;
+          Val c = statement(st[0]);
+          if (!c.k) return boxed(nullptr);
+          if (!isUnboxed(c) && isSeparatorValue(c.k)) c.k = _n();
+          if (unwinding()) return c;
+          if (!condition(c, &count)) return boxed(nullptr);
+          I runs = mode == 7 ? count : count ? 1 : 0;
+          for (I j = 0; hasBody && j < runs; j++) {
+            if (takeInterrupt()) return boxed(kerr("break"));
+            Val body = sequence(1);
+            if (!body.k || unwinding()) return body;
+            drop(body);
+          }
+          if (mode != 6 || !count) return boxed(_n());
+        }
+      }
+    }
+  }
+
+  // A control form held by a slot of this plan.
+  static Val runControl(K x);
+  // A plain lambda called with its arguments; its value may stay unboxed.
+  static Val callPlain(K f, K* argv, I argc);
+};
+
+// The arguments' references are taken over: they are released here or by the call.
+Val Runner::callPlain(K f, K* argv, I argc) {
+  I parked;
+  // The first argument as it came, for a lambda returned by the call; the body may reassign
+  // the parameter that now holds the only reference.
+  K first = argc ? argv[0] : nullptr;
+  bool firstInteger = isObject(first) && first->t == T_INT;
+  I firstValue = firstInteger ? Ik(first) : 0;
+  K kept = isObject(first) && !firstInteger ? ci(first) : nullptr;
+  if (!enterLambda(f, argv, argc, &parked, true)) {
+    release(kept);
+    for (I j = 0; j < argc; j++) releaseValue(argv[j]);
+    return boxed(nullptr);
+  }
+  Val z = boxed(nullptr);
+  if (K body = lambdaBody(f, parked)) {
+    stk1++;
+    exDepth++;
+    PlanHeader* h = planOf(body);
+    if (h) {
+      Runner r{h, nodesOf(h), argumentsOf(h)};
+      z = r.run(0);
+    }
+    exDepth--;
+    if (exDepth == 0) z = boxed(endOutermost(box(z)));
+    stk1--;
+    if (isUnboxed(z)) {
+      if (fer == 1) fer = 0;
+    } else {
+      if (isSeparatorValue(z.k)) z.k = _n();
+      K returned = z.k;
+      bool lambda = isObject(returned) && returned->t == T_FUNC && returned->n == 3;
+      K original = !lambda ? nullptr : firstInteger ? newInteger(firstValue) : kept ? ci(kept) : first;
+      z.k = finishBody(f, returned, original);
+      if (lambda && original != first) release(original);
+    }
+  }
+  leaveLambda(f, parked);
+  release(kept);
+  return z;
+}
+
+Val Runner::runControl(K x) {
+  PlanHeader* h = planOf(x);
+  if (!h) return boxed(nullptr);
+  Runner r{h, nodesOf(h), argumentsOf(h)};
+  return r.run(x->n);
+}
+
+}  // namespace
+
+static K runUnit(K x, I mode) {
+  if (mode == 0 || mode >= 4) {
+    PlanHeader* h = planOf(x);
+    if (!h) return nullptr;
+    Runner r{h, nodesOf(h), argumentsOf(h)};
+    return box(r.run(mode));
+  }
+  return ex0(codeItems(kVK(x, CODE)), mode, nullptr);
+}
+
+K exBody(K unit) {
+  exDepth++;
+  K z = runUnit(unit, 0);
+  exDepth--;
+  if (exDepth == 0) z = endOutermost(z);
+  if (isSeparatorValue(z)) z = _n();
   return z;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/k.h"
+#include "eval/primitives.h"
 
 namespace w {
 
@@ -27,6 +28,7 @@ extern __thread K encf;  // called instead of a bracket call's function (set by 
 extern __thread K cls;   // stands in for a nil argument when set (set by nothing at present)
 
 [[nodiscard]] K ex(K a);      // run a compiled unit at the top of a line or call; consumes a
+[[nodiscard]] K exBody(K unit);  // as ex for a function's compiled body, which the function keeps
 [[nodiscard]] K X(cS s);      // compile and run a text
 [[nodiscard]] K KX(K x);      // the same for a character vector
 I cirRef(K x, K y);           // 1 when the object x occurs inside y
@@ -45,6 +47,28 @@ extern V fncp[128];  // the primitive rows applied since the line began, up to 1
 namespace w {
 
 [[nodiscard]] K ex_(V a, I r);  // evaluate the slot a in mode r
+
+// Integer atoms for the executor's intermediate values: one that dies on this thread is kept
+// for the next one made, so a loop or a call does not go to the memory manager for each.
+constexpr int ATOM_CACHE = 64;
+extern __thread K atomCache[ATOM_CACHE];
+extern __thread int atomCached;
+[[nodiscard]] inline K newInteger(I v) {
+  if (!atomCached) return Ki(v);
+  K z = atomCache[--atomCached];
+  Ik(z) = v;
+  return z;
+}
+// One reference less for x, which may be a row or null.
+inline void releaseValue(K x) {
+  if (!x || isRow(x)) return;
+  if (x->t == T_INT && rc(x) == 1 && atomCached < ATOM_CACHE &&
+      (reinterpret_cast<uintptr_t>(x) & static_cast<uintptr_t>(PG - 1)) != 8) {  // not in a mapped file
+    atomCache[atomCached++] = x;
+    return;
+  }
+  cd(x);
+}
 
 // Called when a lambda's body fails, before its frame is cleared; the console sets it.
 extern void (*functionErrorHook)(K* frame, K func);

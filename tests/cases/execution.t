@@ -1,0 +1,100 @@
+# Statement shapes run from a function's kept compiled form: values that share an atom, loops
+# that change integers where they are, calls with arguments in brackets and by juxtaposition,
+# and every shape agreeing with its first run.
+
+### a modified or replaced integer leaves the other names that held it alone
+a:5; b:a; a+:1; (a;b)
+a:5; b:a; a:7; (a;b)
+{[n] m:n; m+:1; (n;m)}[5]
+s:0; {s+:x}'!5; s
+i:2; i*:3; i-:1; i
+---
+6 5
+7 5
+5 6
+10
+5
+
+### integer updates in loops, and an update that leaves the integers
+i:0; r:0; while[i<5; r+:i*i; i+:1]; r
+t:0; do[100000; t+:1]; t
+i:0.5; i+:1; i
+a:1 2 3; a+:1; a
+i:0; r:(); while[i<3; r,:i; i+:1]; r
+n:0; f:{n+:1}; do[5; f[]]; n
+---
+30
+100000
+1.5
+2 3 4
+0 1 2
+5
+
+### a local keeps its value between calls; the first statement sees the last call's value
+f:{s:0; t:s; do[3; s+:1]; (s;t)}
+f[]
+f[]
+---
+3 0
+3 0
+
+### calls through brackets and juxtaposition, recursion with locals of its own
+p:{x+y}; q:{[n] a:0; i:0; while[i<n; a:p[a;i]; i+:1]; a}; q 5
+h:{[n] l:n; :[n<1; l; l,h[n-1]]}; h 3
+fib:{:[x<2;x;fib[x-1]+fib[x-2]]}; fib 20
+f:{[x] x+1}; f f f 1
+f:{[a;b;c] a+b+c}; (f[1;2;3]; f[1;;3][2])
+f:{x+y}[1]; f 2
+---
+10
+3 2 1 0
+6765
+4
+6 6
+3
+
+### a call whose function is redefined while the caller runs reaches the new one
+g:{x+1}; k:{r:g x; g::{x*10}; r,g x}; k 2
+---
+3 20
+
+### returns from loops, conditionals and lists inside a function
+f:{if[x>1; :`big]; `small}; (f 2; f 0)
+f:{do[x; :5]; 6}; f 3
+f:{while[1; :x]}; f 8
+k:{(x; :[x>2; :99; 0]; 3)}; (k 3; k 1)
+---
+`big `small
+5
+8
+(3 99 3
+ 1 0 3)
+
+### an error in a loop stops the line and shows where
+@status 1
+i:0; while[i<3; i+:`a]
+---
+type error
+i:0; while[i<3; i+:`a]
+                 ^
+
+### an error deep in a recursion shows the failing body
+@status 1
+g:{:[x<1; `a+1; g x-1]}; g 3
+---
+type error
+:[x<1; `a+1; _f x-1]
+         ^
+
+### a condition that is not an integer
+@status 1
+while[1.5; 2]
+---
+type error
+
+### a body made stale by a change to the tree while an outer call of it still runs
+b:{[n] a n}
+a:{[n] d::.,(`a;n); :[n>0; b n-1; 0]; q:n+1; (q;n)}
+a 3
+---
+4 3

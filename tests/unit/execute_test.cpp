@@ -1,0 +1,53 @@
+// The executor's compiled statements: an interrupt stops a loop or a recursion at its next
+// turn, and running code leaves the memory in use as it found it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "console/startup.h"
+#include "core/interrupt.h"
+#include "eval/execute.h"
+
+namespace w {
+namespace {
+
+struct Execute : ::testing::Test {
+  static void SetUpTestSuite() {
+    if (!NIL) kinit();
+  }
+  void SetUp() override {
+    kerr("(nil)");
+    fer = 0;
+  }
+  void TearDown() override { interruptFlag = 0; }
+};
+
+TEST_F(Execute, InterruptStopsLoopsAndCalls) {
+  for (cS text : {"i:0; while[1; i+:1]", "do[1000000000; 1]", "g:{g x}; g 1", "h:{x+1}; k:0; while[1; k:h k]"}) {
+    interruptFlag = 1;
+    K z = X(text);
+    EXPECT_EQ(z, nullptr) << text;
+    EXPECT_STREQ(errmsg, "break") << text;
+    EXPECT_EQ(interruptFlag, 0) << text;
+    kerr("(nil)");
+    fer = 0;
+  }
+}
+
+TEST_F(Execute, RunsLeaveMemoryAsFound) {
+  cS text =
+      "f:{x+1}; r:{a:0; i:0; while[i<x; a:f a; i+:1]; a}; fib:{:[x<2;x;fib[x-1]+fib[x-2]]};"
+      "(r 1000; fib 15; {x*x}'!100; +/{[a;b] a-b}'[!50;!50])";
+  K warm = X(text);  // names and compiled bodies are made once
+  ASSERT_TRUE(warm) << errmsg;
+  cd(warm);
+  F before = mUsed;
+  K z = X(text);
+  ASSERT_TRUE(z) << errmsg;
+  cd(z);
+  releaseDeferred();
+  EXPECT_EQ(mUsed, before);
+}
+
+}  // namespace
+}  // namespace w
