@@ -33,8 +33,8 @@ known_upward() {
     # Trace output, the script verb's file reading, and the text-defined reserved functions.
     "eval io/print.h" | "eval io/textfile.h" | "eval sys/kdef.h") return 0 ;;
     # The compiler turns tokens into table rows and binds names to slots of the global tree;
-    # the scanner reads numbers with the format verb's conversions; niladic names are compiled in.
-    "parse eval/primitives.h" | "parse eval/tree.h" | "parse verbs/verbs.h" | "parse verbs/format.h" | "parse sys/niladic.h") return 0 ;;
+    # niladic names are evaluated when compiled.
+    "parse eval/primitives.h" | "parse eval/tree.h" | "parse verbs/verbs.h" | "parse sys/niladic.h") return 0 ;;
   esac
   return 1
 }
