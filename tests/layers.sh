@@ -34,7 +34,7 @@ known_upward() {
     "eval io/print.h" | "eval io/textfile.h" | "eval sys/kdef.h") return 0 ;;
     # The compiler turns tokens into table rows and binds names to slots of the global tree;
     # niladic names are evaluated when compiled.
-    "parse eval/primitives.h" | "parse eval/tree.h" | "parse verbs/verbs.h" | "parse sys/niladic.h") return 0 ;;
+    "parse eval/primitives.h" | "parse eval/tree.h" | "parse sys/niladic.h") return 0 ;;
   esac
   return 1
 }

@@ -42,6 +42,7 @@ inline Fn3 fn3(const TR& r) { return reinterpret_cast<Fn3>(r.func); }
 extern L DT_END_OFFSET, DT_ADVERB_OFFSET, DT_VERB_OFFSET, DT_SPECIAL_VERB_OFFSET;
 extern L offsetOver, offsetScan, offsetEach, offsetEachright, offsetEachleft, offsetEachpair;
 extern V offsetWhat, offsetAt, offsetDot, offsetColon, offsetJoin, offsetSSR, offset3m;
+extern V offsetTrace;  // the trace/stop verb, which a lone backslash compiles to
 
 extern const C vc[21];  // the verb characters in row order
 extern const C ac[4];   // the adverb characters

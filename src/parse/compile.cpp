@@ -14,7 +14,6 @@
 #include "parse/complete.h"
 #include "parse/scanner.h"
 #include "sys/niladic.h"
-#include "verbs/verbs.h"
 
 namespace w {
 
@@ -223,7 +222,7 @@ bool captureVerb(Unit& u, size_t& t) {
   I start = tokenStart(u, t), length = tokenEnd(u, t) - start;
   C c = u.s[start];
   if (c == '\\' && length == 1) {
-    u.items.push_back(item(DT_OFFSET(tr_st)));
+    u.items.push_back(offsetTrace);
     return true;
   }
   if (c == '_' && length > 1) {
