@@ -30,7 +30,7 @@ known_upward() {
   case "$1 $2" in
     # The evaluator calls verbs directly, and the primitive table binds their functions.
     "eval verbs/verbs.h" | "eval verbs/shape.h" | "eval verbs/compare.h" | "eval verbs/find.h") return 0 ;;
-    # Trace output, the script verb's file reading, and the text-defined reserved functions.
+    # Trace output, faults of mapped files seen when a run ends, text-defined reserved functions.
     "eval io/print.h" | "eval io/textfile.h" | "eval sys/kdef.h") return 0 ;;
     # The compiler turns tokens into table rows and binds names to slots of the global tree;
     # niladic names are evaluated when compiled.
