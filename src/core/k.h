@@ -14,7 +14,7 @@ using C = char;          // character
 using S = char*;         // string; interned when it is a symbol
 using cS = const char*;  // string only read
 using V = void*;         // untyped pointer: a compiled item, a slot, raw data
-using UC = unsigned char;
+using UC = unsigned char;  // byte
 using L = long;          // row indices of the primitive table
 
 // Header of every object. The data area follows the three words directly.

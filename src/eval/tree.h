@@ -24,7 +24,7 @@ K newEntryIn(K* p, S k);
 K* denameD(K* d, cS t, I create);         // resolve a dotted name from slot d
 K* denameS(cS dir_string, cS t, I create);
 [[nodiscard]] S glueSS(cS c, cS d);       // heap string "c.d"
-[[nodiscard]] K glue(K a, K b);
+[[nodiscard]] K glue(K a, K b);           // the symbol `a.b` from two symbol atoms
 [[nodiscard]] K itemAtIndex(K a, I i);
 I validName(cS a);                        // the names that print without quotes
 
