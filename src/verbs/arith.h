@@ -15,6 +15,12 @@ inline F I2F(I x) {
   return static_cast<F>(x);
 }
 
+// Folds of an integer vector from seed: the wrapping sum, the largest and the smallest item.
+// Exact in any order, so long vectors are cut between threads.
+I sumIntegers(const I* v, I n, I seed);
+I maxIntegers(const I* v, I n, I seed);
+I minIntegers(const I* v, I n, I seed);
+
 // a!b for a numeric atom b: a modulo b with the sign of b, item-wise into general lists.
 [[nodiscard]] K mod(K a, K b);
 

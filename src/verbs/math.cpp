@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/workers.h"
 #include "verbs/arith.h"
 #include "verbs/verbs.h"
 
@@ -35,15 +36,20 @@ K math(K a, Fn f) {
     }
     return z;
   }
-  K z = newK(t < 0 ? -T_FLOAT : T_FLOAT, n);
+  K z = newKraw(t < 0 ? -T_FLOAT : T_FLOAT, n);  // every element is written below
   if (!z) return nullptr;
   F* r = kF(z);
+  // The library functions keep no state, so long vectors are cut between threads.
   if (std::abs(t) == T_INT) {
     const I* x = kI(a);
-    for (I i = 0; i < n; i++) r[i] = f(static_cast<F>(x[i]));
+    parallelFor(n, [=](I begin, I end) {
+      for (I i = begin; i < end; i++) r[i] = f(static_cast<F>(x[i]));
+    });
   } else {
     const F* x = kF(a);
-    for (I i = 0; i < n; i++) r[i] = f(x[i]);
+    parallelFor(n, [=](I begin, I end) {
+      for (I i = begin; i < end; i++) r[i] = f(x[i]);
+    });
   }
   return z;
 }
@@ -77,14 +83,19 @@ K _sqr(K a) { return math(a, [](F x) { return x * x; }); }
 K _sqrt(K a) {
   if (!a || a->t == T_LIST || std::abs(a->t) > T_FLOAT) return math(a, [](F x) { return std::sqrt(x); });
   I n = a->t > 0 ? 1 : a->n;
-  K z = newK(a->t < 0 ? -T_FLOAT : T_FLOAT, n);
+  K z = newKraw(a->t < 0 ? -T_FLOAT : T_FLOAT, n);  // every element is written below
   if (!z) return nullptr;
   F* r = kF(z);
-  if (std::abs(a->t) == T_INT)
-    for (I i = 0; i < n; i++) r[i] = static_cast<F>(kI(a)[i]);
-  else
-    std::memcpy(r, kF(a), sizeof(F) * static_cast<size_t>(n));
-  sqrtInPlace(r, n);
+  bool integers = std::abs(a->t) == T_INT;
+  const I* xi = kI(a);
+  const F* xf = kF(a);
+  parallelFor(n, [=](I begin, I end) {
+    if (integers)
+      for (I i = begin; i < end; i++) r[i] = static_cast<F>(xi[i]);
+    else
+      std::memcpy(r + begin, xf + begin, sizeof(F) * static_cast<size_t>(end - begin));
+    sqrtInPlace(r + begin, end - begin);
+  });
   return z;
 }
 K _tan(K a) { return math(a, [](F x) { return std::tan(x); }); }
