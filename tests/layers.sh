@@ -28,8 +28,10 @@ peer_allowed() {
 # here fails, so no new one comes in unnoticed.
 known_upward() {
   case "$1 $2" in
-    # The evaluator calls verbs directly, and the primitive table binds their functions.
-    "eval verbs/verbs.h" | "eval verbs/shape.h" | "eval verbs/compare.h" | "eval verbs/find.h") return 0 ;;
+    # The evaluator calls verbs directly, the primitive table binds their functions, and the
+    # fast paths under adverbs (fastpaths.cpp, to move to the verbs) use the verbs' folds.
+    "eval verbs/verbs.h" | "eval verbs/shape.h" | "eval verbs/compare.h" | "eval verbs/find.h" | \
+      "eval verbs/arith.h") return 0 ;;
     # Trace output, faults of mapped files seen when a run ends, text-defined reserved functions.
     "eval io/print.h" | "eval io/textfile.h" | "eval sys/kdef.h") return 0 ;;
     # The compiler turns tokens into table rows and binds names to slots of the global tree;
