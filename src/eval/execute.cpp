@@ -9,6 +9,8 @@
 #include "parse/recur.h"
 #include "core/clone.h"
 #include "core/interrupt.h"
+#include "core/outofmemory.h"
+#include "core/stack.h"
 #include "eval/apply.h"
 #include "eval/index.h"
 #include "eval/primitives.h"
@@ -87,9 +89,16 @@ K ex(K a) {
     for (I i = 3; i < count; i++)
       if (bk(items[i])) fam = 1;
   }
-  exDepth++;
-  K z = ex_(&a, 0);
-  exDepth--;
+  K z;
+  {
+    // The depth comes back on every exit, a throw included; the outermost ex is the boundary
+    // where running out of memory in a standard container becomes "wsfull".
+    struct Depth {
+      I outer = exDepth++;
+      ~Depth() { exDepth = outer; }
+    } depth;
+    z = depth.outer == 0 ? guardMemory([&] { return ex_(&a, 0); }) : ex_(&a, 0);
+  }
   cd(a);
   if (exDepth == 0) z = endOutermost(z);
   if (isSeparatorValue(z)) z = _n();
@@ -99,11 +108,14 @@ K ex(K a) {
 K X(cS s) {
   kerr("(nil)");
   fnci = 0;
-  S rewritten = recur(s);
-  cS text = rewritten ? rewritten : s;
-  K z = ex(wd(text, static_cast<int>(std::strlen(text))));
+  S rewritten = nullptr;
+  K unit = guardMemory([&] {
+    rewritten = recur(s);
+    cS text = rewritten ? rewritten : s;
+    return wd(text, static_cast<int>(std::strlen(text)));
+  });
   std::free(rewritten);
-  return z;
+  return ex(unit);
 }
 
 K KX(K x) {
@@ -175,6 +187,18 @@ static K applyBracket(K z, K y) {
 
 // The rest of a bracket application once its argument list y is made (y consumed).
 static K finishBracket(K x, K y, I mode) {
+  if (!isObject(y)) {
+    // The brackets held a bare primitive (f[:]): it is passed as a derived verb holding it.
+    K d = isSeparatorValue(y) ? _n() : Kv();
+    if (d && d->t == T_FUNC) {
+      K code = newK(-4, 2);
+      if (!OOM_CD(0, d, code, KEND)) return nullptr;
+      codeItems(code)[0] = reinterpret_cast<V>(y);
+      kVK(d, CODE) = code;
+    }
+    if (!d) return nullptr;
+    y = d;
+  }
   if (y->t == T_LIST && y->n == 0) { cd(y); y = _n(); }
   if (unwinding()) return y;
   return applyBracket(runUnit(x, mode), y);
@@ -340,6 +364,13 @@ static K formDerived(V* w, I count) {
     if (isRow(w[j])) { items[j] = w[j]; continue; }
     K value = ex_(w[j], 1);
     if (!value) { cd(d); return nullptr; }
+    if (value->t == T_DICT && (value->_c & NAMED_DICTIONARY)) {
+      // A directory is captured as a copy: the verb may be stored inside that very directory.
+      K copy = kclone(value);
+      cd(value);
+      if (!copy) { cd(d); return nullptr; }
+      value = copy;
+    }
     K e = newE(LS, value);
     if (!e || !kap(&kVK(d, LOCALS), &e)) { cd(e); cd(d); return nullptr; }
     cd(e);
@@ -613,6 +644,7 @@ static K assign(V* v, K k) {
 }
 
 K ex2(V* v, K k) {
+  if (stackLow()) return kerr("stack");
   V e0 = v[0];
   bool one = !v[1] || bk(v[1]);
   if (one) {
@@ -841,6 +873,8 @@ int32_t compileOperand(Builder& b, V* at) {
 
 // The rest of a statement from v, as the general right-to-left evaluation reads it.
 int32_t compileRest(Builder& b, V* v) {
+  // Too deep to compile here: the general path refuses it with "stack".
+  if (stackLow()) return b.general(N_EX2, v);
   I n = itemsOfStatement(v);
   V e0 = v[0];
   if (n == 0 || isRow(e0)) {
@@ -1110,6 +1144,7 @@ struct Runner {
         return z;
       }
       case N_DYAD: {
+        if (stackLow()) return boxed(kerr("stack"));
         if (n.simple) {
           // Both sides plain slots: two integers need no evaluation at all.
           I a, b;
@@ -1139,6 +1174,7 @@ struct Runner {
         return boxed(z);
       }
       case N_MONAD: {
+        if (stackLow()) return boxed(kerr("stack"));
         Val r = node(n.right);
         if (!r.k) return r;
         K right = box(r);
