@@ -32,8 +32,8 @@ known_upward() {
     # fast paths under adverbs (fastpaths.cpp, to move to the verbs) use the verbs' folds.
     "eval verbs/verbs.h" | "eval verbs/shape.h" | "eval verbs/compare.h" | "eval verbs/find.h" | \
       "eval verbs/arith.h") return 0 ;;
-    # Trace output, faults of mapped files seen when a run ends, text-defined reserved functions.
-    "eval io/print.h" | "eval io/textfile.h" | "eval sys/kdef.h") return 0 ;;
+    # Trace output, and the text-defined reserved functions.
+    "eval io/print.h" | "eval sys/kdef.h") return 0 ;;
     # The compiler turns tokens into table rows and binds names to slots of the global tree;
     # niladic names are evaluated when compiled.
     "parse eval/primitives.h" | "parse eval/tree.h" | "parse sys/niladic.h") return 0 ;;

@@ -15,7 +15,6 @@
 #include "eval/index.h"
 #include "eval/primitives.h"
 #include "eval/tree.h"
-#include "io/textfile.h"
 #include "parse/compile.h"
 #include "sys/kdef.h"
 #include "verbs/shape.h"
