@@ -160,7 +160,7 @@ static bool errorLocation(cS gathered) {
 // own text, so the place is found however often the function has run before.
 static void functionLocation(K func) {
   K code = kVK(func, CODE);
-  if (!code || code->t != -3) return;
+  if (!code || code->t != -T_CHAR) return;
   std::string body(kC(code), static_cast<size_t>(code->n));
   cS f = fnc;
   I where = 0, count = f ? occurrences(body.c_str(), f, &where) : 0;

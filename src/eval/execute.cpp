@@ -16,7 +16,6 @@
 #include "eval/index.h"
 #include "eval/primitives.h"
 #include "eval/tree.h"
-#include "io/textfile.h"
 #include "parse/compile.h"
 #include "sys/kdef.h"
 #include "verbs/shape.h"
@@ -426,9 +425,8 @@ static K ex1(V* w, K k, I* i, I n, I f) {
   return formDerived(w, end);
 }
 
-// Evaluates one item as an operand: a slot in list mode, a row stays its index.
-// The value of a slot item. A function literal met while another function runs is made to
-// see that function's variables.
+// The value of a slot item, evaluated in list mode. A function literal met while another
+// function runs is made to see that function's variables.
 static K literalValue(V e, K x);
 static K itemValue(V e) { return literalValue(e, ex_(e, 1)); }
 
