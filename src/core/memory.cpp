@@ -261,7 +261,7 @@ static K allocateObject(I t, I n, Clear clear) {
       std::memset(x + 1, 0, static_cast<size_t>(k) - sizeof(k0));
     }
 #endif
-  } else if (t == 3 || t == -3) {
+  } else if (t == T_CHAR || t == -T_CHAR) {
     kC(x)[n] = 0;
   }
   x->_c = 256 + r;

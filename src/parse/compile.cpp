@@ -12,18 +12,16 @@
 #include "core/symbols.h"
 #include "eval/primitives.h"
 #include "eval/tree.h"
-#include "io/print.h"
 #include "parse/complete.h"
 #include "parse/scanner.h"
 #include "sys/niladic.h"
-#include "verbs/verbs.h"
 
 namespace w {
 
 I fll = 0;
 I fbr = 0;
 __thread I fdc = 0;
-FILE* valueReport = stdout;
+void (*undefinedNameReport)(cS name) = nullptr;
 cS lineA = nullptr;
 cS lineB = nullptr;
 K* suspensionScope = nullptr;
@@ -193,7 +191,7 @@ bool captureName(Unit& u, size_t& t) {
     if ((!found || found == &NIL) && !fdc) {
       if (found || errorClear()) {
         kerr("value");
-        std::fprintf(valueReport, "%s %s\n%s\n%c\n", errmsg, "error", name, '^');
+        if (undefinedNameReport) undefinedNameReport(name);
       }
       return false;
     }
@@ -237,7 +235,7 @@ bool captureVerb(Unit& u, size_t& t) {
   I start = tokenStart(u, t), length = tokenEnd(u, t) - start;
   C c = u.s[start];
   if (c == '\\' && length == 1) {
-    u.items.push_back(item(DT_OFFSET(tr_st)));
+    u.items.push_back(offsetTrace);
     return true;
   }
   if (c == '_' && length > 1) {

@@ -15,7 +15,7 @@ struct Pda {
   I n;  // stack depth
   S c;  // expected closing characters, bottom first, NUL-terminated
 };
-using PDA = Pda*;
+using PDA = Pda*;  // the completeness automaton: bracket stack and state
 
 [[nodiscard]] PDA newPDA();  // null with "wsfull"
 void pdafree(PDA p);         // null is fine

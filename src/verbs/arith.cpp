@@ -355,19 +355,7 @@ K mod(K a, K b) {
   I at = a->t, bt = b->t;
   if (std::abs(at) > 2 || (bt != T_INT && bt != T_FLOAT)) return kerr("type");
   I n = itemCount(a);
-  if (at == T_LIST) {
-    K z = newK(T_LIST, n);
-    if (!z) return nullptr;
-    for (I i = 0; i < n; i++) {
-      K r = mod(kK(a)[i], b);
-      if (!r) {
-        cd(z);
-        return nullptr;
-      }
-      kK(z)[i] = r;
-    }
-    return z;
-  }
+  if (at == T_LIST) return eachItem(a, [b](K x) { return mod(x, b); });
   I type = std::max(std::abs(at), bt);
   K z = newKraw(at < 0 ? -type : type, n);
   if (!z) return nullptr;
@@ -480,19 +468,7 @@ K floor_ceil(K x, F (*g)(F)) {
   if (std::abs(t) > 2) return kerr("type");
   if (std::abs(t) == T_INT) return ci(x);
   I n = itemCount(x);
-  if (t == T_LIST) {
-    K z = newK(T_LIST, n);
-    if (!z) return nullptr;
-    for (I i = 0; i < n; i++) {
-      K r = floor_ceil(kK(x)[i], g);
-      if (!r) {
-        cd(z);
-        return nullptr;
-      }
-      kK(z)[i] = r;
-    }
-    return z;
-  }
+  if (t == T_LIST) return eachItem(x, [g](K item) { return floor_ceil(item, g); });
   K z = newKraw(t < 0 ? -T_INT : T_INT, n);
   if (!z) return nullptr;
   const F* e = kF(x);

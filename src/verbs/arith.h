@@ -33,4 +33,22 @@ I minIntegers(const I* v, I n, I seed);
 // setting it to null and keeping the failing item's own error; returns *z.
 [[nodiscard]] K dp(K* z, K (*f)(K, K), K x, K y);
 
+// Item-wise application of the monadic f to every item of the general list x: a new general
+// list of the results, or null with the failing item's own error (the results so far released).
+template <class Fn>
+[[nodiscard]] K eachItem(K x, Fn f) {
+  I n = x->n;
+  K z = newK(T_LIST, n);
+  if (!z) return nullptr;
+  for (I i = 0; i < n; i++) {
+    K r = f(kK(x)[i]);
+    if (!r) {
+      cd(z);
+      return nullptr;
+    }
+    kK(z)[i] = r;
+  }
+  return z;
+}
+
 }  // namespace w

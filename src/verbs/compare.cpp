@@ -10,6 +10,7 @@
 #include "core/symbols.h"
 #include "core/workers.h"
 #include "eval/primitives.h"
+#include "verbs/arith.h"
 #include "verbs/verbs.h"
 
 
@@ -207,19 +208,7 @@ K not_attribute(K x) {
   I t = x->t;
   I n = t > 0 ? 1 : x->n;
   switch (t) {
-    case T_LIST: {
-      K z = newK(T_LIST, n);
-      if (!z) return nullptr;
-      for (I i = 0; i < n; i++) {
-        K r = not_attribute(kK(x)[i]);
-        if (!r) {
-          cd(z);
-          return nullptr;
-        }
-        kK(z)[i] = r;
-      }
-      return z;
-    }
+    case T_LIST: return eachItem(x, not_attribute);
     case T_INT:
     case -T_INT: {
       K z = newK(t, n);

@@ -23,19 +23,7 @@ K math(K a, Fn f) {
   I t = a->t;
   if (std::abs(t) > 2) return kerr("type");
   I n = t > 0 ? 1 : a->n;
-  if (t == T_LIST) {
-    K z = newK(T_LIST, n);
-    if (!z) return nullptr;
-    for (I i = 0; i < n; i++) {
-      K r = math(kK(a)[i], f);
-      if (!r) {
-        cd(z);
-        return nullptr;
-      }
-      kK(z)[i] = r;
-    }
-    return z;
-  }
+  if (t == T_LIST) return eachItem(a, [&](K x) { return math(x, f); });
   K z = newKraw(t < 0 ? -T_FLOAT : T_FLOAT, n);  // every element is written below
   if (!z) return nullptr;
   F* r = kF(z);
@@ -106,20 +94,11 @@ K _abs(K a) {
   if (!a) return nullptr;
   I t = a->t;
   if (std::abs(t) > 2) return kerr("type");
+  if (t == T_LIST) return eachItem(a, _abs);
   I n = t > 0 ? 1 : a->n;
   K z = newK(t, n);
   if (!z) return nullptr;
   switch (t) {
-    case T_LIST:
-      for (I i = 0; i < n; i++) {
-        K r = _abs(kK(a)[i]);
-        if (!r) {
-          cd(z);
-          return nullptr;
-        }
-        kK(z)[i] = r;
-      }
-      break;
     case T_INT:
     case -T_INT: {
       const I* x = kI(a);
