@@ -364,7 +364,7 @@ static K formDerived(V* w, I count) {
     if (isRow(w[j])) { items[j] = w[j]; continue; }
     K value = ex_(w[j], 1);
     if (!value) { cd(d); return nullptr; }
-    if (value->t == T_DICT && (value->_c & NAMED_DICTIONARY)) {
+    if (!isRow(value) && value->t == T_DICT && (value->_c & NAMED_DICTIONARY)) {
       // A directory is captured as a copy: the verb may be stored inside that very directory.
       K copy = kclone(value);
       cd(value);
