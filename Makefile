@@ -1,9 +1,13 @@
 # Front door: `make` builds build/w, `make run` starts it, `make test` runs every test,
 # `make test-asan` runs them again in a sanitizer build where every object is its own block;
-# `make bench` times the programs in bench/ against their saved baseline.
+# `make bench` times the programs in bench/ against their saved baseline; `make fuzz` runs each
+# fuzz target for FUZZ_SECONDS from its corpus (needs clang; skipped with a message without it);
+# `make install` copies the interpreter and its manual page under $(PREFIX) (inside $(DESTDIR)
+# when that is set).
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run test test-asan bench clean build/w
+.PHONY: all run test test-asan bench fuzz install clean build/w
 
 all: build/w
 
@@ -25,5 +29,29 @@ test-asan:
 bench: build/w
 	bench/run.sh
 
+install: build/w
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+FUZZ_SECONDS ?= 20
+FUZZ_TARGETS := text db datafile message records
+# New inputs go to build-fuzz/corpus, never into the committed corpus; paths are absolute
+# because the targets work in a scratch directory. A crash stops with its input kept in
+# build-fuzz/artifacts.
+fuzz:
+	@if ! command -v clang++ >/dev/null 2>&1; then echo "fuzz: clang++ not found, fuzz targets skipped"; exit 0; fi; \
+	cmake -S tests/fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ >/dev/null || exit 1; \
+	cmake --build build-fuzz -j $(JOBS) >build-fuzz/build.log 2>&1 || { cat build-fuzz/build.log; exit 1; }; \
+	export W_FUZZ_SCRATCH=$(CURDIR)/build-fuzz/scratch; \
+	for t in $(FUZZ_TARGETS); do \
+	  rm -rf build-fuzz/scratch; mkdir -p build-fuzz/scratch build-fuzz/corpus/$$t build-fuzz/artifacts; \
+	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
+	  build-fuzz/fuzz_$$t -fork=1 -ignore_timeouts=1 -ignore_ooms=1 -max_total_time=$(FUZZ_SECONDS) -timeout=5 -rss_limit_mb=4096 \
+	    -artifact_prefix=$(CURDIR)/build-fuzz/artifacts/$$t- \
+	    $(CURDIR)/build-fuzz/corpus/$$t $(CURDIR)/tests/fuzz/corpus/$$t 2>build-fuzz/$$t.log \
+	    || { tail -60 build-fuzz/$$t.log; echo "fuzz: $$t failed; its input is in build-fuzz/artifacts"; exit 1; }; \
+	  grep -E "^#[0-9]+: cov" build-fuzz/$$t.log | tail -1; \
+	done; \
+	rm -rf build-fuzz/scratch
+
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

@@ -11,10 +11,13 @@
 #include <mutex>
 #include <string>
 
+#include "console/help.h"
 #include "console/lineedit.h"
 #include "console/startup.h"
 #include "console/timer.h"
+#include "core/errdetail.h"
 #include "core/interrupt.h"
+#include "core/outofmemory.h"
 #include "core/symbols.h"
 #include "eval/execute.h"
 #include "eval/primitives.h"
@@ -41,7 +44,10 @@ void prompt(I) {
   std::fflush(stdout);
 }
 
-void oerr() { std::printf("%s %s\n", errmsg, "error"); }
+void oerr() {
+  std::printf("%s %s\n", errmsg, "error");
+  if (errdetail[0]) std::printf("%s\n", errdetail);
+}
 
 I appender(S* s, I* n, cS t, I k) {
   S grown = static_cast<S>(std::realloc(*s, static_cast<size_t>(*n + k + 1)));
@@ -155,7 +161,7 @@ static bool errorLocation(cS gathered) {
 // own text, so the place is found however often the function has run before.
 static void functionLocation(K func) {
   K code = kVK(func, CODE);
-  if (!code || code->t != -3) return;
+  if (!code || code->t != -T_CHAR) return;
   std::string body(kC(code), static_cast<size_t>(code->n));
   cS f = fnc;
   I where = 0, count = f ? occurrences(body.c_str(), f, &where) : 0;
@@ -246,6 +252,7 @@ static bool consoleCommand(cS text) {
     return false;
   }
   if (text[1] == '\\' && (text[2] == '\n' || !text[2])) std::exit(0);
+  if (text[1] == 'h') return helpCommand(text + 2);
   return false;
 }
 
@@ -308,13 +315,12 @@ I line(FILE* f, S* a, I* n, PDA* p) {
     std::string text(*a + begin, static_cast<size_t>(end - begin));
     S rewritten = recur(text.c_str());
     if (rewritten) { text = rewritten; std::free(rewritten); }
-    K result;
-    {
+    K result = guardMemory([&] {
       std::lock_guard<std::recursive_mutex> lock(execute_mutex);
       K unit = wd(text.c_str(), static_cast<int>(text.size()));
       fLine = 1;
-      result = ex(unit);
-    }
+      return ex(unit);
+    });
     interruptFlag = 0;  // a key pressed after the last safe point is not kept for the next line
     if (fam && errorClear()) show(result);
     cd(result);

@@ -11,11 +11,13 @@
 #include <mutex>
 
 #include "console/lineedit.h"
+#include "console/repl.h"
 #include "console/script.h"
 #include "console/stdlib.h"
 #include "core/symbols.h"
 #include "eval/execute.h"
 #include "eval/primitives.h"
+#include "eval/tree.h"
 #include "io/network.h"
 #include "io/print.h"
 #include "io/server.h"
@@ -25,10 +27,15 @@
 
 namespace w {
 
-K KTREE = nullptr;
-K WEXL_WHO = nullptr, WEXL_GSET = nullptr, WEXL_IDX = nullptr, WEXL_CLIENT = nullptr, WEXL_ARGS = nullptr;
 C khome[261] = "";
-std::recursive_mutex execute_mutex;
+
+// Where an undefined name is shown: the console, or under the one-shot options a buffer that
+// goes to standard error with the error line.
+static FILE* valueReport = stdout;
+
+static void reportUndefinedName(cS name) {
+  std::fprintf(valueReport, "%s %s\n%s\n%c\n", errmsg, "error", name, '^');
+}
 
 static const char* const IFS[3] = {"x", "y", "z"};
 
@@ -84,6 +91,8 @@ I kinit() {
   WEXL_GSET = _n();
   WEXL_IDX = _n();
   setHome();
+  undefinedNameReport = reportUndefinedName;
+  afterServing = resetLineState;
   return 0;
 }
 
@@ -108,7 +117,8 @@ void help() {
              "-h - Display this message and exit.\n"
              "-e <exp> - Evaluate expression  and exit.\n"
              "-x <exp> - Evaluate expression, output result and exit.\n"
-             "-i [host:]port - Listen for connections (this machine only unless a host is named).\n",
+             "-i [host:]port - Listen for connections (this machine only unless a host is named).\n"
+             "At the prompt, \\h lists the help topics.\n",
              stdout);
 }
 

@@ -1,16 +1,12 @@
 // Process start-up: global initialisation, the command line, the banner and the help text.
 #pragma once
 
-#include <mutex>
-
 #include "core/k.h"
+#include "core/process.h"
 
 namespace w {
 
-extern K KTREE;
-extern K WEXL_WHO, WEXL_GSET, WEXL_IDX, WEXL_CLIENT, WEXL_ARGS;
-extern C khome[261];
-extern std::recursive_mutex execute_mutex;  // serialises evaluation between threads
+extern C khome[261];  // where scripts are also looked for: $WHOME/, else $HOME/w/
 
 I kinit();                  // once, before anything is evaluated
 I args(int n, S* v);        // 0 when the main loop is to be entered; exits for one-shot options

@@ -6,12 +6,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 
 #include "console/startup.h"
+#include "core/outofmemory.h"
+#include "core/stack.h"
 #include "eval/tree.h"
 #include "verbs/verbs.h"
 
@@ -28,7 +31,7 @@ static void tick() {
   std::string savedError = errmsg;
   K function = ci(*slot);
   K argument = _n();
-  K result = at(function, argument);
+  K result = guardMemory([&] { return at(function, argument); });
   cd(result);
   cd(argument);
   cd(function);
@@ -37,7 +40,8 @@ static void tick() {
   fer = 0;
 }
 
-static void* timer_thread(void*) {
+static void* timer_thread(void* stackSize) {
+  markStack(reinterpret_cast<size_t>(stackSize));
   for (;;) {
     if (tmr_ival == 0) {
       sleepMilliseconds(10);
@@ -50,6 +54,7 @@ static void* timer_thread(void*) {
   return nullptr;
 }
 
+<<<<<<< HEAD
 // The thread is made when an interval is first set, and not before the main loop begins: a
 // session that never uses the timer pays nothing for it.
 static bool timerAllowed = false, timerRunning = false;
@@ -60,17 +65,31 @@ static void createTimerThread() {
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, static_cast<size_t>(1) << 30);
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+=======
+// The callback may nest deeply, so the stack is large; when memory is short a smaller one
+// will do, and without any the session goes on without a timer.
+void startTimer() {
+>>>>>>> main
   // The interrupt key is for the console's thread; the timer inherits a mask without it.
   sigset_t interrupt, previous;
   sigemptyset(&interrupt);
   sigaddset(&interrupt, SIGINT);
   pthread_sigmask(SIG_BLOCK, &interrupt, &previous);
-  pthread_t thread;
-  int failed = pthread_create(&thread, &attributes, timer_thread, nullptr);
+  int failed = 0;
+  for (size_t size : {size_t(1) << 30, size_t(64) << 20, size_t(8) << 20}) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, size);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    failed = pthread_create(&thread, &attributes, timer_thread, reinterpret_cast<void*>(size));
+    pthread_attr_destroy(&attributes);
+    if (!failed) break;
+  }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (failed) {
+    errno = failed;
     std::perror("Create timer thread");
-    std::abort();
   }
 }
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "core/items.h"
 #include "core/symbols.h"
-#include "eval/primitives.h"
 
 namespace w {
 
@@ -103,10 +103,10 @@ bool rehome(K source, K copy, Work& work) {
 bool fillFunction(K source, K copy, Work& work) {
   if (!copySlot(source, copy, PARAMS, work) || !copySlot(source, copy, CONJ, work)) return false;
   I kind = source->n;
-  if (kind == 1) return rehome(source, copy, work);
+  if (kind == KIND_DERIVED) return rehome(source, copy, work);
   if (!copySlot(source, copy, LOCALS, work)) return false;
   // A native function's code is plain data (its valence and entry); a lambda's is its text.
-  if (kind == 2 || kind == 3) return copySlot(source, copy, CODE, work);
+  if (kind == KIND_NATIVE || kind == KIND_LAMBDA) return copySlot(source, copy, CODE, work);
   return true;
 }
 

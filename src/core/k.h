@@ -8,22 +8,22 @@
 
 namespace w {
 
-using I = int64_t;
-using F = double;
-using C = char;
-using S = char*;
-using cS = const char*;
-using V = void*;
-using UC = unsigned char;
-using L = long;
+using I = int64_t;       // integer
+using F = double;        // float
+using C = char;          // character
+using S = char*;         // string; interned when it is a symbol
+using cS = const char*;  // string only read
+using V = void*;         // untyped pointer: a compiled item, a slot, raw data
+using UC = unsigned char;  // byte
+using L = long;          // row indices of the primitive table
 
 // Header of every object. The data area follows the three words directly.
-struct k0 {
+struct k0 {  // K object header
   I _c;  // bits 0-7 size class of the block, bits 8-63 reference count
   I t;   // type code
   I n;   // count (kind for functions)
 };
-using K = k0*;
+using K = k0*;  // the one value type
 
 // Type codes.
 enum : I {
@@ -37,10 +37,11 @@ constexpr I II = INT64_MAX;          // 0I
 constexpr I NII = INT64_MIN + 1;     // -0I
 extern const F FN;                   // 0n, a quiet NaN
 extern const F FI;                   // 0i
-extern const I NI[7];
-extern const F ni[7];
+extern const I NI[7];                // the integer a special text reads as, by its code from parseNI
+extern const F ni[7];                // the same for floats
 
-// Data accessors.
+// Data accessors: kI, kF, kC, kS, kK, kV the data area as integers, floats, characters,
+// symbols, items or untyped words; Ik, Fk, Ck, Sk the first of them, as an atom holds it.
 inline I* kI(K x) { return reinterpret_cast<I*>(x + 1); }
 inline F* kF(K x) { return reinterpret_cast<F*>(x + 1); }
 inline C* kC(K x) { return reinterpret_cast<C*>(x + 1); }
@@ -57,14 +58,20 @@ inline S& Sk(K x) { return *kS(x); }
 enum TYPE_SEVEN_MEMBERS : int {
   CONTeXT, DEPTH, CODE, LOCALS, PARAMS, CONJ, CACHE_WD, CACHE_TREE, TYPE_SEVEN_SIZE
 };
-inline K& kVK(K f, int slot) { return reinterpret_cast<K*>(kV(f))[slot]; }
+// What a function object is, held in its count: a compiled unit (a line, a parenthesis, a
+// bracket), a derived verb, a native function from a library, a lambda, and the bodies of the
+// control forms :[...], if[...], while[...] and do[...].
+enum FUNCTION_KINDS : I {
+  KIND_UNIT, KIND_DERIVED, KIND_NATIVE, KIND_LAMBDA, KIND_CONDITIONAL, KIND_IF, KIND_WHILE, KIND_DO
+};
+inline K& kVK(K f, int slot) { return reinterpret_cast<K*>(kV(f))[slot]; }  // a function object slot
 
 // Reference count and size class. Bits 0-5 of _c hold the class; bit 6 marks a dictionary
 // that has a key index beside it; bit 7 marks a dictionary that names have been resolved
 // through, whose entries compiled code may point into.
 constexpr I INDEXED_DICTIONARY = 64;
 constexpr I NAMED_DICTIONARY = 128;
-inline I rc(K x) { return static_cast<I>(static_cast<uint64_t>(x->_c) >> 8); }
+inline I rc(K x) { return static_cast<I>(static_cast<uint64_t>(x->_c) >> 8); }  // reference count
 inline int kclass(K x) { return static_cast<int>(x->_c & 63); }
 inline void markNamed(K d) { d->_c |= NAMED_DICTIONARY; }
 
@@ -79,28 +86,29 @@ void releaseDeferred();
 
 // Size arithmetic: element width, object size, block class. Every allocation and append asks,
 // so they are inline.
-inline I bp(I t) {
+inline I bp(I t) {  // bytes per element of type t
   switch (t < 0 ? -t : t) {
-    case 1: case 2: return 8;
-    case 3: return 1;
+    case T_INT: case T_FLOAT: return 8;
+    case T_CHAR: return 1;
     default: return static_cast<I>(sizeof(V));
   }
 }
-inline I sz(I t, I n) {
+inline I sz(I t, I n) {  // bytes of an object of type t and count n
   if (t == T_FUNC) return static_cast<I>(sizeof(k0) + TYPE_SEVEN_SIZE * sizeof(V));
   if (t == T_NIL) return static_cast<I>(sizeof(k0));
-  return static_cast<I>(sizeof(k0)) + n * bp(t) + ((t == 3 || t == -3) ? 1 : 0);
+  return static_cast<I>(sizeof(k0)) + n * bp(t) + ((t == T_CHAR || t == -T_CHAR) ? 1 : 0);
 }
 // The smallest e with 2^e >= k; -1 for 0.
 inline int cl2(uint64_t k) { return k == 0 ? -1 : k == 1 ? 0 : 64 - __builtin_clzll(k - 1); }
+// The size class of a block of k bytes (at least 64).
 inline int lsz(I k) { return k <= 64 ? 6 : cl2(static_cast<uint64_t>(k)); }
 
 // Memory pools and their statistics (bytes).
-extern I PG;
-extern F mUsed, mMax, mAlloc, mMap;
+extern I PG;  // the page size
+extern F mUsed, mMax, mAlloc, mMap;  // in use by objects, its peak, taken from the system, mapped
 constexpr int KP_MAX = 26;  // largest pooled class; larger objects are mapped alone
 
-[[nodiscard]] K newK(I t, I n);
+[[nodiscard]] K newK(I t, I n);  // type t, count n, data cleared
 // As newK for a vector of numbers, characters or symbols whose every element the caller
 // writes at once: the data is not cleared (a string still gets its NUL).
 [[nodiscard]] K newKraw(I t, I n);
@@ -119,10 +127,10 @@ inline K cd(K x) {  // one reference less; frees at zero; x while alive, null on
   }
   return releaseLast(x);
 }
-void mrc(K x, I c);
+void mrc(K x, I c);  // sets x's reference count to c, keeping its size class
 [[nodiscard]] I kexpander(K* p, I n);
 void repool(V v, int r);
-[[nodiscard]] V newN();
+[[nodiscard]] V newN();  // a block for a symbol-table node (freeN gives it back)
 void freeN(V v);
 [[nodiscard]] V alloc(size_t size);  // runtime heap; "out of memory" and exit on failure
 void memoryInit();
@@ -131,15 +139,17 @@ void memoryInit();
 void failAllocationAfter(I n);
 
 // Constructors: count 1, zeroed data, null with "wsfull" on failure.
-[[nodiscard]] K Ki(I x);
-[[nodiscard]] K Kf(F x);
-[[nodiscard]] K Kc(C x);
-[[nodiscard]] K Ks(S x);
-[[nodiscard]] K Kd();
-[[nodiscard]] K Kn();
-[[nodiscard]] K Kv();
-[[nodiscard]] K newEntry(S s);
-[[nodiscard]] K newE(S s, K k);  // consumes k
+[[nodiscard]] K Ki(I x);  // integer atom
+[[nodiscard]] K Kf(F x);  // float atom
+[[nodiscard]] K Kc(C x);  // character atom
+[[nodiscard]] K Ks(S x);  // symbol atom; x interned
+[[nodiscard]] K Kd();     // empty dictionary
+[[nodiscard]] K Kn();     // a new nil (most code wants the shared one, _n())
+[[nodiscard]] K Kv();     // empty function object
+[[nodiscard]] K newEntry(S s);  // dictionary entry (s; nil; nil)
+[[nodiscard]] K newE(S s, K k);  // entry (s; k; nil); consumes k
+// Append one element, or n, that v points at (a K for lists and dictionaries, the data for
+// vectors) to *a in place; *a may move. Returns *a, or null on failure.
 K kap(K* a, V v);
 K kapn(K* a, V v, I n);
 // Releases every listed value when g is set or one of them is null; the list ends at KEND.
@@ -147,21 +157,21 @@ K kapn(K* a, V v, I n);
 I OOM_CD(I g, ...);
 
 // The shared nil and the process-lifetime holders.
-extern K NIL;
-extern K KFIXED;
+extern K NIL;     // the one shared nil
+extern K KFIXED;  // holds the values that live for the process
 [[nodiscard]] K _n();  // one more reference to NIL
 
 // Errors: set the message, raise the thread's error flag, return null.
 extern C errmsg[256];
 // Per-thread words use __thread: plain words need no initialisation wrapper.
-extern __thread I fer;
-extern __thread I fer1;
-K kerr(cS s);
+extern __thread I fer;   // unwinding: 0 none, 1 returning, 2 error, -1 caught by a trap
+extern __thread I fer1;  // a return inside a list has been taken: the enclosing list unwinds too
+K kerr(cS s);            // sets the error text to s; returns null
 inline bool errorClear() { return std::strcmp(errmsg, "(nil)") == 0; }
 
 // Directory symbol, empty symbol and implicit parameter names.
-extern S d_;
-extern S LS;
-extern S IFP[3];
+extern S d_;      // the current directory's name
+extern S LS;      // the empty symbol, the name of anonymous entries
+extern S IFP[3];  // x, y and z interned
 
 }  // namespace w

@@ -4,10 +4,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "core/k.h"
+#include "core/workers.h"
 
 namespace w {
 
@@ -38,24 +40,102 @@ static void noteUsed(F bytes) {
   if (mUsed > mMax) mMax = mUsed;
 }
 
-// Anonymous memory. Large mappings ask for huge pages, and populate ones have their first
-// `populate` bytes faulted in by one call rather than page by page.
-static V mapAnonymous(size_t length, size_t populate) {
-  V p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return nullptr;
-  if (length >= (size_t(1) << 25)) madvise(p, length, MADV_HUGEPAGE);
+// Anonymous memory. Mappings of 2 MiB or more start on a 2 MiB boundary and are asked for huge
+// pages before anything touches them, so every page of them can be a huge one; the first
+// `populate` bytes are faulted in ahead (by a few threads at once when there are many), which
+// costs far less than a fault per page later.
+static constexpr size_t HUGE_PAGE = size_t(1) << 21;
+
+// Faulting in pages from several threads scales up to about eight: the kernel's page
+// allocator is shared.
+static void populatePages(char* p, size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
-  if (populate) madvise(p, populate, MADV_POPULATE_WRITE);
+  if (!bytes) return;
+  size_t page = static_cast<size_t>(PG);
+  bytes = (bytes + page - 1) / page * page;
+  struct Range {
+    char* start;
+    size_t bytes;
+    size_t page;
+  } range{p, bytes, page};
+  Split split;
+  split.minimum = static_cast<I>((size_t(8) << 20) / page);
+  split.grain = static_cast<I>(HUGE_PAGE / page);
+  split.parts = 8;
+  split.align = split.grain;
+  runParts(static_cast<I>(bytes / page), split,
+           [](void* c, I, I begin, I end) {
+             Range& r = *static_cast<Range*>(c);
+             size_t from = static_cast<size_t>(begin) * r.page;
+             size_t to = std::min(static_cast<size_t>(end) * r.page, r.bytes);
+             madvise(r.start + from, to - from, MADV_POPULATE_WRITE);
+           },
+           &range);
+#else
+  (void)p;
+  (void)bytes;
 #endif
-  return p;
 }
 
-// Freed large blocks are kept for reuse, one per class and a bounded total: mapping and
-// faulting in a fresh one costs more than clearing a used one.
-static V largeCache[64];
+static V mapAnonymous(size_t length, size_t populate) {
+  int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+  if (length < HUGE_PAGE) {
+    V p = mmap(nullptr, length, PROT_READ | PROT_WRITE, flags, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    populatePages(static_cast<char*>(p), std::min(populate, length));
+    return p;
+  }
+  size_t span = length + HUGE_PAGE;
+  V m = mmap(nullptr, span, PROT_READ | PROT_WRITE, flags, -1, 0);
+  if (m == MAP_FAILED) return nullptr;
+  char* start = static_cast<char*>(m);
+  char* aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(start) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1));
+  if (aligned > start) munmap(start, static_cast<size_t>(aligned - start));
+  size_t tail = static_cast<size_t>(start + span - (aligned + length));
+  if (tail) munmap(aligned + length, tail);
+  madvise(aligned, length, MADV_HUGEPAGE);
+  populatePages(aligned, std::min(populate, length));
+  return aligned;
+}
+
+// Freed large blocks are kept for reuse, a few of them and a bounded total: mapping and
+// faulting in a fresh one costs more than clearing a used one. Each remembers how much of it
+// has been faulted in already.
+struct CachedBlock {
+  V block;
+  int r;
+  size_t populated;
+};
+static constexpr int LARGE_CACHE_SLOTS = 8;
+static CachedBlock largeCache[LARGE_CACHE_SLOTS];
 static I largeCached = 0;
 static constexpr I LARGE_CACHE_LIMIT = I(1) << 31;
 static bool lastLargeFresh = true;  // whether the last large block came from a fresh mapping
+
+static V takeCachedBlock(int r, size_t used) {
+  for (CachedBlock& c : largeCache) {
+    if (!c.block || c.r != r) continue;
+    V b = c.block;
+    if (used > c.populated) populatePages(static_cast<char*>(b) + c.populated, used - c.populated);
+    c.block = nullptr;
+    largeCached -= I(1) << r;
+    return b;
+  }
+  return nullptr;
+}
+
+// False when the cache has no room: the caller unmaps the block.
+static bool cacheBlock(V v, int r, size_t populated) {
+  I size = I(1) << r;
+  if (largeCached + size > LARGE_CACHE_LIMIT) return false;
+  for (CachedBlock& c : largeCache) {
+    if (c.block) continue;
+    c = {v, r, populated};
+    largeCached += size;
+    return true;
+  }
+  return false;
+}
 
 // A block of class r, contents unspecified (callers clear what they use). For a large block,
 // used is how much of it the object fills at once, which is faulted in ahead.
@@ -71,14 +151,11 @@ static V takeBlock(int r, I used = 0) {
   if (r > KP_MAX) {
     // Mapped alone, reserving the whole power of two: growth within it needs no copy and
     // untouched pages cost nothing.
-    if (largeCache[r]) {
-      b = largeCache[r];
-      largeCache[r] = nullptr;
-      largeCached -= size;
+    b = takeCachedBlock(r, static_cast<size_t>(used));
+    if (b) {
       lastLargeFresh = false;
     } else {
-      size_t page = static_cast<size_t>(PG);
-      b = mapAnonymous(static_cast<size_t>(size), (static_cast<size_t>(used) + page - 1) / page * page);
+      b = mapAnonymous(static_cast<size_t>(size), static_cast<size_t>(used));
       if (!b) { kerr("wsfull"); return nullptr; }
       mAlloc += static_cast<F>(size);
       lastLargeFresh = true;
@@ -115,11 +192,10 @@ static void putBlock(V v, int r) {
   std::free(v);
 #else
   if (r > KP_MAX) {
-    if (!largeCache[r] && largeCached + size <= LARGE_CACHE_LIMIT) {
-      largeCache[r] = v;
-      largeCached += size;
-      return;
-    }
+    // A large block always holds an object, whose extent has been faulted in.
+    K x = static_cast<K>(v);
+    size_t reached = static_cast<size_t>(std::min(sz(x->t, x->n), size));
+    if (cacheBlock(v, r, reached)) return;
     if (munmap(v, static_cast<size_t>(size)) != 0) { kerr("munmap"); return; }
     mAlloc -= static_cast<F>(size);
     return;
@@ -185,7 +261,7 @@ static K allocateObject(I t, I n, Clear clear) {
       std::memset(x + 1, 0, static_cast<size_t>(k) - sizeof(k0));
     }
 #endif
-  } else if (t == 3 || t == -3) {
+  } else if (t == T_CHAR || t == -T_CHAR) {
     kC(x)[n] = 0;
   }
   x->_c = 256 + r;

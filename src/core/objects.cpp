@@ -91,18 +91,18 @@ K kapn(K* a, V v, I n) {
   if (!kexpander(a, m + n)) return nullptr;
   x = *a;
   switch (t < 0 ? -t : t) {
-    case 0: case 5: {
+    case T_LIST: case T_DICT: {
       K* from = static_cast<K*>(v);
       for (I i = 0; i < n; i++) kK(x)[m + i] = ci(from[i]);
       break;
     }
-    case 1: std::memcpy(kI(x) + m, v, static_cast<size_t>(n) * sizeof(I)); break;
-    case 2: std::memcpy(kF(x) + m, v, static_cast<size_t>(n) * sizeof(F)); break;
-    case 3: std::memcpy(kC(x) + m, v, static_cast<size_t>(n)); kC(x)[m + n] = 0; break;
-    case 4: std::memcpy(kS(x) + m, v, static_cast<size_t>(n) * sizeof(S)); break;
+    case T_INT: std::memcpy(kI(x) + m, v, static_cast<size_t>(n) * sizeof(I)); break;
+    case T_FLOAT: std::memcpy(kF(x) + m, v, static_cast<size_t>(n) * sizeof(F)); break;
+    case T_CHAR: std::memcpy(kC(x) + m, v, static_cast<size_t>(n)); kC(x)[m + n] = 0; break;
+    case T_SYM: std::memcpy(kS(x) + m, v, static_cast<size_t>(n) * sizeof(S)); break;
   }
   x->n = m + n;
-  if (t >= 1 && t <= 4 && x->n > 1) x->t = -t;
+  if (t >= T_INT && t <= T_SYM && x->n > 1) x->t = -t;
   return x;
 }
 

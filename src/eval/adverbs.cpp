@@ -312,6 +312,20 @@ K eachPair(K a, V* p, K b) {
   return demoteResults(list);
 }
 
+// The count shared by the bracket arguments k (n of them) from `from` on that are not atoms, or
+// -1 when all are atoms. False with "valence" for a missing argument, "length" when two differ.
+bool commonCount(K k, I n, I from, I* count) {
+  *count = -1;
+  for (I i = from; i < n; i++) {
+    K x = k->t == T_LIST ? kK(k)[i] : k;
+    if (!x) { kerr("valence"); return false; }
+    if (isAtom(x)) continue;
+    if (*count >= 0 && x->n != *count) { kerr("length"); return false; }
+    *count = x->n;
+  }
+  return true;
+}
+
 }  // namespace
 
 K dv_ex(K a, V* p, K b) {
@@ -384,14 +398,8 @@ K bv_ex(V* p, K k) {
     // A monadic operand with two arguments repeats, loops while, or converges: f/[n;x].
     if (n == 2 && operandValence(operand) < 2 && arg(0) && arg(1))
       return overMonad(arg(0), p, arg(1), r == offsetScan);
-    I count = -1;
-    for (I i = 1; i < n; i++) {
-      K x = arg(i);
-      if (!x) return kerr("valence");
-      if (isAtom(x)) continue;
-      if (count >= 0 && x->n != count) return kerr("length");
-      count = x->n;
-    }
+    I count;
+    if (!commonCount(k, n, 1, &count)) return nullptr;
     if (count < 0) count = 1;
     K result = ci(arg(0));
     K list = r == offsetScan ? newK(0, 0) : nullptr;
@@ -412,14 +420,8 @@ K bv_ex(V* p, K k) {
     return result;
   }
   if (r == offsetEach) {
-    I count = -1;
-    for (I i = 0; i < n; i++) {
-      K x = arg(i);
-      if (!x) return kerr("valence");
-      if (isAtom(x)) continue;
-      if (count >= 0 && x->n != count) return kerr("length");
-      count = x->n;
-    }
+    I count;
+    if (!commonCount(k, n, 0, &count)) return nullptr;
     bool atoms = count < 0;
     if (atoms) count = 1;
     K list = newK(0, count);

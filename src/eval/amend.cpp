@@ -17,14 +17,8 @@ namespace w {
 namespace {
 
 constexpr I MAX_AMEND_DEPTH = 2000;
+// The nesting of at_ref, which follows the nesting of the index.
 thread_local I amendDepth = 0;
-
-// Counts the nesting of at_ref, which follows the nesting of the index (see index.cpp).
-struct DepthGuard {
-  DepthGuard() { amendDepth++; }
-  ~DepthGuard() { amendDepth--; }
-  bool tooDeep() const { return amendDepth > MAX_AMEND_DEPTH; }
-};
 
 enum class Kind { Colon, Dyadic, Monadic, General };
 
@@ -47,7 +41,7 @@ bool isPlainAtom(K x) { return x->t > 0 && x->t != T_DICT && x->t != T_NIL; }
 
 // The one row of a derived verb that is nothing but a primitive, or -1.
 L soleRow(K c) {
-  if (!c || c->t != T_FUNC || c->n != 1 || kVK(c, CONJ)) return -1;
+  if (!c || c->t != T_FUNC || c->n != KIND_DERIVED || kVK(c, CONJ)) return -1;
   K code = kVK(c, CODE);
   if (!code || code->n < 1) return -1;
   V* items = codeItems(code);
@@ -476,7 +470,7 @@ bool atMany(K* p, K i, K path, I level, K y, const Amender& m) {
 
 // Applies index i at `level` of the path to the value in *p.
 bool at_ref(K* p, K i, K path, I level, K y, const Amender& m) {
-  DepthGuard guard;
+  DepthGuard guard(amendDepth, MAX_AMEND_DEPTH);
   if (guard.tooDeep()) return fail("stack");
   if (isNil(i)) return atAll(p, path, level, y, m);
   if (isPlainAtom(*p)) return fail("rank");
@@ -582,7 +576,7 @@ K trap(K f, K args) {
 }  // namespace
 
 I isBareColon(K c) {
-  return c && c->t == T_FUNC && c->n == 1 && !kVK(c, CONJ) && kVK(c, CODE) && kVK(c, CODE)->n >= 1 &&
+  return c && c->t == T_FUNC && c->n == KIND_DERIVED && !kVK(c, CONJ) && kVK(c, CODE) && kVK(c, CODE)->n >= 1 &&
          codeItems(kVK(c, CODE))[0] == offsetColon && !codeItems(kVK(c, CODE))[1];
 }
 

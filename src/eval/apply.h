@@ -43,6 +43,6 @@ K runningFunction();
 [[nodiscard]] K at_tetradic(K a, K b, K c, K d);
 [[nodiscard]] K dot_tetradic(K a, K b, K c, K d);
 [[nodiscard]] K dot_tetradic_2(K* g, K b, K c, K d);
-[[nodiscard]] K of(K a, K b);
+[[nodiscard]] K of(K a, K b);  // the part of a just assigned at index b: what an assignment yields
 
 }  // namespace w

@@ -4,16 +4,18 @@
 
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "parse/recur.h"
 #include "core/clone.h"
 #include "core/interrupt.h"
+#include "core/outofmemory.h"
+#include "core/stack.h"
 #include "eval/apply.h"
 #include "eval/index.h"
 #include "eval/primitives.h"
 #include "eval/tree.h"
-#include "io/textfile.h"
 #include "parse/compile.h"
 #include "sys/kdef.h"
 #include "verbs/shape.h"
@@ -87,9 +89,16 @@ K ex(K a) {
     for (I i = 3; i < count; i++)
       if (bk(items[i])) fam = 1;
   }
-  exDepth++;
-  K z = ex_(&a, 0);
-  exDepth--;
+  K z;
+  {
+    // The depth comes back on every exit, a throw included; the outermost ex is the boundary
+    // where running out of memory in a standard container becomes "wsfull".
+    struct Depth {
+      I outer = exDepth++;
+      ~Depth() { exDepth = outer; }
+    } depth;
+    z = depth.outer == 0 ? guardMemory([&] { return ex_(&a, 0); }) : ex_(&a, 0);
+  }
   cd(a);
   if (exDepth == 0) z = endOutermost(z);
   if (isSeparatorValue(z)) z = _n();
@@ -99,11 +108,14 @@ K ex(K a) {
 K X(cS s) {
   kerr("(nil)");
   fnci = 0;
-  S rewritten = recur(s);
-  cS text = rewritten ? rewritten : s;
-  K z = ex(wd(text, static_cast<int>(std::strlen(text))));
+  S rewritten = nullptr;
+  K unit = guardMemory([&] {
+    rewritten = recur(s);
+    cS text = rewritten ? rewritten : s;
+    return wd(text, static_cast<int>(std::strlen(text)));
+  });
   std::free(rewritten);
-  return z;
+  return ex(unit);
 }
 
 K KX(K x) {
@@ -175,6 +187,18 @@ static K applyBracket(K z, K y) {
 
 // The rest of a bracket application once its argument list y is made (y consumed).
 static K finishBracket(K x, K y, I mode) {
+  if (!isObject(y)) {
+    // The brackets held a bare primitive (f[:]): it is passed as a derived verb holding it.
+    K d = isSeparatorValue(y) ? _n() : Kv();
+    if (d && d->t == T_FUNC) {
+      K code = newK(-4, 2);
+      if (!OOM_CD(0, d, code, KEND)) return nullptr;
+      codeItems(code)[0] = reinterpret_cast<V>(y);
+      kVK(d, CODE) = code;
+    }
+    if (!d) return nullptr;
+    y = d;
+  }
   if (y->t == T_LIST && y->n == 0) { cd(y); y = _n(); }
   if (unwinding()) return y;
   return applyBracket(runUnit(x, mode), y);
@@ -340,6 +364,13 @@ static K formDerived(V* w, I count) {
     if (isRow(w[j])) { items[j] = w[j]; continue; }
     K value = ex_(w[j], 1);
     if (!value) { cd(d); return nullptr; }
+    if (!isRow(value) && value->t == T_DICT && (value->_c & NAMED_DICTIONARY)) {
+      // A directory is captured as a copy: the verb may be stored inside that very directory.
+      K copy = kclone(value);
+      cd(value);
+      if (!copy) { cd(d); return nullptr; }
+      value = copy;
+    }
     K e = newE(LS, value);
     if (!e || !kap(&kVK(d, LOCALS), &e)) { cd(e); cd(d); return nullptr; }
     cd(e);
@@ -394,9 +425,8 @@ static K ex1(V* w, K k, I* i, I n, I f) {
   return formDerived(w, end);
 }
 
-// Evaluates one item as an operand: a slot in list mode, a row stays its index.
-// The value of a slot item. A function literal met while another function runs is made to
-// see that function's variables.
+// The value of a slot item, evaluated in list mode. A function literal met while another
+// function runs is made to see that function's variables.
 static K literalValue(V e, K x);
 static K itemValue(V e) { return literalValue(e, ex_(e, 1)); }
 
@@ -614,6 +644,7 @@ static K assign(V* v, K k) {
 }
 
 K ex2(V* v, K k) {
+  if (stackLow()) return kerr("stack");
   V e0 = v[0];
   bool one = !v[1] || bk(v[1]);
   if (one) {
@@ -793,8 +824,10 @@ FastOp fastOp(V verb) {
   return OP_NONE;
 }
 
-int32_t compileStatement(Builder& b, V* w);
-int32_t compileRest(Builder& b, V* v);
+// n is the number of items from there to the end of the statement, counted once by the caller:
+// counting again at every level made long statements quadratic to compile.
+int32_t compileStatement(Builder& b, V* w, I n);
+int32_t compileRest(Builder& b, V* v, I n);
 
 // A slot as an operand: a bracket application of a value to plain arguments, or its value.
 int32_t compileOperand(Builder& b, V* at) {
@@ -822,7 +855,7 @@ int32_t compileOperand(Builder& b, V* at) {
         node.nargs = static_cast<int32_t>(starts.size());
         for (V* w : starts) b.arguments.push_back(Stmt{static_cast<int32_t>(w - ai), -1, w});
         for (int32_t j = 0; j < node.nargs; j++) {
-          int32_t root = compileStatement(b, starts[static_cast<size_t>(j)]);
+          int32_t root = compileStatement(b, starts[static_cast<size_t>(j)], itemsOfStatement(starts[static_cast<size_t>(j)]));
           b.arguments[static_cast<size_t>(node.args + j)].root = root;
         }
         return b.add(node);
@@ -841,12 +874,13 @@ int32_t compileOperand(Builder& b, V* at) {
 }
 
 // The rest of a statement from v, as the general right-to-left evaluation reads it.
-int32_t compileRest(Builder& b, V* v) {
-  I n = itemsOfStatement(v);
+int32_t compileRest(Builder& b, V* v, I n) {
+  // Too deep to compile here: the general path refuses it with "stack".
+  if (stackLow()) return b.general(N_EX2, v);
   V e0 = v[0];
   if (n == 0 || isRow(e0)) {
     if (n >= 2 && VA(e0) && !adverbRun(v, 1) && e0 != item(DT_OFFSET(reverse))) {
-      int32_t right = compileRest(b, v + 1);
+      int32_t right = compileRest(b, v + 1, n - 1);
       Node node{};
       node.kind = N_MONAD;
       node.at = v;
@@ -867,7 +901,7 @@ int32_t compileRest(Builder& b, V* v) {
     node.kind = modified ? N_MODIFY : N_ASSIGN;
     node.op = modified ? fastOp(e1) : OP_NONE;
     node.at = v;
-    node.right = compileStatement(b, v + (modified ? 3 : 2));
+    node.right = compileStatement(b, v + (modified ? 3 : 2), n - (modified ? 3 : 2));
     node.simple = modified && node.op && b.nodes[static_cast<size_t>(node.right)].kind == N_VAR;
     return b.add(node);
   }
@@ -876,7 +910,7 @@ int32_t compileRest(Builder& b, V* v) {
   bool dyadicVerb = isRow(e1) && sva(e1) == 2;
   if (dyadicVerb || adverbs > 0) {
     if (adverbs > 0 || !dyadicVerb || e1 == offsetDot || n < 3) return b.general(N_EX2, v);
-    int32_t right = compileRest(b, v + 2);
+    int32_t right = compileRest(b, v + 2, n - 2);
     int32_t left = compileOperand(b, v);
     b.nodes[static_cast<size_t>(left)].sepAfter = 0;
     Node node{};
@@ -889,7 +923,7 @@ int32_t compileRest(Builder& b, V* v) {
     node.right = right;
     return b.add(node);
   }
-  int32_t right = compileRest(b, v + 1);
+  int32_t right = compileRest(b, v + 1, n - 1);
   int32_t left = compileOperand(b, v);
   b.nodes[static_cast<size_t>(left)].sepAfter = 0;
   Node node{};
@@ -902,8 +936,7 @@ int32_t compileRest(Builder& b, V* v) {
 
 // A whole statement as the statement step reads it: only the shapes it hands on to the
 // right-to-left evaluation are compiled.
-int32_t compileStatement(Builder& b, V* w) {
-  I n = itemsOfStatement(w);
+int32_t compileStatement(Builder& b, V* w, I n) {
   if (n == 0) return b.general(N_EX1, w);
   if (isRow(w[0]) && row(w[0]) >= DT_ADVERB_OFFSET && row(w[0]) < DT_VERB_OFFSET && w[1] &&
       w[1] != item(offsetScan))
@@ -915,7 +948,7 @@ int32_t compileStatement(Builder& b, V* w) {
   }
   V last = w[count - 1];
   if (VA(last) && !(count > 1 && last == offsetColon)) return b.general(N_EX1, w);
-  return compileRest(b, w);
+  return compileRest(b, w, n);
 }
 
 PlanHeader* makePlan(K x);
@@ -928,13 +961,20 @@ inline PlanHeader* planOf(K x) {
   return makePlan(x);
 }
 
+// The key of the unit's constant whose value slot is slot (the empty symbol for a literal), or
+// null when slot is no constant of the unit: a variable, or the attributes of a name ending in
+// a dot, whose neighbour is a value rather than a key.
+S constantKey(K unit, K* slot) {
+  K locals = unit && unit->t == T_FUNC ? kVK(unit, LOCALS) : nullptr;
+  if (!locals || (locals->t != T_LIST && locals->t != T_DICT)) return nullptr;
+  for (I i = 0; i < locals->n; i++)
+    if (EVP(DI(locals, i)) == slot) return ES(DI(locals, i));
+  return nullptr;
+}
+
 // The slot of a unit's constant _f, the function whose body it is: nothing can assign it, and
 // it lives as long as the code that names it, so a call through it needs no reference of its own.
-bool isSelfReference(K* slot) {
-  if (!slot || slot == &KTREE || slot == &NIL) return false;
-  S name = Sk(slot[-1]);
-  return name && name[0] == '_' && name[1] == 'f' && !name[2];
-}
+bool isSelfReference(S key) { return key && key[0] == '_' && key[1] == 'f' && !key[2]; }
 
 PlanHeader* makePlan(K x) {
   K code = kVK(x, CODE);
@@ -950,18 +990,30 @@ PlanHeader* makePlan(K x) {
     start = i + 1;
   }
   for (size_t s = 0; s < b.statements.size(); s++) {
-    b.statements[s].root = compileStatement(b, b.statements[s].at);
+    b.statements[s].root = compileStatement(b, b.statements[s].at, itemsOfStatement(b.statements[s].at));
     b.nodes[static_cast<size_t>(b.statements[s].root)].statementRoot = 1;
   }
+  // The unit's own constants by slot, so that each variable node is told from them at once.
+  std::unordered_map<K*, S> constants;
+  if (K locals = kVK(x, LOCALS); locals && (locals->t == T_LIST || locals->t == T_DICT))
+    for (I i = 0; i < locals->n; i++) constants.emplace(EVP(DI(locals, i)), ES(DI(locals, i)));
   for (Node& n : b.nodes) {
     n.slot = isSlot(n.at[0]) ? static_cast<K*>(n.at[0]) : nullptr;
     if (n.kind == N_BRACKET) {
       // The applied value's slot, when it is a variable: a literal there may need a closure.
       K* f = static_cast<K*>(codeItems(kVK(n.unit, CODE))[0]);
-      n.slot2 = f == &KTREE || f == &NIL || Sk(f[-1]) != LS ? f : nullptr;
-      n.selfReference = isSelfReference(f);
+      S key = constantKey(n.unit, f);
+      if (!key) {
+        auto found = constants.find(f);
+        if (found != constants.end()) key = found->second;
+      }
+      n.slot2 = key != LS ? f : nullptr;
+      n.selfReference = isSelfReference(key);
     }
-    if (n.kind == N_VAR) n.selfReference = isSelfReference(n.slot);
+    if (n.kind == N_VAR) {
+      auto found = constants.find(n.slot);
+      n.selfReference = found != constants.end() && isSelfReference(found->second);
+    }
     if (n.kind == N_DYAD && n.simple) {
       n.slot = static_cast<K*>(*b.nodes[static_cast<size_t>(n.left)].at);
       n.slot2 = static_cast<K*>(*b.nodes[static_cast<size_t>(n.right)].at);
@@ -1111,6 +1163,7 @@ struct Runner {
         return z;
       }
       case N_DYAD: {
+        if (stackLow()) return boxed(kerr("stack"));
         if (n.simple) {
           // Both sides plain slots: two integers need no evaluation at all.
           I a, b;
@@ -1140,6 +1193,7 @@ struct Runner {
         return boxed(z);
       }
       case N_MONAD: {
+        if (stackLow()) return boxed(kerr("stack"));
         Val r = node(n.right);
         if (!r.k) return r;
         K right = box(r);

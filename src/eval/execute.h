@@ -12,29 +12,41 @@ extern I fCheck; // depth of error suspension: while set, statement loops go on 
 extern I fTrap;  // inside a trapped call: an error is a value, never shown
 extern __thread I fLine;  // set by the console for the unit of a line: that unit decides fam
 
-extern __thread I frg, stk, stk1, prj, prj2, encp, fsf, fom;
-extern __thread K prnt, grnt, encf, cls;
+// Per-thread state of the running evaluation. Some context fields are cleared, saved and tested
+// but set by nothing at present; they are marked so.
+extern __thread I frg;   // nesting of statement sequences: the enclosing context clears at 0
+extern __thread I stk;   // nesting of function calls, against the "stack" limit
+extern __thread I stk1;  // nesting of lambda bodies running, against the "stack" limit
+extern __thread I prj;   // the bracket application being made has an empty argument: project
+extern __thread I prj2;  // a one-argument bracket call of a derived verb was widened to two
+extern __thread I encp;  // implicit-argument capture after a call (set by nothing at present)
+extern __thread I fsf;   // nested-lambda frame sharing (set by nothing at present)
+extern __thread I fom;   // a derived verb of a function got no first argument (read by nothing)
+extern __thread K prnt;  // the enclosing-function candidate (set by nothing at present)
+extern __thread K grnt;  // a lambda held across an each (set by nothing at present)
+extern __thread K encf;  // called instead of a bracket call's function (set by nothing at present)
+extern __thread K cls;   // stands in for a nil argument when set (set by nothing at present)
 
-[[nodiscard]] K ex(K a);      // consumes a
+[[nodiscard]] K ex(K a);      // run a compiled unit at the top of a line or call; consumes a
 [[nodiscard]] K exBody(K unit);  // as ex for a function's compiled body, which the function keeps
 [[nodiscard]] K X(cS s);      // compile and run a text
 [[nodiscard]] K KX(K x);      // the same for a character vector
-I cirRef(K x, K y);
+I cirRef(K x, K y);           // 1 when the object x occurs inside y
 
 }  // namespace w
 
 namespace w {
 
 // The primitives applied during the current line, for pointing at the one that failed.
-extern cS fnc;
-extern I fnci;
-extern V fncp[128];
+extern cS fnc;       // the text of the primitive being applied
+extern I fnci;       // entries of fncp in use
+extern V fncp[128];  // the primitive rows applied since the line began, up to 127
 
 }  // namespace w
 
 namespace w {
 
-[[nodiscard]] K ex_(V a, I r);
+[[nodiscard]] K ex_(V a, I r);  // evaluate the slot a in mode r
 
 // Integer atoms for the executor's intermediate values: one that dies on this thread is kept
 // for the next one made, so a loop or a call does not go to the memory manager for each.
@@ -59,7 +71,7 @@ inline void releaseValue(K x) {
 }
 
 // Called when a lambda's body fails, before its frame is cleared; the console sets it.
-extern void (*functionErrorHook)(K* frame, K func);   // evaluate the slot a in mode r
+extern void (*functionErrorHook)(K* frame, K func);
 [[nodiscard]] K ex2(V* v, K k);  // one statement right to left, k the pending arguments or null
 
 }  // namespace w

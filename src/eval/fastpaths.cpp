@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "verbs/arith.h"
 #include "verbs/verbs.h"
 
 namespace w {
@@ -21,10 +22,7 @@ bool seedFits(K x, I elementType) { return !x || x->t == elementType; }
 K plus_over(K x, K y) {
   if (y->t == T_LIST && y->n == 0) return x ? nullptr : Ki(0);
   if (y->t == -1 && seedFits(x, T_INT)) {
-    I s = x ? Ik(x) : 0;
-    const I* v = kI(y);
-    for (I i = 0, n = y->n; i < n; i++) s = wrapAdd(s, v[i]);
-    return Ki(s);
+    return Ki(sumIntegers(kI(y), y->n, x ? Ik(x) : 0));
   }
   if (y->t == -2 && seedFits(x, T_FLOAT)) {
     // Left to right, as the fold adds them.
@@ -73,20 +71,14 @@ K times_over(K x, K y) {
 
 K max_or_over(K x, K y) {
   if (y->t == -1 && y->n > 0 && seedFits(x, T_INT)) {
-    const I* v = kI(y);
-    I m = x ? Ik(x) : v[0];
-    for (I i = x ? 0 : 1; i < y->n; i++) m = v[i] > m ? v[i] : m;
-    return Ki(m);
+    return Ki(maxIntegers(kI(y), y->n, x ? Ik(x) : kI(y)[0]));
   }
   return nullptr;
 }
 
 K min_and_over(K x, K y) {
   if (y->t == -1 && y->n > 0 && seedFits(x, T_INT)) {
-    const I* v = kI(y);
-    I m = x ? Ik(x) : v[0];
-    for (I i = x ? 0 : 1; i < y->n; i++) m = v[i] < m ? v[i] : m;
-    return Ki(m);
+    return Ki(minIntegers(kI(y), y->n, x ? Ik(x) : kI(y)[0]));
   }
   return nullptr;
 }

@@ -15,17 +15,9 @@ namespace w {
 
 namespace {
 
-// The walkers recurse along the nesting of the index. An index is normally as deep as the
-// program text that wrote it, but one can be built deeper at run time, so the depth is counted
-// and refused with "stack" long before the C stack runs out.
+// The nesting of the selection walkers (see DepthGuard).
 constexpr I MAX_INDEX_DEPTH = 2000;
 thread_local I indexDepth = 0;
-
-struct DepthGuard {
-  DepthGuard() { indexDepth++; }
-  ~DepthGuard() { indexDepth--; }
-  bool tooDeep() const { return indexDepth > MAX_INDEX_DEPTH; }
-};
 
 bool isNil(K x) { return !x || x->t == T_NIL; }
 bool isInteger(K x) { return x->t == T_INT || x->t == -T_INT; }
@@ -106,7 +98,7 @@ K pathItem(K path, I level, K* owned) {
 // A nil, vector or list index at a level of the path: each of its items selects there and the
 // rest of the path applies to every selected item.
 K fanOut(K x, K i, K path, I level) {
-  DepthGuard guard;
+  DepthGuard guard(indexDepth, MAX_INDEX_DEPTH);
   if (guard.tooDeep()) return kerr("stack");
   bool last = level + 1 >= path->n;
   if (isNil(i)) {
@@ -221,7 +213,7 @@ I atomI(K a) { return a->t > 0 ? 1 : 0; }
 K atom(K a) { return Ki(atomI(a)); }
 
 K at_verb(K a, K b) {
-  DepthGuard guard;
+  DepthGuard guard(indexDepth, MAX_INDEX_DEPTH);
   if (guard.tooDeep()) return kerr("stack");
   if (b->t == T_LIST) {
     I n = b->n;

@@ -32,4 +32,18 @@ I appendInPlace(K* p, K y);
 // "domain" for a name that cannot be one.
 K* variableSlot(K s, I create);
 
+// One level of a walk that recurses along the nesting of an index. An index is normally as
+// deep as the program text that wrote it, but one can be built deeper at run time, so each
+// walk counts its depth in its own per-thread counter and refuses with "stack" past its limit,
+// long before the C stack runs out.
+struct DepthGuard {
+  I& depth;
+  I limit;
+  DepthGuard(I& counter, I most) : depth(counter), limit(most) { depth++; }
+  ~DepthGuard() { depth--; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+  bool tooDeep() const { return depth > limit; }
+};
+
 }  // namespace w

@@ -161,9 +161,9 @@ const TR DT[] = {
 const int DT_ROWS = sizeof DT / sizeof DT[0];
 static_assert(sizeof DT / sizeof DT[0] == 134, "the primitive table has 134 rows");
 
-L DT_SIZE, DT_END_OFFSET, DT_ADVERB_OFFSET, DT_VERB_OFFSET, DT_SPECIAL_VERB_OFFSET;
+L DT_END_OFFSET, DT_ADVERB_OFFSET, DT_VERB_OFFSET, DT_SPECIAL_VERB_OFFSET;
 L offsetOver, offsetScan, offsetEach, offsetEachright, offsetEachleft, offsetEachpair;
-V offsetWhat, offsetAt, offsetDot, offsetColon, offsetJoin, offsetSSR, offset3m;
+V offsetWhat, offsetAt, offsetDot, offsetColon, offsetJoin, offsetSSR, offset3m, offsetTrace;
 
 L DT_OFFSET(FnAny f) {
   for (int i = 0; i < DT_ROWS; i++)
@@ -190,6 +190,7 @@ void primitivesInit() {
   offsetJoin = item(DT_OFFSET(join));
   offsetSSR = item(DT_OFFSET(_ssr));
   offset3m = item(DT_OFFSET(_3m));
+  offsetTrace = item(DT_OFFSET(tr_st));
 }
 
 

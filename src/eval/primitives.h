@@ -2,6 +2,7 @@
 // item of compiled code below DT_SIZE is a row index. The classification helpers live here.
 #pragma once
 
+#include "core/items.h"
 #include "core/k.h"
 
 namespace w {
@@ -14,60 +15,61 @@ using Fn3 = K (*)(K, K, K);
 using Fn4 = K (*)(K, K, K, K);
 
 // Specialised forms of a dyadic verb under an adverb; null when there is none.
-struct AF {
+struct AF {  // alternative functions
   Fn2 verb_over;
   Fn2 verb_scan;
   Fn2 verb_eachpair;
 };
 
-struct TR {
+struct TR {  // table row
   I adverbClass;  // 0 not an adverb, 1 for / \ ', 2 for /: \: ':, -1 sentinel
   I arity;        // 1, 2 or 3 for verbs; 0 adverbs (but row 10), empty rows, separator
   FnAny func;     // called through fn1/fn2/fn3 by arity
-  cS text;
+  cS text;        // the written form: printed, parsed for numbered and reserved verbs, named in errors
   AF alt_funcs;
 };
 
-extern const TR DT[];
+extern const TR DT[];  // the dispatch table
 extern const int DT_ROWS;
 
+// A row's function as a monadic, dyadic or triadic one.
 inline Fn1 fn1(const TR& r) { return reinterpret_cast<Fn1>(r.func); }
 inline Fn2 fn2(const TR& r) { return reinterpret_cast<Fn2>(r.func); }
 inline Fn3 fn3(const TR& r) { return reinterpret_cast<Fn3>(r.func); }
 
-extern L DT_SIZE, DT_END_OFFSET, DT_ADVERB_OFFSET, DT_VERB_OFFSET, DT_SPECIAL_VERB_OFFSET;
+// Rows found by function at start-up: the separator, the first adverb, verb and numbered verb,
+// each adverb, and the verbs that the compiler and executor treat apart.
+extern L DT_END_OFFSET, DT_ADVERB_OFFSET, DT_VERB_OFFSET, DT_SPECIAL_VERB_OFFSET;
 extern L offsetOver, offsetScan, offsetEach, offsetEachright, offsetEachleft, offsetEachpair;
 extern V offsetWhat, offsetAt, offsetDot, offsetColon, offsetJoin, offsetSSR, offset3m;
+extern V offsetTrace;  // the trace/stop verb, which a lone backslash compiles to
 
 extern const C vc[21];  // the verb characters in row order
 extern const C ac[4];   // the adverb characters
 
 // Fills the index globals; run once at start-up before anything is compiled.
 void primitivesInit();
-L DT_OFFSET(FnAny f);
+L DT_OFFSET(FnAny f);  // the first row whose function is f
 template <class Fn> L DT_OFFSET(Fn f) { return DT_OFFSET(reinterpret_cast<FnAny>(f)); }
 
-// An item is a row when, compared unsigned, it is below DT_SIZE; otherwise it is a slot.
-inline bool isRow(V p) { return reinterpret_cast<uintptr_t>(p) < static_cast<uintptr_t>(DT_SIZE); }
-inline L row(V p) { return static_cast<L>(reinterpret_cast<uintptr_t>(p)); }
-inline V item(L r) { return reinterpret_cast<V>(static_cast<uintptr_t>(r)); }
-
 // The classifications the executor asks for every item: a bounds test and one table read.
+// sva: the arity of a row item (0 for slots); adverbClass: its adverb class; VA: it is a verb
+// or an adverb; bk: it is the statement separator.
 inline I sva(V p) { return isRow(p) ? DT[row(p)].arity : 0; }
 inline I adverbClass(V p) { return isRow(p) ? DT[row(p)].adverbClass : 0; }
 inline I VA(V p) { return isRow(p) && (DT[row(p)].arity || DT[row(p)].adverbClass) ? 1 : 0; }
 inline I bk(V p) { return p == item(DT_END_OFFSET) ? 1 : 0; }
-C verbsChar(V p);
-C adverbsChar(V p);
+C verbsChar(V p);    // the character of a verb row, else 0
+C adverbsChar(V p);  // the character of an adverb row, else 0
 I isCharVerb(C c);
-L charsVerb(C c);
-L charsAdverb(C c);
-I kdefClass(I n);
-I valence(V p);
+L charsVerb(C c);    // position of c in vc, 20 when absent
+L charsAdverb(C c);  // position of c in ac, 3 when absent
+I kdefClass(I n);    // row n is a reserved verb defined by language text
+I valence(V p);      // how many arguments the item expects
 
-I maX(I a, I b);
-I miN(I a, I b);
-F FF(F f);
+I maX(I a, I b);     // the larger
+I miN(I a, I b);     // the smaller
+F FF(F f);           // the fractional part, with the sign of f
 
 // The adverb stubs, the separator and the sentinel: distinct functions, told apart by identity.
 K over();

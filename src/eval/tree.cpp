@@ -12,6 +12,8 @@
 
 namespace w {
 
+K KTREE = nullptr;
+
 K DE(K d, S b) {
   if (!d || d->t != T_DICT) return nullptr;
   I i = dictFind(d, b);
@@ -143,11 +145,11 @@ K glue(K a, K b) {
 
 K itemAtIndex(K a, I i) {
   switch (a->t) {
-    case -1: return Ki(kI(a)[i]);
-    case -2: return Kf(kF(a)[i]);
-    case -3: return Kc(kC(a)[i]);
-    case -4: return Ks(kS(a)[i]);
-    case 0: return ci(kK(a)[i]);
+    case -T_INT: return Ki(kI(a)[i]);
+    case -T_FLOAT: return Kf(kF(a)[i]);
+    case -T_CHAR: return Kc(kC(a)[i]);
+    case -T_SYM: return Ks(kS(a)[i]);
+    case T_LIST: return ci(kK(a)[i]);
     default: return ci(a);
   }
 }

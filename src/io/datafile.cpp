@@ -28,7 +28,7 @@ namespace {
 
 K systemError() { return kerr(std::strerror(errno)); }
 
-bool isName(K x) { return x->t == T_SYM || x->t == 3 || x->t == -3; }
+bool isName(K x) { return x->t == T_SYM || x->t == T_CHAR || x->t == -T_CHAR; }
 
 // The ".l" form of a name, on the heap.
 S dataName(cS name) {
@@ -92,7 +92,7 @@ constexpr I POPULATE_LIMIT = I(1) << 30;
 K readIntoObject(int fd, I t, I n, I offset, bool* failed) {
   K z = newKraw(t, n);
   if (!z) { *failed = true; return nullptr; }
-  I bytes = t == -3 ? n : 8 * n;
+  I bytes = t == -T_CHAR ? n : 8 * n;
   errno = 0;
   if (readAt(fd, kC(z), bytes, offset + 32) != 0) {
     // No error number: the file ended early, cut short by another process.
@@ -152,7 +152,7 @@ K placeVector(V context, const C* encoding, I offset, bool* failed) {
   mrc(x, 1);
   // Strings end in a NUL whatever the file holds there, and that page is made private now: an
   // append to the file writes over the old NUL.
-  if (t == -3) kC(x)[n] = 0;
+  if (t == -T_CHAR) kC(x)[n] = 0;
   mMap += static_cast<F>(length);
   mUsed += static_cast<F>(length);
   if (mUsed > mMax) mMax = mUsed;
@@ -204,11 +204,11 @@ template <class T> T load(const C* p) {
 K binaryRecords(K a, K b) {
   if (a->n != 2) return kerr("domain");
   K letters = kK(a)[0], widths = kK(a)[1];
-  if ((letters->t != 3 && letters->t != -3) || (widths->t != 1 && widths->t != -1)) return kerr("type");
+  if ((letters->t != T_CHAR && letters->t != -T_CHAR) || (widths->t != T_INT && widths->t != -T_INT)) return kerr("type");
   const C* l = kC(letters);
-  I count = letters->t == 3 ? 1 : letters->n;
+  I count = letters->t == T_CHAR ? 1 : letters->n;
   const I* wv = kI(widths);
-  I wn = widths->t == 1 ? 1 : widths->n;
+  I wn = widths->t == T_INT ? 1 : widths->n;
   if (count != wn || count < 1) return kerr("length");
   std::vector<Field> fields(static_cast<size_t>(count));
   I recordSize = 0, columns = 0;
@@ -373,9 +373,9 @@ K _5d_(K x, K y, I dosync) {
   I t = header[2], stored = header[3];
   bool consistent = header[0] == FILE_TAG && stored >= 0 && !isAtomType(t) && t >= -4 && t <= T_DICT;
   // The stored count is checked against the size before any arithmetic on it can overflow.
-  if (consistent && (t == -1 || t == -2)) consistent = stored <= (size - 32) / 8 && size == 32 + 8 * stored;
-  if (consistent && t == -3) consistent = stored <= size - 33 && size == 33 + stored;
-  if (consistent && (t == 0 || t == T_DICT || t == -4)) consistent = stored <= (size - 32);
+  if (consistent && (t == -T_INT || t == -T_FLOAT)) consistent = stored <= (size - 32) / 8 && size == 32 + 8 * stored;
+  if (consistent && t == -T_CHAR) consistent = stored <= size - 33 && size == 33 + stored;
+  if (consistent && (t == T_LIST || t == T_DICT || t == -T_SYM)) consistent = stored <= (size - 32);
   if (!consistent) { ::close(fd); return kerr("nonce"); }
   if (isAtomType(y->t) || y->t != t) { ::close(fd); return kerr("type"); }
   if (stored > II - y->n) { ::close(fd); return kerr("limit"); }
@@ -385,10 +385,10 @@ K _5d_(K x, K y, I dosync) {
   C* buffer = nullptr;
   const C* bytes;
   I n, at = size;
-  if (t == -1 || t == -2) {
+  if (t == -T_INT || t == -T_FLOAT) {
     bytes = kC(y);
     n = 8 * y->n;
-  } else if (t == -3) {
+  } else if (t == -T_CHAR) {
     bytes = kC(y);
     n = y->n + 1;
     at = size - 1;
@@ -396,7 +396,7 @@ K _5d_(K x, K y, I dosync) {
     n = rep(y, FILE_FORM) - 32;
     buffer = static_cast<C*>(std::malloc(static_cast<size_t>(n > 0 ? n : 1)));
     if (!buffer) { ::close(fd); return kerr("wsfull"); }
-    if (t == -4) {
+    if (t == -T_SYM) {
       C* q = buffer;
       for (I i = 0; i < y->n; i++) {
         size_t length = std::strlen(kS(y)[i]) + 1;
@@ -419,7 +419,7 @@ K _5d_(K x, K y, I dosync) {
   if (!ok) {
     int e = errno;
     // Back to the old length, and a string's NUL where it was.
-    if (::ftruncate(fd, size) == 0 && t == -3) writeAt(fd, "", 1, size - 1);
+    if (::ftruncate(fd, size) == 0 && t == -T_CHAR) writeAt(fd, "", 1, size - 1);
     writeAt(fd, reinterpret_cast<C*>(&stored), 8, 24);
     errno = e;
     systemError();
@@ -433,7 +433,7 @@ K _5d_(K x, K y, I dosync) {
 K readVector(K x, I t) {
   cS name = CSK(x);
   if (!name) return kerr("type");
-  I width = t == -3 ? 1 : 8;
+  I width = t == -T_CHAR ? 1 : 8;
   struct stat st;
   // A pipe is opened once only, by the reader below that goes to its end.
   if (::stat(name, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
@@ -489,7 +489,7 @@ K _2d(K a, K b) {
   if (!library || b->t != T_LIST || b->n != 2) return kerr("type");
   K symbol = kK(b)[0], valence = kK(b)[1];
   cS name = CSK(symbol);
-  if (!name || symbol->t == 3 || valence->t != T_INT) return kerr("type");
+  if (!name || symbol->t == T_CHAR || valence->t != T_INT) return kerr("type");
   if (Ik(valence) < 0 || Ik(valence) > 7) return kerr("valence");
   dlerror();
   V handle = ::dlopen(library, RTLD_NOW | RTLD_LOCAL);

@@ -22,9 +22,8 @@
 #include <mutex>
 #include <string>
 
-#include "console/repl.h"
-#include "console/startup.h"
 #include "core/interrupt.h"
+#include "core/process.h"
 #include "core/symbols.h"
 #include "eval/apply.h"
 #include "eval/execute.h"
@@ -272,7 +271,7 @@ I close_tape(I sockfd) {
   if (close(static_cast<int>(sockfd)) != 0) (void)show(kerr("file"));
   K c = handler(".w.c");
   if (!c) return 0;
-  if (c->t != 3 && c->t != -3) {
+  if (c->t != T_CHAR && c->t != -T_CHAR) {
     std::fputs("type error", stdout);
     return 1;
   }
@@ -293,7 +292,7 @@ I close_tape(I sockfd) {
 // A message without a handler: text runs, a list is the argument list of ".", anything else
 // is itself.
 static K evaluate(K x) {
-  if (x->t == -3) return KX(x);
+  if (x->t == -T_CHAR) return KX(x);
   if (x->t == T_SYM || x->t == T_CHAR) return X(CSK(x));
   if (x->t == T_LIST && x->n > 0) return vf_ex(offsetDot, x);
   return ci(x);
@@ -304,8 +303,8 @@ static K takeResponse(K x) {
   if (x->t != T_LIST || x->n != 2 || kK(x)[0]->t != T_INT) { kerr("nonce"); return nullptr; }
   K value = kK(x)[1];
   if (Ik(kK(x)[0]) == 0) return ci(value);
-  if (value->t != 3 && value->t != -3) { kerr("nonce"); return nullptr; }
-  std::string text = value->t == 3 ? std::string(1, Ck(value)) : std::string(kC(value), static_cast<size_t>(value->n));
+  if (value->t != T_CHAR && value->t != -T_CHAR) { kerr("nonce"); return nullptr; }
+  std::string text = value->t == T_CHAR ? std::string(1, Ck(value)) : std::string(kC(value), static_cast<size_t>(value->n));
   // The console leaves "value" to the compiler that found the name missing, which was the
   // peer's: say it here, or the failure would pass without a word.
   if (text == "value") std::printf("%s %s\n", "value", "error");
@@ -590,9 +589,9 @@ K _3m(K a) {
 // ---- Messages from the language ----
 
 static bool isAssignVerbValue(K f) {
-  if (f->t != T_FUNC || f->n != 1) return false;
+  if (f->t != T_FUNC || f->n != KIND_DERIVED) return false;
   K code = kVK(f, CODE);
-  return code && code->t == -4 && code->n >= 1 && codeItems(code)[0] == offsetColon;
+  return code && code->t == -T_SYM && code->n >= 1 && codeItems(code)[0] == offsetColon;
 }
 
 // (name; (); f) or (name; (); :; f): the text "name:{body}" or "name:verb" that defines f.
@@ -603,13 +602,13 @@ static K definitionText(K y) {
   if (y->n == 4 && !isAssignVerbValue(kK(y)[2])) return nullptr;
   if (f->t != T_FUNC) return nullptr;
   std::string text = Sk(name);
-  if (f->n == 3) {
+  if (f->n == KIND_LAMBDA) {
     K body = kVK(f, CODE);
-    if (!body || body->t != -3) return nullptr;
+    if (!body || body->t != -T_CHAR) return nullptr;
     text += ":{";
     text.append(kC(body), static_cast<size_t>(body->n));
     text += "}";
-  } else if (f->n == 1) {
+  } else if (f->n == KIND_DERIVED) {
     K printed = repr(f);
     if (!printed) return nullptr;
     text += ":";
@@ -625,7 +624,7 @@ static K definitionText(K y) {
 K sendAsync(K h, K y) {
   if (!isHandle(h)) return kerr("domain");
   K message;
-  if (y->t == -3) {
+  if (y->t == -T_CHAR) {
     message = ci(y);
   } else {
     message = definitionText(y);
@@ -737,7 +736,7 @@ K _4d_(K a, K b) {
   cS host;
   double quiet = ONE_SHOT_QUIET;
   I limit = MESSAGE_MAX;
-  if (a->t == -4 && a->n == 2) {
+  if (a->t == -T_SYM && a->n == 2) {
     host = kS(a)[0];
     std::snprintf(port, sizeof port, "%s", kS(a)[1]);
     if (std::strlen(kS(a)[1]) >= sizeof port) return kerr("write");
@@ -761,7 +760,7 @@ K _4d_(K a, K b) {
   } else {
     return kerr("type");
   }
-  if (b->t != -3) return kerr("type");
+  if (b->t != -T_CHAR) return kerr("type");
   ninit();
 
   addrinfo* list = resolve(host, port, Report::OutcomeOnly);

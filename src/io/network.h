@@ -9,12 +9,12 @@
 namespace w {
 
 // The message header: a is 1 when the sender is little-endian, d the kind, n the body size.
-struct M1 {
-  UC a;
-  UC b;
-  UC c[5];
-  UC d;
-  I n;
+struct M1 {  // message header
+  UC a;     // 1 when the sender is little-endian
+  UC b;     // not read
+  UC c[5];  // not read
+  UC d;     // the message kind
+  I n;      // bytes in the body
 };
 static_assert(sizeof(M1) == 16, "the message header is 16 bytes on the wire");
 
@@ -99,5 +99,8 @@ I close_tape(I sockfd);
 void awaitInput(int fd);
 // Serves the connections that have data ready without blocking, for a line editor's idle hook.
 void serviceConnections();
+// Run after a wait has served messages, so that what they left (error text, flags, location
+// texts) is not taken for the next console line's. The console installs its line reset.
+extern void (*afterServing)();
 
 }  // namespace w

@@ -168,7 +168,7 @@ void putVector(Out& o, K a) {
   I n = a->n;
   I shown = o.console && n > CONSOLE_ITEMS ? CONSOLE_ITEMS : n;
   switch (-a->t) {
-    case 1: {
+    case T_INT: {
       if (!n) { put(o, "!0", 2); return; }
       const I* v = kI(a);
       for (I i = 0; i < shown; i++) {
@@ -177,7 +177,7 @@ void putVector(Out& o, K a) {
       }
       break;
     }
-    case 2: {
+    case T_FLOAT: {
       if (!n) { put(o, "0#0.0", 5); return; }
       const F* v = kF(a);
       bool point = false;
@@ -188,8 +188,8 @@ void putVector(Out& o, K a) {
       if (point && shown == n) put(o, ".0", 2);
       break;
     }
-    case 3: putChars(o, kC(a), n); return;
-    case 4: {
+    case T_CHAR: putChars(o, kC(a), n); return;
+    case T_SYM: {
       if (!n) { put(o, "0#`", 3); return; }
       S* v = kS(a);
       for (I i = 0; i < shown; i++) {
@@ -206,10 +206,10 @@ void putVector(Out& o, K a) {
 
 void putAtom(Out& o, K a) {
   switch (a->t) {
-    case 1: putInt(o, Ik(a)); break;
-    case 2: if (putFloat(o, Fk(a))) put(o, ".0", 2); break;
-    case 3: putChars(o, kC(a), 1); break;
-    case 4: if (isNameItem(Sk(a))) putName(o, Sk(a)); break;
+    case T_INT: putInt(o, Ik(a)); break;
+    case T_FLOAT: if (putFloat(o, Fk(a))) put(o, ".0", 2); break;
+    case T_CHAR: putChars(o, kC(a), 1); break;
+    case T_SYM: if (isNameItem(Sk(a))) putName(o, Sk(a)); break;
     default: break;
   }
 }
@@ -278,7 +278,7 @@ bool multiline(K a) {
   K* items = kK(a);
   for (I i = 0, n = a->n; i < n; i++) {
     K y = items[i];
-    if (y && ((y->t <= 0 && (y->n != 0 || y->t == -3)) || y->t == T_DICT)) return true;
+    if (y && ((y->t <= 0 && (y->n != 0 || y->t == -T_CHAR)) || y->t == T_DICT)) return true;
   }
   return false;
 }
@@ -289,20 +289,20 @@ void startFunction(Walk& w, K a, I d, I vdep, I b) {
   C close = b ? ']' : ')';
   if (open) putChar(o, b ? '[' : '(');
   I kind = a->n;
-  if (kind == 2) {
+  if (kind == KIND_NATIVE) {
     if (open) putChar(o, close);
     return;
   }
-  if (kind == 3) {
+  if (kind == KIND_LAMBDA) {
     K text = kVK(a, CODE);
     putChar(o, '{');
-    if (text && text->t == -3) put(o, kC(text), text->n);
-    else if (text && text->t == 3) putChar(o, Ck(text));
+    if (text && text->t == -T_CHAR) put(o, kC(text), text->n);
+    else if (text && text->t == T_CHAR) putChar(o, Ck(text));
     putChar(o, '}');
   }
   Frame* f = push(w);
   if (!f) return;
-  *f = Frame{a, d, 0, vdep, static_cast<uint8_t>(kind == 1 ? FUNCTION_CODE : FUNCTION_CONJ), 0,
+  *f = Frame{a, d, 0, vdep, static_cast<uint8_t>(kind == KIND_DERIVED ? FUNCTION_CODE : FUNCTION_CONJ), 0,
              static_cast<uint8_t>(open), close};
 }
 
@@ -360,7 +360,7 @@ void step(Walk& w) {
     }
     case FUNCTION_CODE: {
       K code = kVK(a, CODE);
-      if (code && code->t == -4) {
+      if (code && code->t == -T_SYM) {
         V* items = kV(code);
         while (f.i < code->n) {
           V p = items[f.i++];

@@ -3,11 +3,13 @@
 // sized from a counting pass and filled in place; numbers convert without allocating.
 #include "io/records.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <sys/stat.h>
 
+#include "core/errdetail.h"
 #include "core/symbols.h"
 #include "io/textfile.h"
 #include "verbs/format.h"
@@ -110,30 +112,6 @@ static bool store(K column, I r, C c, const C* s, I n, bool* bad) {
   }
 }
 
-// The next token of [*q, e) split at runs of d, as strtok splits: no empty tokens.
-static bool nextToken(const C** q, const C* e, C d, const C** token, I* length) {
-  const C* p = *q;
-  while (p < e && *p == d) p++;
-  if (p == e) { *q = e; return false; }
-  const C* end = static_cast<const C*>(std::memchr(p, d, static_cast<size_t>(e - p)));
-  if (!end) end = e;
-  *token = p;
-  *length = end - p;
-  *q = end;
-  return true;
-}
-
-static bool parseLine(const Layout& l, K columns, I r, const C* p, const C* e, C d, bool* bad) {
-  const C* token;
-  I length;
-  for (I k = 0, c = 0; k < l.count && nextToken(&p, e, d, &token, &length); k++) {
-    C letter = l.letters[k];
-    if (letter == ' ') continue;
-    if (!store(kK(columns)[c++], r, letter, token, length, bad)) return false;
-  }
-  return true;
-}
-
 // The result once the bytes are released: null when parsing or unmapping failed.
 static K finish(K result, FileBytes* f, bool bad) {
   if (fileRelease(f) != 0 || bad) {
@@ -150,58 +128,200 @@ static bool sized(cS name) {
   return false;
 }
 
-static I mapWhole(cS name, FileBytes* f) {
-  I r = fileRead(name, 0, II, f);
-  if (r == FILE_MAP_FAILED) std::printf("mmap failed\n");
-  return r;
+// Delimiter-separated records. Every delimiter ends a field, so an empty field keeps its
+// column; a field that starts with a double quote runs to its closing quote and may hold
+// delimiters, line ends and doubled quotes. Files without any quote take a line-at-a-time path.
+struct Delimited {
+  const Layout& layout;
+  C d;
+  cS name;            // as the user gave it, for error details
+  const C* begin;     // the data, after a byte order mark
+  const C* e;
+  bool quoted;        // the data holds a double quote somewhere
+  C* scratch;         // a quoted field with doubled quotes is unescaped here
+  I scratchSize;
+};
+
+static I lineNumber(const Delimited& r, const C* record) {
+  I n = 1;
+  for (const C* p = r.begin; (p = static_cast<const C*>(std::memchr(p, '\n', static_cast<size_t>(record - p)))); p++)
+    n++;
+  return n;
+}
+
+// The text of a quoted field starting at q (on its opening quote): *s and *n, and *after the
+// byte after the closing quote. False with the error set when the quote is not closed or
+// memory runs out.
+static bool quotedField(Delimited& r, const C* record, const C* q, const C** s, I* n, const C** after) {
+  const C* p = q + 1;
+  I length = 0;
+  bool copied = false;
+  for (;;) {
+    const C* close = static_cast<const C*>(std::memchr(p, '"', static_cast<size_t>(r.e - p)));
+    if (!close) {
+      kerrDetail("domain", "%s:%lld: quote not closed", r.name, static_cast<long long>(lineNumber(r, record)));
+      return false;
+    }
+    bool doubled = close + 1 < r.e && close[1] == '"';
+    if (!doubled && !copied) {
+      *s = p;
+      *n = close - p;
+      *after = close + 1;
+      return true;
+    }
+    // Copy the piece up to the quote (keeping one quote when it is doubled).
+    I piece = close - p + (doubled ? 1 : 0);
+    if (length + piece > r.scratchSize) {
+      I size = std::max<I>(2 * r.scratchSize, length + piece);
+      C* grown = static_cast<C*>(std::realloc(r.scratch, static_cast<size_t>(size)));
+      if (!grown) { kerr("wsfull"); return false; }
+      r.scratch = grown;
+      r.scratchSize = size;
+    }
+    std::memcpy(r.scratch + length, p, static_cast<size_t>(piece));
+    length += piece;
+    copied = true;
+    if (!doubled) {
+      *s = r.scratch;
+      *n = length;
+      *after = close + 1;
+      return true;
+    }
+    p = close + 2;
+  }
+}
+
+// Walks the record starting at p, calling each(k, s, n) for its fields k = 0, 1, … while k is
+// below the letter count, and returns the start of the next record, or null with the error
+// set. A record with too many fields is a "length" error; an empty line has no fields.
+template <typename Each>
+static const C* walkRecord(Delimited& r, const C* p, Each each) {
+  const C* record = p;
+  const C* e = r.e;
+  I k = 0, letters = r.layout.count;
+  const C* next = nullptr;
+  if (!r.quoted) {
+    const C* end;
+    lineBounds(p, e, &end, &next);
+    if (end > p) {
+      for (;;) {
+        const C* f = static_cast<const C*>(std::memchr(p, r.d, static_cast<size_t>(end - p)));
+        const C* fieldEnd = f ? f : end;
+        if (k < letters && !each(k, p, fieldEnd - p)) return nullptr;
+        k++;
+        if (!f) break;
+        p = f + 1;
+      }
+    }
+  } else {
+    bool atLineEnd = p == e || *p == '\n' || (*p == '\r' && p + 1 < e && p[1] == '\n');
+    while (!atLineEnd) {
+      const C *s, *q = p;
+      I n;
+      if (*q == '"' && r.d != '"') {
+        if (!quotedField(r, record, q, &s, &n, &q)) return nullptr;
+      } else {
+        while (q < e && *q != r.d && *q != '\n') q++;
+        s = p;
+        n = (q < e && *q == '\n' && q > p && q[-1] == '\r' ? q - 1 : q) - p;
+      }
+      if (k < letters && !each(k, s, n)) return nullptr;
+      k++;
+      // After a field: a delimiter (another field follows), a line end or the end of the data.
+      if (q < e && *q == r.d) { p = q + 1; continue; }
+      if (q < e && *q == '\r' && q + 1 < e && q[1] == '\n') q++;
+      if (q < e && *q != '\n') {
+        kerrDetail("domain", "%s:%lld: text after a closing quote", r.name, static_cast<long long>(lineNumber(r, record)));
+        return nullptr;
+      }
+      p = q;
+      break;
+    }
+  }
+  if (r.quoted) next = p < e && *p == '\r' ? p + 2 : p < e ? p + 1 : e;
+  if (k > letters) {
+    kerrDetail("length", "%s:%lld: %lld fields, %lld expected", r.name, static_cast<long long>(lineNumber(r, record)),
+               static_cast<long long>(k), static_cast<long long>(letters));
+    return nullptr;
+  }
+  return next;
+}
+
+// Records in the data: lines, except that a quoted field may hold line ends. -1 with the error
+// set when the data is malformed.
+static I countRecords(Delimited& r) {
+  if (!r.quoted) return countLines(r.begin, r.e - r.begin);
+  I rows = 0;
+  for (const C* p = r.begin; p < r.e; rows++)
+    if (!(p = walkRecord(r, p, [](I, const C*, I) { return true; }))) return -1;
+  return rows;
+}
+
+static K delimitedColumns(Delimited& r, K names, const C* p, I rows) {
+  const Layout& l = r.layout;
+  K columns = newColumns(l, rows);
+  if (!columns) return nullptr;
+  for (I row = 0; row < rows; row++) {
+    const C* record = p;
+    bool bad = false;
+    I c = 0;  // the column of the next non-blank letter: fields come in order
+    p = walkRecord(r, p, [&](I k, const C* s, I n) {
+      C letter = l.letters[k];
+      if (letter == ' ') return true;
+      K column = kK(columns)[c++];
+      if (n == 0) return true;  // an empty field is the column's null
+      if (!store(column, row, letter, s, n, &bad)) return false;
+      if (!bad) return true;
+      kerrDetail("domain", "%s:%lld: field %lld is not %s", r.name, static_cast<long long>(lineNumber(r, record)),
+                 static_cast<long long>(k + 1), letter == 'I' ? "an integer" : "a number");
+      return false;
+    });
+    if (!p) { cd(columns); return nullptr; }
+  }
+  if (!fillMissing(columns)) { cd(columns); return nullptr; }
+  if (!names) return columns;
+  K result = newK(T_LIST, 2);
+  if (!result) { cd(columns); return nullptr; }
+  kK(result)[0] = ci(names);
+  kK(result)[1] = columns;
+  return result;
+}
+
+// The header's names, one per non-blank letter; names the header lacks are the empty symbol.
+static K headerNames(Delimited& r, const C** p) {
+  const Layout& l = r.layout;
+  // An empty file has no header and so no names.
+  K names = newK(-T_SYM, *p == r.e ? 0 : l.columns);
+  if (!names) return nullptr;
+  for (I c = 0; c < names->n; c++) kS(names)[c] = LS;
+  if (*p == r.e) return names;
+  I c = 0;
+  const C* next = walkRecord(r, *p, [&](I k, const C* s, I n) {
+    if (l.letters[k] == ' ') return true;
+    return (kS(names)[c++] = spn(s, n)) != nullptr;
+  });
+  if (!next) { cd(names); return nullptr; }
+  *p = next;
+  return names;
 }
 
 static K delimited(const Layout& l, C d, cS name, bool header) {
   if (!sized(name)) return nullptr;
   FileBytes f;
-  if (mapWhole(name, &f) != 0) return nullptr;
-  const C *p = f.p, *e = f.p + f.n, *end, *next;
-  I rows = countLines(p, f.n);
-  K names = nullptr;
-  if (header && rows) {
-    rows--;
-    names = newK(-T_SYM, l.columns);
-    if (!names) { fileRelease(&f); return nullptr; }
-    for (I c = 0; c < l.columns; c++) kS(names)[c] = LS;
-    lineBounds(p, e, &end, &next);
-    const C *q = p, *token;
-    I length;
-    for (I k = 0, c = 0; k < l.count && nextToken(&q, end, d, &token, &length); k++) {
-      if (l.letters[k] == ' ') continue;
-      if (!(kS(names)[c++] = spn(token, length))) { cd(names); fileRelease(&f); return nullptr; }
-    }
-    p = next;
-  } else if (header) {
-    names = newK(-T_SYM, 0);
-    if (!names) { fileRelease(&f); return nullptr; }
-  }
-  K columns = newColumns(l, rows);
-  if (!columns) { cd(names); fileRelease(&f); return nullptr; }
-  bool bad = false;
-  for (I r = 0; r < rows; r++) {
-    lineBounds(p, e, &end, &next);
-    if (!parseLine(l, columns, r, p, end, d, &bad)) {
-      cd(names);
-      cd(columns);
-      fileRelease(&f);
-      return nullptr;
-    }
-    p = next;
-  }
-  if (!fillMissing(columns)) { cd(names); cd(columns); fileRelease(&f); return nullptr; }
-  K result = columns;
-  if (header) {
-    result = newK(T_LIST, 2);
-    if (!result) { cd(names); cd(columns); fileRelease(&f); return nullptr; }
-    kK(result)[0] = names;
-    kK(result)[1] = columns;
-  }
-  return finish(result, &f, bad);
+  I read = fileRead(name, 0, II, &f);
+  if (read == FILE_MAP_FAILED) std::printf("mmap failed\n");
+  if (read != 0) return nullptr;
+  const C* p = f.p;
+  if (f.n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+  Delimited r{l, d, name, p, f.p + f.n, std::memchr(p, '"', static_cast<size_t>(f.p + f.n - p)) != nullptr, nullptr, 0};
+  K result = nullptr;
+  I rows = countRecords(r);
+  K names = header && rows >= 0 ? headerNames(r, &p) : nullptr;
+  if (rows >= 0 && (!header || names)) result = delimitedColumns(r, names, p, header && rows ? rows - 1 : rows);
+  cd(names);
+  std::free(r.scratch);
+  if (fileRelease(&f) != 0) { cd(result); return nullptr; }
+  return result;
 }
 
 // An integer or float atom as a byte count; floats truncate toward zero.

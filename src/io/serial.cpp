@@ -28,7 +28,7 @@ inline I get8(const C* p, I swap) {
 
 // The dyadic assignment verb as a value: a derived verb whose code is that one row.
 bool isAssignVerb(K f) {
-  if (f->t != T_FUNC || f->n != 1 || kVK(f, CONJ)) return false;
+  if (f->t != T_FUNC || f->n != KIND_DERIVED || kVK(f, CONJ)) return false;
   K code = kVK(f, CODE);
   if (!code || code->n < 1) return false;
   V* items = codeItems(code);
@@ -45,9 +45,9 @@ I ownSize(K x, I h) {
       I extra = symbolBytes(Sk(x)) - 8;
       return extra > 0 ? h + extra : h;
     }
-    case -1: case -2: return x->n > (II - h) / 8 ? II : h + 8 * x->n;
-    case -3: return addSaturated(h, x->n + 1);
-    case -4: {
+    case -T_INT: case -T_FLOAT: return x->n > (II - h) / 8 ? II : h + 8 * x->n;
+    case -T_CHAR: return addSaturated(h, x->n + 1);
+    case -T_SYM: {
       I total = h;
       for (I i = 0; i < x->n; i++) total = addSaturated(total, symbolBytes(kS(x)[i]));
       return total;
@@ -83,14 +83,14 @@ I writeOne(K x, C* p, I y) {
   put8(p + d, x->n);
   C* data = p + h;
   switch (x->t) {
-    case -1: case -2:
+    case -T_INT: case -T_FLOAT:
       std::memcpy(data, kV(x), static_cast<size_t>(8 * x->n));
       return h + 8 * x->n;
-    case -3:
+    case -T_CHAR:
       std::memcpy(data, kC(x), static_cast<size_t>(x->n));
       data[x->n] = 0;
       return h + x->n + 1;
-    case -4: {
+    case -T_SYM: {
       C* q = data;
       for (I i = 0; i < x->n; i++) {
         I length = symbolBytes(kS(x)[i]);
@@ -142,11 +142,11 @@ K readOne(const C* p, const C* end, const C* start, I y, I swap, const VectorPla
     }
     case T_NIL: return _n();
     case 7: case 8: return assignVerb(n);
-    case -1: case -2: case -3: {
-      I room = left - h - (t == -3 ? 1 : 0);
-      if (n < 0 || n > (t == -3 ? room : room / 8)) return nonce();
-      I bytes = t == -3 ? n : 8 * n;
-      *used = h + bytes + (t == -3 ? 1 : 0);
+    case -T_INT: case -T_FLOAT: case -T_CHAR: {
+      I room = left - h - (t == -T_CHAR ? 1 : 0);
+      if (n < 0 || n > (t == -T_CHAR ? room : room / 8)) return nonce();
+      I bytes = t == -T_CHAR ? n : 8 * n;
+      *used = h + bytes + (t == -T_CHAR ? 1 : 0);
       if (placer) {
         bool failed = false;
         K z = placer->place(placer->context, p, p - start, &failed);
@@ -154,12 +154,12 @@ K readOne(const C* p, const C* end, const C* start, I y, I swap, const VectorPla
       }
       K z = newK(t, n);
       if (!z) return nullptr;
-      if (t == -1) membswpI(kV(z), p + h, bytes, swap);
-      else if (t == -2) membswpF(kV(z), p + h, bytes, swap);
+      if (t == -T_INT) membswpI(kV(z), p + h, bytes, swap);
+      else if (t == -T_FLOAT) membswpF(kV(z), p + h, bytes, swap);
       else std::memcpy(kC(z), p + h, static_cast<size_t>(bytes));
       return z;
     }
-    case -4: {
+    case -T_SYM: {
       if (n < 0 || n > left - h) return nonce();  // every name takes at least its NUL
       K z = newK(-4, n);
       if (!z) return nullptr;
@@ -310,23 +310,23 @@ struct Stage {
   }
 };
 
-bool isNumberOrCharVector(K x) { return x->t == -1 || x->t == -2 || x->t == -3; }
+bool isNumberOrCharVector(K x) { return x->t == -T_INT || x->t == -T_FLOAT || x->t == -T_CHAR; }
 
 // One object's own encoding (not a container's items) through the stage.
 bool streamOne(K z, I y, Stage* s) {
   I h = headerSize(y);
-  if (z && (isNumberOrCharVector(z) || z->t == -4)) {
+  if (z && (isNumberOrCharVector(z) || z->t == -T_SYM)) {
     C header[32];
     if (y) { put8(header, FILE_TAG); put8(header + 8, 1); }
     put8(header + h - 16, z->t);
     put8(header + h - 8, z->n);
     if (!s->put(header, h)) return false;
-    if (z->t == -4) {
+    if (z->t == -T_SYM) {
       for (I i = 0; i < z->n; i++)
         if (!s->put(kS(z)[i], symbolBytes(kS(z)[i]))) return false;
       return true;
     }
-    I bytes = z->t == -3 ? z->n + 1 : 8 * z->n;  // a string's NUL is its own
+    I bytes = z->t == -T_CHAR ? z->n + 1 : 8 * z->n;  // a string's NUL is its own
     return s->put(kC(z), bytes);
   }
   C own[64];
@@ -405,7 +405,7 @@ K _bd(K x) {
 }
 
 K _db(K x) {
-  if (x->t != -3) return kerr("type");
+  if (x->t != -T_CHAR) return kerr("type");
   if (x->n < 16) return kerr("length");
   const C* p = kC(x);
   I swap = p[0] != 1;

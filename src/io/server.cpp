@@ -20,14 +20,15 @@
 #include <mutex>
 #include <string>
 
-#include "console/repl.h"
-#include "console/startup.h"
 #include "core/interrupt.h"
+#include "core/process.h"
 #include "core/symbols.h"
 #include "eval/tree.h"
 #include "io/network.h"
 
 namespace w {
+
+void (*afterServing)() = nullptr;
 
 constexpr int MAX_LISTENERS = 8;
 static int listeners[MAX_LISTENERS];
@@ -321,7 +322,7 @@ static void serveReady(int from, int n) {
     served = true;
   }
   // What the messages left (error text, location of a failure) is not the next line's.
-  if (served) resetLineState();
+  if (served && afterServing) afterServing();
   std::fflush(stdout);
 }
 

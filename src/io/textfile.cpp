@@ -81,13 +81,6 @@ I writeAll(int fd, const C* p, size_t n) {
   return 0;
 }
 
-static std::atomic<long> fileFaults{0};
-
-bool takeFileFault() {
-  if (!fileFaults.load(std::memory_order_relaxed)) return false;
-  return fileFaults.exchange(0, std::memory_order_relaxed) != 0;
-}
-
 static struct sigaction previousBus;
 
 // An address error is what an access past the end of a mapped file raises (the only kind of

@@ -2,6 +2,7 @@
 // declared with the other verbs; this header offers the file access the record parsers share.
 #pragma once
 
+#include "core/interrupt.h"
 #include "core/k.h"
 
 namespace w {
@@ -54,9 +55,8 @@ I writeAll(int fd, const C* p, size_t n);
 // access to its lost pages. The handler puts zero pages there and counts the fault, so the
 // process survives and the reader (or the next statement) reports "file". Installing it also
 // makes writes beyond the file-size limit fail with an error instead of a signal.
+// The count is polled with takeFileFault (core/interrupt.h).
 void guardFileMappings();
-// True once for every fault counted since the last call.
-bool takeFileFault();
 
 // Lines of n bytes: 0 when n is 0, else 1 plus the LF bytes that are not the last byte.
 I countLines(const C* p, I n);

@@ -5,24 +5,23 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/symbols.h"
 #include "eval/primitives.h"
 #include "eval/tree.h"
-#include "io/print.h"
 #include "parse/complete.h"
 #include "parse/scanner.h"
 #include "sys/niladic.h"
-#include "verbs/verbs.h"
 
 namespace w {
 
 I fll = 0;
 I fbr = 0;
 __thread I fdc = 0;
-FILE* valueReport = stdout;
+void (*undefinedNameReport)(cS name) = nullptr;
 cS lineA = nullptr;
 cS lineB = nullptr;
 K* suspensionScope = nullptr;
@@ -35,32 +34,44 @@ static std::string lineAText, lineBText;
 // collected then, never reported as undefined.
 static I probing = 0;
 
-// Patterns that are refused before anything is compiled.
-static bool syntaxPrecheck(cS s, I n) {
+// Patterns that are refused before anything is compiled. They are looked for in program text
+// only: string literals and comments are blanked first (to a byte that no pattern uses), so
+// "12:00:00" or a commented "1 / 00:" are never refused for what they hold.
+static bool syntaxPrecheck(cS raw, I n) {
   auto fail = [](cS message) { kerr(message); return false; };
+  // Most texts hold neither a quote nor a slash, and then all of it is program text.
+  std::string program;
+  cS s = raw;
+  if (std::memchr(raw, '"', static_cast<size_t>(n)) || std::memchr(raw, '/', static_cast<size_t>(n))) {
+    program.assign(raw, static_cast<size_t>(n));
+    std::vector<char> inside(static_cast<size_t>(n) + 1, 0);
+    literalSpans(raw, n, inside.data());
+    for (I i = 0; i < n; i++)
+      if (inside[static_cast<size_t>(i)]) program[static_cast<size_t>(i)] = '\x01';
+    s = program.c_str();
+  }
   for (I i = 0; i + 2 < n; i++)
     if (s[i] == ':' && s[i + 1] == '\\' && s[i + 2] == 't') return fail("\\t  syntax");
-  if (n > 0 && (s[0] == '\t' || s[0] == '\f')) return fail("syntax");
-  if (n == 1 && s[0] == '\'') return fail("syntax");
+  if (n > 0 && (raw[0] == '\t' || raw[0] == '\f')) return fail("syntax");
+  if (n == 1 && raw[0] == '\'') return fail("syntax");
   I p = 0;
-  while (p < n && s[p] == ' ') p++;
+  while (p < n && raw[p] == ' ') p++;
   if (p >= n - 1) return true;
   I q = p + 1;
-  while (q < n && s[q] == ' ') q++;
-  if (q < n && s[p] == '\\' && s[q] == '\\') return true;
-  if (s[p] == '\'' && (q >= n || s[q] != '"')) return fail("syntax");
+  while (q < n && raw[q] == ' ') q++;
+  if (q < n && raw[p] == '\\' && raw[q] == '\\') return true;
+  if (raw[p] == '\'' && (q >= n || raw[q] != '"')) return fail("syntax");
   I quote = 0;
-  while (quote < n && s[quote] != '"') quote++;
-  if (s[0] != '"') {
+  while (quote < n && raw[quote] != '"') quote++;
+  if (raw[0] != '"') {
     for (I i = 1; i < quote; i++) {
       if (s[i] == '\v' || s[i] == '\f') return fail("syntax");
       if (s[i] == '\'' && (s[i - 1] == ';' || (i >= 2 && s[i - 2] == '\\'))) return fail("syntax");
     }
   }
   if (n >= 2 && s[n - 2] == ':' && s[n - 1] == '\'') return fail("syntax");
-  for (I i = 1; i + 1 < quote + (quote < n ? 1 : 0) && i + 1 < n; i++) {
+  for (I i = 1; i + 1 < quote; i++) {
     C a = s[i], b = s[i + 1];
-    if (i + 1 >= quote && quote < n) break;
     if ((a == '`' && b == ':') || ((a == '\\' || a == '_') && b == ',') || ((a == '-' || a == '\\') && b == '?'))
       return fail("syntax");
   }
@@ -180,7 +191,7 @@ bool captureName(Unit& u, size_t& t) {
     if ((!found || found == &NIL) && !fdc) {
       if (found || errorClear()) {
         kerr("value");
-        std::fprintf(valueReport, "%s %s\n%s\n%c\n", errmsg, "error", name, '^');
+        if (undefinedNameReport) undefinedNameReport(name);
       }
       return false;
     }
@@ -224,7 +235,7 @@ bool captureVerb(Unit& u, size_t& t) {
   I start = tokenStart(u, t), length = tokenEnd(u, t) - start;
   C c = u.s[start];
   if (c == '\\' && length == 1) {
-    u.items.push_back(item(DT_OFFSET(tr_st)));
+    u.items.push_back(offsetTrace);
     return true;
   }
   if (c == '_' && length > 1) {

@@ -2,16 +2,16 @@
 // slots at compile time and literals held as constants of the unit.
 #pragma once
 
-#include <cstdio>
-
 #include "core/k.h"
 
 namespace w {
 
 extern I fll;             // compacted length of the line's outermost text while it compiles, else 0 or -1
 extern I fbr;             // set once a function literal has been compiled on this line
-extern __thread I fdc;
-extern FILE* valueReport;  // where an undefined name is reported (the one-shot options: stderr)
+extern __thread I fdc;    // the statement compiling may assign the name being resolved
+// Shows a name that a line uses undefined, when the compiler fails with "value"; the compiler
+// itself prints nothing. The console installs it.
+extern void (*undefinedNameReport)(cS name);
 extern cS lineA, lineB;   // the text given to wd and the text compiled last, for error reports
 
 // While a suspension inside a function is open, top-level lines can read names of its frame.
@@ -23,7 +23,8 @@ extern K suspensionFunction;
 extern void (*beforeNamedLine)();
 bool namesNothing(cS s, I n);  // digits, blanks and verbs only
 
-[[nodiscard]] K wd(cS s, int n);
+[[nodiscard]] K wd(cS s, int n);  // compile a top-level text of length n in the current directory
+// Compile with names resolved in *dict; func is the lambda whose body this is, or null.
 [[nodiscard]] K wd_(cS s, int n, K* dict, K func);
 
 }  // namespace w

@@ -128,6 +128,16 @@ I complete(cS a, I n, PDA* q, I* marks) {
   return p->n ? COMPLETE_OPEN : COMPLETE_YES;
 }
 
+void literalSpans(cS a, I n, char* inside) {
+  I s = ST_LINE;
+  for (I i = 0; i < n; i++) {
+    I t = formed_dfa[s][CHARS.cls[static_cast<unsigned char>(a[i])]];
+    // The closing quote leaves the string state but still belongs to the literal.
+    inside[i] = t == ST_COMMENT || t == ST_STRING || t == ST_ESCAPE || s == ST_STRING;
+    s = t;
+  }
+}
+
 I parsedepth(PDA p) {
   if (!p) return 0;
   return p->n + (p->s == ST_STRING || p->s == ST_ESCAPE);

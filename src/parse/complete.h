@@ -15,7 +15,7 @@ struct Pda {
   I n;  // stack depth
   S c;  // expected closing characters, bottom first, NUL-terminated
 };
-using PDA = Pda*;
+using PDA = Pda*;  // the completeness automaton: bracket stack and state
 
 [[nodiscard]] PDA newPDA();  // null with "wsfull"
 void pdafree(PDA p);         // null is fine
@@ -38,6 +38,10 @@ constexpr I COMPLETE_MAX_DEPTH = 100;
 // state and stack in *q for the next call. With marks, writes the scanner's marks for strings,
 // comments and outermost bracket spans at every position examined.
 I complete(cS a, I n, PDA* q, I* marks);
+
+// Sets inside[i] for every position of a[0..n) that lies in a string literal (quotes included)
+// or a comment, as the automaton reads them; clears it for program text.
+void literalSpans(cS a, I n, char* inside);
 
 // The stack depth, plus 1 inside a string; 0 for null.
 I parsedepth(PDA p);

@@ -8,7 +8,7 @@
 #include "core/symbols.h"
 #include "eval/primitives.h"
 #include "parse/complete.h"
-#include "verbs/format.h"
+#include "parse/numbers.h"
 
 namespace w {
 

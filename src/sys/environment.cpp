@@ -32,7 +32,7 @@ K _getenv(K a) {
 }
 
 K _setenv(K a, K b) {
-  if (a->t != T_SYM || !CSK(a) || (b->t != -3 && b->t != T_CHAR)) return kerr("type");
+  if (a->t != T_SYM || !CSK(a) || (b->t != -T_CHAR && b->t != T_CHAR)) return kerr("type");
   if (setenv(Sk(a), kC(b), 1) != 0) return kerr(std::strerror(errno));
   return _n();
 }
@@ -67,7 +67,7 @@ K _host(K a) {
 }
 
 K _size(K a) {
-  if (a->t != T_SYM && a->t != T_CHAR && a->t != -3) return kerr("type");
+  if (a->t != T_SYM && a->t != T_CHAR && a->t != -T_CHAR) return kerr("type");
   cS name = CSK(a);
   if (!name) return kerr("type");
   struct stat st;

@@ -218,8 +218,8 @@ static void svdcmp(F* a, I m, I n, F* w, F* v, F* t) {
   }
 }
 
-static bool numericVector(K x) { return x->t == -1 || x->t == -2; }
-static F itemF(K x, I i) { return x->t == -1 ? static_cast<F>(kI(x)[i]) : kF(x)[i]; }
+static bool numericVector(K x) { return x->t == -T_INT || x->t == -T_FLOAT; }
+static F itemF(K x, I i) { return x->t == -T_INT ? static_cast<F>(kI(x)[i]) : kF(x)[i]; }
 
 // z for one right-hand side h of count p, from the decomposition u, w, v of m columns.
 // h counts as extended with zeros to the rows of u, so only its first p rows are read.

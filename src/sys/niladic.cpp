@@ -9,7 +9,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "console/startup.h"
+#include "core/process.h"
 #include "core/symbols.h"
 #include "sys/clock.h"
 

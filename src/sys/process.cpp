@@ -139,7 +139,7 @@ static bool emptySymbol(K a) { return a->t == T_SYM && Sk(a) == LS; }
 
 K _3d(K a, K b) {
   // Any other name is a data file: its items are appended, without flushing.
-  if ((a->t == T_SYM && !emptySymbol(a)) || a->t == 3 || a->t == -3) return _5d_(a, b, 0);
+  if ((a->t == T_SYM && !emptySymbol(a)) || a->t == T_CHAR || a->t == -T_CHAR) return _5d_(a, b, 0);
   if (a->t == T_INT) return sendAsync(a, b);
   if (!emptySymbol(a)) return kerr("type");
   cS text = CSK(b);
@@ -149,9 +149,9 @@ K _3d(K a, K b) {
 
 K _4d(K a, K b) {
   if (a->t == T_INT) return request(a, b);
-  if (a->t == -4 || a->t == T_LIST) return _4d_(a, b);
+  if (a->t == -T_SYM || a->t == T_LIST) return _4d_(a, b);
   if (!emptySymbol(a)) return kerr("type");
-  if (b->t != -3 && b->t != 3) return kerr("type");
+  if (b->t != -T_CHAR && b->t != T_CHAR) return kerr("type");
   return popen_charvec(kC(b));
 }
 

@@ -141,7 +141,7 @@ K radixLeaf(K y, V context) {
 }
 
 K radix(K x, K y, Radix form) {
-  if (y->t < -1 || y->t > 1) return kerr("type");
+  if (y->t < -T_INT || y->t > T_INT) return kerr("type");
   if (x->t != T_INT && x->t != -T_INT) return kerr("type");
   RadixCall call{x, form};
   return mapLeaves(y, radixLeaf, &call);

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "core/clone.h"
+#include "core/workers.h"
 #include "verbs/compare.h"
 #include "verbs/verbs.h"
 
@@ -96,22 +97,28 @@ inline auto apply(X x, Y y) {
 enum class Ext { Paired, LeftSingle, RightSingle };
 
 template <class Op, class Z, class X, class Y>
-void run(Z* __restrict z, const X* __restrict x, const Y* __restrict y, I n, Ext e) {
+void runRange(Z* __restrict z, const X* __restrict x, const Y* __restrict y, I begin, I end, Ext e) {
   switch (e) {
     case Ext::Paired:
-      for (I i = 0; i < n; i++) z[i] = apply<Op>(x[i], y[i]);
+      for (I i = begin; i < end; i++) z[i] = apply<Op>(x[i], y[i]);
       break;
     case Ext::LeftSingle: {
       X v = x[0];
-      for (I i = 0; i < n; i++) z[i] = apply<Op>(v, y[i]);
+      for (I i = begin; i < end; i++) z[i] = apply<Op>(v, y[i]);
       break;
     }
     case Ext::RightSingle: {
       Y v = y[0];
-      for (I i = 0; i < n; i++) z[i] = apply<Op>(x[i], v);
+      for (I i = begin; i < end; i++) z[i] = apply<Op>(x[i], v);
       break;
     }
   }
+}
+
+// Each element depends only on its own operands, so long vectors are cut between threads.
+template <class Op, class Z, class X, class Y>
+void run(Z* z, const X* x, const Y* y, I n, Ext e) {
+  parallelFor(n, [=](I begin, I end) { runRange<Op>(z, x, y, begin, end, e); });
 }
 
 struct Conformed {
@@ -193,12 +200,14 @@ inline bool exact(I x) {
 // An integer vector by an integer atom: below 2^52 in magnitude the double quotient truncated
 // is the integer quotient, and a double division is much faster than an integer one.
 K divideByAtom(K a, I d) {
-  K z = newK(-T_INT, a->n);
+  K z = newKraw(-T_INT, a->n);
   if (!z) return nullptr;
   const I* x = kI(a);
   I* r = kI(z);
   F df = static_cast<F>(d);
-  for (I i = 0, n = a->n; i < n; i++) r[i] = exact(x[i]) ? static_cast<I>(static_cast<F>(x[i]) / df) : x[i] / d;
+  parallelFor(a->n, [=](I begin, I end) {
+    for (I i = begin; i < end; i++) r[i] = exact(x[i]) ? static_cast<I>(static_cast<F>(x[i]) / df) : x[i] / d;
+  });
   return z;
 }
 
@@ -346,28 +355,25 @@ K mod(K a, K b) {
   I at = a->t, bt = b->t;
   if (std::abs(at) > 2 || (bt != T_INT && bt != T_FLOAT)) return kerr("type");
   I n = itemCount(a);
-  if (at == T_LIST) {
-    K z = newK(T_LIST, n);
-    if (!z) return nullptr;
-    for (I i = 0; i < n; i++) {
-      K r = mod(kK(a)[i], b);
-      if (!r) {
-        cd(z);
-        return nullptr;
-      }
-      kK(z)[i] = r;
-    }
-    return z;
-  }
+  if (at == T_LIST) return eachItem(a, [b](K x) { return mod(x, b); });
   I type = std::max(std::abs(at), bt);
-  K z = newK(at < 0 ? -type : type, n);
+  K z = newKraw(at < 0 ? -type : type, n);
   if (!z) return nullptr;
   if (type == T_INT) {
-    modIntegers(kI(z), kI(a), n, Ik(b));
+    I* r = kI(z);
+    const I* x = kI(a);
+    I d = Ik(b);
+    parallelFor(n, [=](I begin, I end) { modIntegers(r + begin, x + begin, end - begin, d); });
   } else {
     F d = bt == T_FLOAT ? Fk(b) : static_cast<F>(Ik(b));
-    if (std::abs(at) == T_FLOAT) modFloats(kF(z), kF(a), n, d);
-    else modFloats(kF(z), kI(a), n, d);
+    F* r = kF(z);
+    if (std::abs(at) == T_FLOAT) {
+      const F* x = kF(a);
+      parallelFor(n, [=](I begin, I end) { modFloats(r + begin, x + begin, end - begin, d); });
+    } else {
+      const I* x = kI(a);
+      parallelFor(n, [=](I begin, I end) { modFloats(r + begin, x + begin, end - begin, d); });
+    }
   }
   return z;
 }
@@ -394,13 +400,21 @@ K _dot(K a, K b) {
   I n = c.zn;
   I sa = c.ext == Ext::LeftSingle ? 0 : 1, sb = c.ext == Ext::RightSingle ? 0 : 1;
   if (!c.aFloat && !c.bFloat) {
+    // Wrapping sums are exact in any order, so the parts are summed apart and then together.
     const I* x = kI(a);
     const I* y = kI(b);
+    uint64_t partial[MAX_PARTS];
+    Ext ext = c.ext;
+    I parts = parallelParts(n, [=, &partial](I part, I begin, I end) {
+      uint64_t s = 0;
+      if (ext == Ext::Paired)
+        for (I i = begin; i < end; i++) s += static_cast<uint64_t>(x[i]) * static_cast<uint64_t>(y[i]);
+      else
+        for (I i = begin; i < end; i++) s += static_cast<uint64_t>(x[i * sa]) * static_cast<uint64_t>(y[i * sb]);
+      partial[part] = s;
+    });
     uint64_t s = 0;
-    if (c.ext == Ext::Paired)
-      for (I i = 0; i < n; i++) s += static_cast<uint64_t>(x[i]) * static_cast<uint64_t>(y[i]);
-    else
-      for (I i = 0; i < n; i++) s += static_cast<uint64_t>(x[i * sa]) * static_cast<uint64_t>(y[i * sb]);
+    for (I p = 0; p < parts; p++) s += partial[p];
     return Ki(static_cast<I>(s));
   }
   auto value = [](K v, bool isFloat, I i) { return isFloat ? kF(v)[i] : I2F(kI(v)[i]); };
@@ -420,33 +434,53 @@ K _dot(K a, K b) {
   return Kf((s[0] + s[1]) + (s[2] + s[3]));
 }
 
+// One fold over the parts, then over their results in part order.
+template <class Combine>
+I foldIntegers(const I* v, I n, I seed, Combine combine) {
+  I partial[MAX_PARTS];
+  bool empty[MAX_PARTS];
+  I parts = parallelParts(n, [=, &partial, &empty](I part, I begin, I end) {
+    empty[part] = begin == end;
+    if (begin == end) return;
+    I s = v[begin];
+    for (I i = begin + 1; i < end; i++) s = combine(s, v[i]);
+    partial[part] = s;
+  });
+  I s = seed;
+  for (I p = 0; p < parts; p++)
+    if (!empty[p]) s = combine(s, partial[p]);
+  return s;
+}
+
+I sumIntegers(const I* v, I n, I seed) {
+  return foldIntegers(v, n, seed, [](I a, I b) { return wrapAdd(a, b); });
+}
+I maxIntegers(const I* v, I n, I seed) {
+  return foldIntegers(v, n, seed, [](I a, I b) { return b > a ? b : a; });
+}
+I minIntegers(const I* v, I n, I seed) {
+  return foldIntegers(v, n, seed, [](I a, I b) { return b < a ? b : a; });
+}
+
 K floor_ceil(K x, F (*g)(F)) {
   if (!x) return nullptr;
   I t = x->t;
   if (std::abs(t) > 2) return kerr("type");
   if (std::abs(t) == T_INT) return ci(x);
   I n = itemCount(x);
-  if (t == T_LIST) {
-    K z = newK(T_LIST, n);
-    if (!z) return nullptr;
-    for (I i = 0; i < n; i++) {
-      K r = floor_ceil(kK(x)[i], g);
-      if (!r) {
-        cd(z);
-        return nullptr;
-      }
-      kK(z)[i] = r;
-    }
-    return z;
-  }
-  K z = newK(t < 0 ? -T_INT : T_INT, n);
+  if (t == T_LIST) return eachItem(x, [g](K item) { return floor_ceil(item, g); });
+  K z = newKraw(t < 0 ? -T_INT : T_INT, n);
   if (!z) return nullptr;
   const F* e = kF(x);
   I* r = kI(z);
   if (isCeilMode(g))
-    for (I i = 0; i < n; i++) r[i] = ceilOne(e[i]);
+    parallelFor(n, [=](I begin, I end) {
+      for (I i = begin; i < end; i++) r[i] = ceilOne(e[i]);
+    });
   else
-    for (I i = 0; i < n; i++) r[i] = floorOne(e[i]);
+    parallelFor(n, [=](I begin, I end) {
+      for (I i = begin; i < end; i++) r[i] = floorOne(e[i]);
+    });
   return z;
 }
 

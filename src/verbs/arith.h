@@ -15,6 +15,12 @@ inline F I2F(I x) {
   return static_cast<F>(x);
 }
 
+// Folds of an integer vector from seed: the wrapping sum, the largest and the smallest item.
+// Exact in any order, so long vectors are cut between threads.
+I sumIntegers(const I* v, I n, I seed);
+I maxIntegers(const I* v, I n, I seed);
+I minIntegers(const I* v, I n, I seed);
+
 // a!b for a numeric atom b: a modulo b with the sign of b, item-wise into general lists.
 [[nodiscard]] K mod(K a, K b);
 
@@ -26,5 +32,23 @@ inline F I2F(I x) {
 // list: fills the preallocated list *z, whose count fixes the result's. Consumes *z on failure,
 // setting it to null and keeping the failing item's own error; returns *z.
 [[nodiscard]] K dp(K* z, K (*f)(K, K), K x, K y);
+
+// Item-wise application of the monadic f to every item of the general list x: a new general
+// list of the results, or null with the failing item's own error (the results so far released).
+template <class Fn>
+[[nodiscard]] K eachItem(K x, Fn f) {
+  I n = x->n;
+  K z = newK(T_LIST, n);
+  if (!z) return nullptr;
+  for (I i = 0; i < n; i++) {
+    K r = f(kK(x)[i]);
+    if (!r) {
+      cd(z);
+      return nullptr;
+    }
+    kK(z)[i] = r;
+  }
+  return z;
+}
 
 }  // namespace w

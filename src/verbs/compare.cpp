@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/symbols.h"
+#include "core/workers.h"
 #include "eval/primitives.h"
+#include "verbs/arith.h"
 #include "verbs/verbs.h"
 
 
@@ -37,22 +39,27 @@ struct Equal {
 enum class Ext { Paired, LeftSingle, RightSingle };
 
 template <class Op, class X, class Y>
-void run(I* __restrict z, const X* __restrict x, const Y* __restrict y, I n, Ext e) {
+void runRange(I* __restrict z, const X* __restrict x, const Y* __restrict y, I begin, I end, Ext e) {
   switch (e) {
     case Ext::Paired:
-      for (I i = 0; i < n; i++) z[i] = Op::cmp(x[i], y[i]);
+      for (I i = begin; i < end; i++) z[i] = Op::cmp(x[i], y[i]);
       break;
     case Ext::LeftSingle: {
       X v = x[0];
-      for (I i = 0; i < n; i++) z[i] = Op::cmp(v, y[i]);
+      for (I i = begin; i < end; i++) z[i] = Op::cmp(v, y[i]);
       break;
     }
     case Ext::RightSingle: {
       Y v = y[0];
-      for (I i = 0; i < n; i++) z[i] = Op::cmp(x[i], v);
+      for (I i = begin; i < end; i++) z[i] = Op::cmp(x[i], v);
       break;
     }
   }
+}
+
+template <class Op, class X, class Y>
+void run(I* z, const X* x, const Y* y, I n, Ext e) {
+  parallelFor(n, [=](I begin, I end) { runRange<Op>(z, x, y, begin, end, e); });
 }
 
 // Numbers of either type compare with each other; characters and symbols only with their own.
@@ -77,7 +84,7 @@ K compareVerb(K a, K b, K (*self)(K, K)) {
   }
   Kind kind = kindOf(at);
   if (kind != kindOf(bt)) return kerr("type");
-  K z = newK(at > 0 && bt > 0 ? T_INT : -T_INT, n);
+  K z = newKraw(at > 0 && bt > 0 ? T_INT : -T_INT, n);  // every element is written below
   if (!z) return nullptr;
   Ext e = an == bn ? Ext::Paired : (an == 1 ? Ext::LeftSingle : Ext::RightSingle);
   I* r = kI(z);
@@ -201,19 +208,7 @@ K not_attribute(K x) {
   I t = x->t;
   I n = t > 0 ? 1 : x->n;
   switch (t) {
-    case T_LIST: {
-      K z = newK(T_LIST, n);
-      if (!z) return nullptr;
-      for (I i = 0; i < n; i++) {
-        K r = not_attribute(kK(x)[i]);
-        if (!r) {
-          cd(z);
-          return nullptr;
-        }
-        kK(z)[i] = r;
-      }
-      return z;
-    }
+    case T_LIST: return eachItem(x, not_attribute);
     case T_INT:
     case -T_INT: {
       K z = newK(t, n);

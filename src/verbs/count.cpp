@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/clone.h"
+#include "core/workers.h"
 #include "verbs/shape.h"
 #include "verbs/verbs.h"
 
@@ -39,7 +40,12 @@ void fillAtomValue(K z, I at, K y, I n) {
       for (I i = 0; i < n; i++) kK(z)[at + i] = ci(y);
       break;
     case -T_CHAR: std::memset(kC(z) + at, Ck(y), static_cast<size_t>(n)); break;
-    default: std::fill_n(kI(z) + at, n, Ik(y)); break;  // I, F and S move as 8-byte bits
+    default: {  // I, F and S move as 8-byte bits
+      I* to = kI(z) + at;
+      I v = Ik(y);
+      parallelFor(n, [=](I begin, I end) { std::fill(to + begin, to + end, v); });
+      break;
+    }
   }
 }
 
@@ -123,7 +129,8 @@ K take(K a, K b) {
   I m = n < 0 ? -n : n;
   I type = leafType(b);
   if (!fitsMemory(static_cast<F>(m) * static_cast<F>(bp(type)))) return nullptr;
-  K z = newK(type, m);
+  // An atom fills every slot of a vector, so only lists and cyclic takes need clearing first.
+  K z = b->t > 0 && type != T_LIST ? newKraw(type, m) : newK(type, m);
   if (!z) return nullptr;
   I count = countI(b), start = 0;
   if (n < 0 && b->t <= 0 && count) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/interrupt.h"
+#include "core/workers.h"
 #include "eval/tree.h"
 #include "verbs/shape.h"
 #include "verbs/verbs.h"
@@ -25,12 +26,15 @@ K iota(I n) {
   K z = newKraw(-T_INT, n);  // every element is written below
   if (!z) return nullptr;
   I* v = kI(z);
-  // Filled in blocks, so the interrupt key is seen between them.
-  constexpr I BLOCK = 1 << 16;
+  // Filled in blocks, each split between threads, so the interrupt key is seen between them.
+  constexpr I BLOCK = 1 << 22;
   for (I start = 0; start < n; start += BLOCK) {
     if (takeInterrupt()) { cd(z); return kerr("break"); }
-    I end = n - start < BLOCK ? n : start + BLOCK;
-    for (I i = start; i < end; i++) v[i] = i;
+    I* block = v + start;
+    I first = start;
+    parallelFor(n - start < BLOCK ? n - start : BLOCK, [=](I begin, I end) {
+      for (I i = begin; i < end; i++) block[i] = first + i;
+    });
   }
   return z;
 }

@@ -3,13 +3,16 @@
 #include "verbs/find.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "core/workers.h"
 #include "eval/execute.h"
 #include "eval/apply.h"
 #include "sys/random.h"
+#include "verbs/arith.h"
 #include "verbs/compare.h"
 #include "verbs/group.h"
 #include "verbs/verbs.h"
@@ -172,11 +175,16 @@ bool secant(K f, F t, F x0, F x1, F* root) {
   return false;
 }
 
-// Integer vectors keyed by value: an open-addressing table of first positions.
+constexpr I PREFETCH_AHEAD = 16;
+
+// Integer vectors keyed by value: an open-addressing table of first positions, the key read
+// from the list through the position. It is filled from all threads at once: a thread claims
+// an empty slot for its key, and a slot that holds the key keeps the least position offered,
+// so every key ends with its first position whatever the order of the inserts.
 struct FirstTable {
-  std::vector<I> keys;
-  std::vector<I> positions;  // -1 marks an empty slot
+  std::vector<I> slots;  // -1 marks an empty slot
   uint64_t mask = 0;
+  const I* items = nullptr;
 
   static uint64_t mix(uint64_t k) {
     k ^= k >> 33;
@@ -185,28 +193,91 @@ struct FirstTable {
     return k;
   }
 
+  void insert(I i) {
+    I key = items[i];
+    for (uint64_t h = mix(static_cast<uint64_t>(key)) & mask;; h = (h + 1) & mask) {
+      std::atomic_ref<I> slot(slots[h]);
+      I seen = slot.load(std::memory_order_relaxed);
+      if (seen < 0) {
+        if (slot.compare_exchange_strong(seen, i, std::memory_order_relaxed)) return;
+        // Claimed meanwhile: seen is now the claimer's position.
+      }
+      if (items[seen] != key) continue;
+      while (i < seen && !slot.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
+      }
+      return;
+    }
+  }
+
   void build(const I* a, I n) {
     uint64_t size = 16;
     while (size < static_cast<uint64_t>(n) * 2) size <<= 1;
     mask = size - 1;
-    keys.assign(size, 0);
-    positions.assign(size, -1);
-    for (I i = 0; i < n; i++) {
-      uint64_t h = mix(static_cast<uint64_t>(a[i])) & mask;
-      while (positions[h] >= 0 && keys[h] != a[i]) h = (h + 1) & mask;
-      if (positions[h] < 0) { keys[h] = a[i]; positions[h] = i; }
-    }
+    items = a;
+    slots.assign(size, -1);
+    FirstTable* t = this;
+    // The slots are read in random order: asking for one some items ahead hides the wait.
+    parallelFor(n, [=](I begin, I end) {
+      for (I i = begin; i < end; i++) {
+        if (i + PREFETCH_AHEAD < end) __builtin_prefetch(&t->slots[mix(static_cast<uint64_t>(a[i + PREFETCH_AHEAD])) & t->mask], 1);
+        t->insert(i);
+      }
+    });
   }
 
+  void prefetch(I k) const { __builtin_prefetch(&slots[mix(static_cast<uint64_t>(k)) & mask]); }
+
   I lookup(I k, I missing) const {
-    uint64_t h = mix(static_cast<uint64_t>(k)) & mask;
-    while (positions[h] >= 0) {
-      if (keys[h] == k) return positions[h];
-      h = (h + 1) & mask;
+    for (uint64_t h = mix(static_cast<uint64_t>(k)) & mask;; h = (h + 1) & mask) {
+      I p = slots[h];
+      if (p < 0) return missing;
+      if (items[p] == k) return p;
     }
-    return missing;
   }
 };
+
+// Integers spread over a range not much wider than their count: the first position of every
+// value in a table indexed by the value itself. The table is filled from all threads at once;
+// each slot keeps the least index offered to it, so the result is the same in any order.
+constexpr I DIRECT_SPREAD = 4;
+constexpr int32_t ABSENT = INT32_MAX;
+
+enum class Direct { Done, Unsuited, Failed };
+
+Direct findDirect(const I* a, I n, const I* b, I m, I* out) {
+  if (n >= ABSENT) return Direct::Unsuited;
+  I lo = minIntegers(a, n, a[0]), hi = maxIntegers(a, n, a[0]);
+  uint64_t range = static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo);
+  if (range >= static_cast<uint64_t>(DIRECT_SPREAD * n) + 64) return Direct::Unsuited;
+  I size = static_cast<I>(range) + 1;
+  K block = newKraw(-T_INT, (size + 1) / 2);
+  if (!block) return Direct::Failed;
+  int32_t* first = reinterpret_cast<int32_t*>(kI(block));
+  parallelFor(size, [=](I begin, I end) { std::fill(first + begin, first + end, ABSENT); });
+  uint64_t low = static_cast<uint64_t>(lo);
+  parallelFor(n, [=](I begin, I end) {
+    for (I i = begin; i < end; i++) {
+      if (i + PREFETCH_AHEAD < end) __builtin_prefetch(first + (static_cast<uint64_t>(a[i + PREFETCH_AHEAD]) - low), 1);
+      std::atomic_ref<int32_t> slot(first[static_cast<uint64_t>(a[i]) - low]);
+      int32_t seen = slot.load(std::memory_order_relaxed);
+      while (i < seen && !slot.compare_exchange_weak(seen, static_cast<int32_t>(i), std::memory_order_relaxed)) {
+      }
+    }
+  });
+  parallelFor(m, [=](I begin, I end) {
+    for (I j = begin; j < end; j++) {
+      if (j + PREFETCH_AHEAD < end) {
+        uint64_t ahead = static_cast<uint64_t>(b[j + PREFETCH_AHEAD]) - low;
+        if (ahead < static_cast<uint64_t>(size)) __builtin_prefetch(first + ahead);
+      }
+      uint64_t v = static_cast<uint64_t>(b[j]) - low;
+      int32_t p = v < static_cast<uint64_t>(size) ? first[v] : ABSENT;
+      out[j] = p == ABSENT ? n : p;
+    }
+  });
+  cd(block);
+  return Direct::Done;
+}
 
 // Floats: the distinct bit patterns in order, each with its first position. Tolerant equality
 // spans a window of ordered patterns, so a lookup searches the window and lets FC decide.
@@ -221,19 +292,25 @@ void findFloats(const F* a, I n, const F* b, I m, I* out) {
   sorted.erase(std::unique(sorted.begin(), sorted.end(),
                            [](const auto& x, const auto& y) { return x.first == y.first; }),
                sorted.end());
-  for (I j = 0; j < m; j++) {
-    F v = b[j];
-    if (v != v) { out[j] = nanAt; continue; }
-    int64_t ub = orderedOf(v);
-    int64_t low = ub < INT64_MIN + 1022 ? INT64_MIN : ub - 1022;
-    auto it = std::lower_bound(sorted.begin(), sorted.end(), std::pair<int64_t, I>{low, -1});
-    I best = n;
-    for (; it != sorted.end() && (it->first <= ub || nearBits(it->first, ub)); ++it) {
-      F candidate = a[it->second];
-      if (it->second < best && FC(candidate, v) == 0) best = it->second;
+  const auto* table = &sorted;
+  parallelFor(m, [=](I begin, I end) {
+    for (I j = begin; j < end; j++) {
+      F v = b[j];
+      if (v != v) {
+        out[j] = nanAt;
+        continue;
+      }
+      int64_t ub = orderedOf(v);
+      int64_t low = ub < INT64_MIN + 1022 ? INT64_MIN : ub - 1022;
+      auto it = std::lower_bound(table->begin(), table->end(), std::pair<int64_t, I>{low, -1});
+      I best = n;
+      for (; it != table->end() && (it->first <= ub || nearBits(it->first, ub)); ++it) {
+        F candidate = a[it->second];
+        if (it->second < best && FC(candidate, v) == 0) best = it->second;
+      }
+      out[j] = best;
     }
-    out[j] = best;
-  }
+  });
 }
 
 // Below this many comparisons a plain scan per item is cheaper than building a table.
@@ -320,6 +397,7 @@ K what_triadic(K f, K y, K z) {
 
 K findEach(K a, K b) {
   if (isAtomType(a) || isAtomType(b) || b->n == 0) return nullptr;
+  if (a->t == T_LIST && a->n == 2 && isHashIndex(kK(a)[1])) return hash_find_each(a, b);
   I n = a->n, m = b->n;
   bool numericA = a->t == -T_INT || a->t == -T_FLOAT, numericB = b->t == -T_INT || b->t == -T_FLOAT;
   bool sameKind = a->t == b->t || (numericA && numericB);
@@ -344,11 +422,28 @@ K findEach(K a, K b) {
     case -T_INT:
       if (a->t == -T_INT && b->t == -T_FLOAT) break;
       if (scan) {
-        for (I j = 0; j < m; j++) out[j] = findInteger(kI(a), n, kI(b)[j]);
+        const I* x = kI(a);
+        const I* q = kI(b);
+        parallelFor(m, [=](I begin, I end) {
+          for (I j = begin; j < end; j++) out[j] = findInteger(x, n, q[j]);
+        });
       } else {
+        Direct direct = a->t == -T_SYM ? Direct::Unsuited : findDirect(kI(a), n, kI(b), m, out);
+        if (direct == Direct::Done) return z;
+        if (direct == Direct::Failed) {
+          cd(z);
+          return nullptr;
+        }
         FirstTable table;
         table.build(kI(a), n);
-        for (I j = 0; j < m; j++) out[j] = table.lookup(kI(b)[j], n);
+        const FirstTable* t = &table;
+        const I* q = kI(b);
+        parallelFor(m, [=](I begin, I end) {
+          for (I j = begin; j < end; j++) {
+            if (j + PREFETCH_AHEAD < end) t->prefetch(q[j + PREFETCH_AHEAD]);
+            out[j] = t->lookup(q[j], n);
+          }
+        });
       }
       return z;
     default: break;
@@ -369,7 +464,9 @@ K findEach(K a, K b) {
     fb = convertedB.data();
   }
   if (scan) {
-    for (I j = 0; j < m; j++) out[j] = findFloat(fa, n, fb[j]);
+    parallelFor(m, [=](I begin, I end) {
+      for (I j = begin; j < end; j++) out[j] = findFloat(fa, n, fb[j]);
+    });
   } else {
     findFloats(fa, n, fb, m, out);
   }

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "core/symbols.h"
+#include "core/workers.h"
 #include "verbs/compare.h"
 #include "verbs/verbs.h"
 
@@ -71,76 +73,169 @@ K distributionGrade(const uI* k, I n, uI v) {
   return z;
 }
 
-// One stable scatter pass over the digit at shift: c holds the digit counts and becomes the
-// running starts. A null is means the identity order; a null kd means the keys are not needed.
-void dGU(const uI* ks, const I* is, uI* kd, I* id, I n, I* c, I buckets, int shift, uI mask) {
-  I total = 0;
-  for (I b = 0; b < buckets; b++) {
-    I t = c[b];
-    c[b] = total;
-    total += t;
-  }
-  for (I i = 0; i < n; i++) {
-    uI key = ks[i];
-    I p = c[(key >> shift) & mask]++;
-    id[p] = is ? is[i] : i;
-    if (kd) kd[p] = key;
-  }
+// Least-significant-digit radix sort of keys in [0, v]; k is a private copy and is reused as a
+// key buffer. The significant bits are split evenly into digits of at most 8 bits: 256 buckets
+// keep every pass's scatter targets in the caches, where wider digits thrash them and cost
+// more than the passes they save. A pass whose digit is the same in every key is skipped.
+//
+// The list is cut into a fixed number of consecutive parts. Each pass counts the digits of
+// every part, gives each (bucket, part) pair its run of positions in bucket order and then part
+// order, and scatters the parts at once: every part keeps its order and the parts follow each
+// other, so the result is the stable order whatever thread ran which part.
+constexpr int DIGIT_BITS = 8;
+constexpr int SHORT_RANGE_BITS = 12;
+constexpr I RADIX_PART_MIN = I(1) << 16;
+constexpr I RADIX_PARTS = 16;
+
+struct Radix {
+  I n = 0;
+  I parts = 1;
+  I bounds[RADIX_PARTS + 1];
+  int width = 0;
+  I buckets = 0;
+  uI mask = 0;
+  I* counts = nullptr;  // parts x buckets for the pass being run
+};
+
+// body(q) for every part q, on the pool when there are several.
+template <class Body>
+void forEachPart(const Radix& r, Body&& body) {
+  Split split;
+  split.minimum = 2;
+  split.grain = 1;
+  split.parts = r.parts;
+  split.align = 1;
+  using B = std::remove_reference_t<Body>;
+  struct Call {
+    B* body;
+  } call{&body};
+  runParts(r.parts, split,
+           [](void* c, I, I begin, I end) {
+             for (I q = begin; q < end; q++) (*static_cast<Call*>(c)->body)(q);
+           },
+           &call);
 }
 
-// Least-significant-digit radix sort of keys in [0, v]; k is a private copy and is reused as
-// a key buffer. The digits split the significant bits evenly into passes of at most 16 bits,
-// fewer for short lists so that the counts do not outweigh the items, and a pass whose digit
-// is the same in every key is skipped.
-K radixGrade(uI* k, I n, uI v) {
-  int bits = 64 - __builtin_clzll(v);
-  int widest = std::min(16, std::max(8, cl2(static_cast<uint64_t>(n))));
-  int passes = (bits + widest - 1) / widest;
-  int width = (bits + passes - 1) / passes;
-  I buckets = I(1) << width;
-  uI mask = static_cast<uI>(buckets - 1);
-  K z = newK(-T_INT, n), h = newK(-T_INT, passes * buckets);
-  if (!OOM_CD(0, z, h, KEND)) return nullptr;
-  I* hist = kI(h);
-  for (I i = 0; i < n; i++) {
-    uI key = k[i];
-    for (int p = 0; p < passes; p++) hist[p * buckets + static_cast<I>((key >> (p * width)) & mask)]++;
-  }
-  int live[64], q = 0;
-  for (int p = 0; p < passes; p++) {
-    I* c = hist + p * buckets;
-    bool constant = false;
-    for (I b = 0; b < buckets; b++)
-      if (c[b]) {
-        constant = c[b] == n;
-        break;
-      }
-    if (!constant) live[q++] = p;
-  }
-  K k2 = nullptr, i2 = nullptr;
+void countDigits(const Radix& r, const uI* keys, int shift) {
+  forEachPart(r, [&](I q) {
+    I* c = r.counts + q * r.buckets;
+    std::fill_n(c, r.buckets, 0);
+    for (I i = r.bounds[q], e = r.bounds[q + 1]; i < e; i++) c[(keys[i] >> shift) & r.mask]++;
+  });
+}
+
+// Running starts over buckets, and within a bucket over parts.
+void startPositions(const Radix& r) {
+  I total = 0;
+  for (I b = 0; b < r.buckets; b++)
+    for (I q = 0; q < r.parts; q++) {
+      I& c = r.counts[q * r.buckets + b];
+      I t = c;
+      c = total;
+      total += t;
+    }
+}
+
+// One pass: a null is means the identity order; a null kd marks the last pass, which writes
+// the indices as the result's integers.
+template <class Index>
+void scatter(const Radix& r, const uI* ks, const Index* is, uI* kd, Index* id, I* result, int shift) {
+  forEachPart(r, [&](I q) {
+    I* c = r.counts + q * r.buckets;
+    uI mask = r.mask;
+    I i = r.bounds[q], e = r.bounds[q + 1];
+    if (!kd) {
+      if (is)
+        for (; i < e; i++) result[c[(ks[i] >> shift) & mask]++] = static_cast<I>(is[i]);
+      else
+        for (; i < e; i++) result[c[(ks[i] >> shift) & mask]++] = i;
+      return;
+    }
+    for (; i < e; i++) {
+      uI key = ks[i];
+      I p = c[(key >> shift) & mask]++;
+      kd[p] = key;
+      id[p] = is ? is[i] : static_cast<Index>(i);
+    }
+  });
+}
+
+template <class Index>
+K radixPasses(Radix& r, uI* k, const I* hist, int passes, const int* live, int q, K z) {
+  I n = r.n;
+  K k2 = nullptr, i1 = nullptr, i2 = nullptr;
+  I indexWords = (n * static_cast<I>(sizeof(Index)) + 7) / 8;
   if (q > 1) {
-    k2 = newK(-T_INT, n);
-    i2 = newK(-T_INT, n);
-    if (!OOM_CD(0, k2, i2, KEND)) {
-      cd(z);
-      cd(h);
+    k2 = newKraw(-T_INT, n);
+    i1 = newKraw(-T_INT, indexWords);
+    i2 = q > 2 ? newKraw(-T_INT, indexWords) : nullptr;
+    if (!k2 || !i1 || (q > 2 && !i2)) {
+      OOM_CD(1, k2, i1, i2, KEND);
       return nullptr;
     }
   }
   uI* keys[2] = {k, k2 ? reinterpret_cast<uI*>(kI(k2)) : nullptr};
-  const I* from = nullptr;
+  Index* indexes[2] = {i1 ? reinterpret_cast<Index*>(kI(i1)) : nullptr, i2 ? reinterpret_cast<Index*>(kI(i2)) : nullptr};
+  const Index* from = nullptr;
   for (int j = 0; j < q; j++) {
-    // Destinations alternate so that the last pass writes the result.
-    I* to = (q - 1 - j) % 2 == 0 ? kI(z) : kI(i2);
-    uI* kd = j + 1 < q ? keys[(j + 1) % 2] : nullptr;
-    int p = live[j];
-    dGU(keys[j % 2], from, kd, to, n, hist + p * buckets, buckets, p * width, mask);
+    int shift = live[j] * r.width;
+    // Every pass's counts were taken at the start, part by part. Later passes read the keys in
+    // a new order, so their parts must be counted again; a single part is the whole list.
+    if (j == 0 || r.parts == 1)
+      for (I part = 0; part < r.parts; part++)
+        std::copy_n(hist + (part * passes + live[j]) * r.buckets, r.buckets, r.counts + part * r.buckets);
+    else
+      countDigits(r, keys[j % 2], shift);
+    startPositions(r);
+    bool last = j + 1 == q;
+    Index* to = last ? nullptr : indexes[j % 2];
+    scatter<Index>(r, keys[j % 2], from, last ? nullptr : keys[(j + 1) % 2], to, kI(z), shift);
     from = to;
   }
-  cd(h);
-  if (k2) cd(k2);
-  if (i2) cd(i2);
+  OOM_CD(1, k2, i1, i2, KEND);
   return z;
+}
+
+K radixGrade(uI* k, I n, uI v) {
+  int bits = 64 - __builtin_clzll(v);
+  // A short range is sorted in one pass: a counting sort whose counting is split by parts.
+  int widest = bits <= SHORT_RANGE_BITS ? bits : DIGIT_BITS;
+  int passes = (bits + widest - 1) / widest;
+  Radix r;
+  r.n = n;
+  r.width = (bits + passes - 1) / passes;
+  r.buckets = I(1) << r.width;
+  r.mask = static_cast<uI>(r.buckets - 1);
+  r.parts = std::max<I>(1, std::min<I>({RADIX_PARTS, workerThreads(), n / RADIX_PART_MIN}));
+  for (I q = 0; q <= r.parts; q++) {
+    I b = q * (n / r.parts) + std::min(q, n % r.parts);
+    r.bounds[q] = q == r.parts ? n : b - b % 8;
+  }
+  // Counts of every digit in every part at once: the first pass uses them as they are, and
+  // their totals show which digits are the same in every key.
+  K z = newKraw(-T_INT, n), h = newK(-T_INT, r.parts * passes * r.buckets), c = newK(-T_INT, r.parts * r.buckets);
+  if (!OOM_CD(0, z, h, c, KEND)) return nullptr;
+  I* hist = kI(h);
+  forEachPart(r, [&](I q) {
+    I* base = hist + q * passes * r.buckets;
+    for (I i = r.bounds[q], e = r.bounds[q + 1]; i < e; i++) {
+      uI key = k[i];
+      for (int p = 0; p < passes; p++) base[p * r.buckets + static_cast<I>((key >> (p * r.width)) & r.mask)]++;
+    }
+  });
+  int live[64], q = 0;  // the passes whose digit varies
+  for (int p = 0; p < passes; p++) {
+    I b = static_cast<I>((k[0] >> (p * r.width)) & r.mask), total = 0;
+    for (I part = 0; part < r.parts; part++) total += hist[(part * passes + p) * r.buckets + b];
+    if (total != n) live[q++] = p;
+  }
+  r.counts = kI(c);
+  K result = n < (I(1) << 32) ? radixPasses<uint32_t>(r, k, hist, passes, live, q, z)
+                              : radixPasses<uI>(r, k, hist, passes, live, q, z);
+  cd(h);
+  cd(c);
+  if (!result) cd(z);
+  return result;
 }
 
 // Keys in [0, v], v > 0, ascending wanted (descending callers have reversed the keys).
@@ -150,7 +245,10 @@ K gradeKeys(uI* k, I n, uI v) {
     if (z) insertGrade(kI(z), n, [k](I a, I b) { return k[a] < k[b]; });
     return z;
   }
-  if (v <= 67108863 && 2 * v < static_cast<uI>(9 * n + 18)) return distributionGrade(k, n, v);
+  if (v <= 67108863 && 2 * v < static_cast<uI>(9 * n + 18)) {
+    if (v < (uI(1) << SHORT_RANGE_BITS) && n >= 2 * RADIX_PART_MIN && workerThreads() > 1) return radixGrade(k, n, v);
+    return distributionGrade(k, n, v);
+  }
   if (n < 256) {
     K z = identity(n), y = newK(-T_INT, n);
     if (!OOM_CD(0, z, y, KEND)) return nullptr;
@@ -167,10 +265,15 @@ K gradeSigned(K buffer, I n, int64_t lo, int64_t hi, I r) {
   uI* k = reinterpret_cast<uI*>(kI(buffer));
   uI v = static_cast<uI>(hi) - static_cast<uI>(lo);
   if (v == 0) return identity(n);
+  uI low = static_cast<uI>(lo), high = static_cast<uI>(hi);
   if (r == UP)
-    for (I i = 0; i < n; i++) k[i] -= static_cast<uI>(lo);
+    parallelFor(n, [=](I begin, I end) {
+      for (I i = begin; i < end; i++) k[i] -= low;
+    });
   else
-    for (I i = 0; i < n; i++) k[i] = static_cast<uI>(hi) - k[i];
+    parallelFor(n, [=](I begin, I end) {
+      for (I i = begin; i < end; i++) k[i] = high - k[i];
+    });
   return gradeKeys(k, n, v);
 }
 
@@ -179,27 +282,38 @@ K gradeSigned(K buffer, I n, int64_t lo, int64_t hi, I r) {
 K numberGrade(K x, I r) {
   I n = x->n;
   if (n < 2) return identity(n);
-  K b = newK(-T_INT, n);
+  K b = newKraw(-T_INT, n);
   if (!b) return nullptr;
   int64_t* s = kI(b);
+  int64_t los[MAX_PARTS], his[MAX_PARTS];
+  bool isFloat = x->t == -T_FLOAT;
+  const F* f = kF(x);
+  const I* a = kI(x);
+  I parts = parallelParts(n, [=, &los, &his](I part, I begin, I end) {
+    int64_t lo = INT64_MAX, hi = INT64_MIN;
+    if (isFloat) {
+      for (I i = begin; i < end; i++) {
+        uI bits;
+        std::memcpy(&bits, f + i, sizeof bits);
+        int64_t v = f[i] != f[i] ? INT64_MIN : orderedBits(bits);
+        s[i] = v;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+    } else {
+      for (I i = begin; i < end; i++) {
+        s[i] = a[i];
+        lo = std::min(lo, a[i]);
+        hi = std::max(hi, a[i]);
+      }
+    }
+    los[part] = lo;
+    his[part] = hi;
+  });
   int64_t lo = INT64_MAX, hi = INT64_MIN;
-  if (x->t == -T_FLOAT) {
-    const F* f = kF(x);
-    for (I i = 0; i < n; i++) {
-      uI bits;
-      std::memcpy(&bits, f + i, sizeof bits);
-      int64_t v = f[i] != f[i] ? INT64_MIN : orderedBits(bits);
-      s[i] = v;
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
-    }
-  } else {
-    const I* a = kI(x);
-    for (I i = 0; i < n; i++) {
-      s[i] = a[i];
-      lo = std::min(lo, a[i]);
-      hi = std::max(hi, a[i]);
-    }
+  for (I p = 0; p < parts; p++) {
+    lo = std::min(lo, los[p]);
+    hi = std::max(hi, his[p]);
   }
   K z = gradeSigned(b, n, lo, hi, r);
   cd(b);

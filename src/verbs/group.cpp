@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/symbols.h"
+#include "core/workers.h"
 #include "sys/random.h"
 #include "verbs/verbs.h"
 
@@ -30,6 +31,9 @@ void drawHashConstants() {
 }
 
 uint32_t symbolHash(S s) { return fnv1a(reinterpret_cast<const UC*>(s), static_cast<I>(std::strlen(s))); }
+
+// How many items ahead the random reads of a table are asked for.
+constexpr I PROBE_AHEAD = 8;
 
 // Slots for n items: the least power of two above 2n - 1, so the table is never more than half full.
 I tableSize(I n) { return I(1) << (cl2(static_cast<uint64_t>(n)) + 1); }
@@ -585,15 +589,37 @@ K _hash(K x) {
     }
     cd(hashes);
   } else {
+    // The slots and the items they name are visited in random order: asking for them some
+    // items ahead hides the wait.
     const uI* p = reinterpret_cast<const uI*>(kI(x));
-    for (I i = 0; i < n; i++) insert(hc(p[i]), [&](I j) { return p[j] == p[i]; }, i);
+    for (I i = 0; i < n; i++) {
+      if (i + 2 * PROBE_AHEAD < n) __builtin_prefetch(h + (hc(p[i + 2 * PROBE_AHEAD]) & mask), 1);
+      if (i + PROBE_AHEAD < n) {
+        I j = h[hc(p[i + PROBE_AHEAD]) & mask];
+        if (j >= 0) __builtin_prefetch(p + j);
+      }
+      insert(hc(p[i]), [&](I j) { return p[j] == p[i]; }, i);
+    }
   }
   z->t = T_HASH;
   return z;
 }
 
-// The index may not be the one built from the list, so every slot read is checked against the
-// list's count and a probe gives up after visiting every slot.
+// The position that a probe of a hash index from slot s finds for a list of n items: the
+// first slot naming an item that `equal` accepts, or n at an empty slot. The index may not be
+// the one built from the list, so every slot read is checked against the list's count and a
+// probe gives up after visiting every slot.
+template <class Equal>
+static I probeIndex(const I* slots, uint64_t mask, I n, uint64_t s, Equal equal) {
+  s &= mask;
+  for (uint64_t step = 0; step <= mask; step++, s = (s + 1) & mask) {
+    I j = slots[s];
+    if (j < 0) return n;
+    if (j < n && equal(j)) return j;
+  }
+  return n;
+}
+
 K hash_find(K a, K b) {
   if (!a || !b) return nullptr;
   if (a->t != T_LIST || a->n != 2) return kerr("domain");
@@ -610,15 +636,7 @@ K hash_find(K a, K b) {
   if (size == 0 || (size & (size - 1))) return Ki(n);
   if (x->t != -T_SYM) drawHashConstants();
   uI mask = static_cast<uI>(size - 1);
-  auto probe = [&](uI s, auto equal) -> I {
-    s &= mask;
-    for (I step = 0; step < size; step++, s = (s + 1) & mask) {
-      I j = slots[s];
-      if (j < 0) return n;
-      if (j < n && equal(j)) return j;
-    }
-    return n;
-  };
+  auto probe = [&](uI s, auto equal) { return probeIndex(slots, mask, n, s, equal); };
   I r;
   if (x->t == -T_SYM) {
     S s = Sk(b);
@@ -630,6 +648,62 @@ K hash_find(K a, K b) {
     r = probe(hc(bits), [&](I j) { return static_cast<uI>(kI(x)[j]) == bits; });
   }
   return Ki(r);
+}
+
+// hash_find for every item of the vector b at once, as an integer vector; null without an
+// error to decline (a general list on either side, or no valid pair), so that the caller
+// looks the items up one by one. The probes only read, so long query lists are split between
+// threads.
+K hash_find_each(K a, K b) {
+  if (!a || !b || a->t != T_LIST || a->n != 2 || b->t >= 0) return nullptr;
+  K x = kK(a)[0], h = kK(a)[1];
+  if (x->t < -T_SYM || x->t >= 0 || h->t != T_HASH) return nullptr;
+  I n = x->n, size = h->n, m = b->n;
+  K z = newKraw(-T_INT, m);
+  if (!z) return nullptr;
+  I* out = kI(z);
+  const I* slots = kI(h);
+  if (b->t != x->t || (x->t != -T_CHAR && (size == 0 || (size & (size - 1))))) {
+    std::fill_n(out, m, n);
+    return z;
+  }
+  if (x->t == -T_CHAR) {
+    const UC* q = reinterpret_cast<const UC*>(kC(b));
+    bool full = size == 256;
+    parallelFor(m, [=](I begin, I end) {
+      for (I j = begin; j < end; j++) {
+        I i = full ? slots[q[j]] : -1;
+        out[j] = i >= 0 && i < n ? i : n;
+      }
+    });
+    return z;
+  }
+  if (x->t != -T_SYM) drawHashConstants();
+  uI mask = static_cast<uI>(size - 1);
+  auto probe = [=](uI s, auto equal) { return probeIndex(slots, mask, n, s, equal); };
+  if (x->t == -T_SYM) {
+    const S* items = kS(x);
+    const S* q = kS(b);
+    parallelFor(m, [=](I begin, I end) {
+      for (I j = begin; j < end; j++) out[j] = probe(symbolHash(q[j]), [&](I i) { return items[i] == q[j]; });
+    });
+  } else {
+    const uI* items = reinterpret_cast<const uI*>(kI(x));
+    const uI* q = reinterpret_cast<const uI*>(kI(b));
+    // Each probe reads a slot and then the item it names, both in random places: the slot is
+    // asked for some queries ahead and its item a few queries later, when the slot has come.
+    parallelFor(m, [=](I begin, I end) {
+      for (I j = begin; j < end; j++) {
+        if (j + 2 * PROBE_AHEAD < end) __builtin_prefetch(slots + (hc(q[j + 2 * PROBE_AHEAD]) & mask));
+        if (j + PROBE_AHEAD < end) {
+          I i = slots[hc(q[j + PROBE_AHEAD]) & mask];
+          if (i >= 0 && i < n) __builtin_prefetch(items + i);
+        }
+        out[j] = probe(hc(q[j]), [&](I i) { return items[i] == q[j]; });
+      }
+    });
+  }
+  return z;
 }
 
 }  // namespace w

@@ -23,6 +23,10 @@ I KEQ(K a, K b);
 // x when there is none. "domain" when a is not such a pair or x is an atom.
 [[nodiscard]] K hash_find(K a, K b);
 
+// hash_find of every item of the vector b at once, an integer vector; null without an error
+// when a or b does not suit (a general list on either side): the caller then goes item by item.
+[[nodiscard]] K hash_find_each(K a, K b);
+
 // The index lists of a grouping: x holds each item's group number, y each group's count
 // (at least n entries); n groups. Consumes x and y.
 [[nodiscard]] K groupI(K x, K y, I n);

@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/workers.h"
 #include "verbs/arith.h"
 #include "verbs/verbs.h"
 
@@ -22,28 +23,21 @@ K math(K a, Fn f) {
   I t = a->t;
   if (std::abs(t) > 2) return kerr("type");
   I n = t > 0 ? 1 : a->n;
-  if (t == T_LIST) {
-    K z = newK(T_LIST, n);
-    if (!z) return nullptr;
-    for (I i = 0; i < n; i++) {
-      K r = math(kK(a)[i], f);
-      if (!r) {
-        cd(z);
-        return nullptr;
-      }
-      kK(z)[i] = r;
-    }
-    return z;
-  }
-  K z = newK(t < 0 ? -T_FLOAT : T_FLOAT, n);
+  if (t == T_LIST) return eachItem(a, [&](K x) { return math(x, f); });
+  K z = newKraw(t < 0 ? -T_FLOAT : T_FLOAT, n);  // every element is written below
   if (!z) return nullptr;
   F* r = kF(z);
+  // The library functions keep no state, so long vectors are cut between threads.
   if (std::abs(t) == T_INT) {
     const I* x = kI(a);
-    for (I i = 0; i < n; i++) r[i] = f(static_cast<F>(x[i]));
+    parallelFor(n, [=](I begin, I end) {
+      for (I i = begin; i < end; i++) r[i] = f(static_cast<F>(x[i]));
+    });
   } else {
     const F* x = kF(a);
-    for (I i = 0; i < n; i++) r[i] = f(x[i]);
+    parallelFor(n, [=](I begin, I end) {
+      for (I i = begin; i < end; i++) r[i] = f(x[i]);
+    });
   }
   return z;
 }
@@ -77,14 +71,19 @@ K _sqr(K a) { return math(a, [](F x) { return x * x; }); }
 K _sqrt(K a) {
   if (!a || a->t == T_LIST || std::abs(a->t) > T_FLOAT) return math(a, [](F x) { return std::sqrt(x); });
   I n = a->t > 0 ? 1 : a->n;
-  K z = newK(a->t < 0 ? -T_FLOAT : T_FLOAT, n);
+  K z = newKraw(a->t < 0 ? -T_FLOAT : T_FLOAT, n);  // every element is written below
   if (!z) return nullptr;
   F* r = kF(z);
-  if (std::abs(a->t) == T_INT)
-    for (I i = 0; i < n; i++) r[i] = static_cast<F>(kI(a)[i]);
-  else
-    std::memcpy(r, kF(a), sizeof(F) * static_cast<size_t>(n));
-  sqrtInPlace(r, n);
+  bool integers = std::abs(a->t) == T_INT;
+  const I* xi = kI(a);
+  const F* xf = kF(a);
+  parallelFor(n, [=](I begin, I end) {
+    if (integers)
+      for (I i = begin; i < end; i++) r[i] = static_cast<F>(xi[i]);
+    else
+      std::memcpy(r + begin, xf + begin, sizeof(F) * static_cast<size_t>(end - begin));
+    sqrtInPlace(r + begin, end - begin);
+  });
   return z;
 }
 K _tan(K a) { return math(a, [](F x) { return std::tan(x); }); }
@@ -95,20 +94,11 @@ K _abs(K a) {
   if (!a) return nullptr;
   I t = a->t;
   if (std::abs(t) > 2) return kerr("type");
+  if (t == T_LIST) return eachItem(a, _abs);
   I n = t > 0 ? 1 : a->n;
   K z = newK(t, n);
   if (!z) return nullptr;
   switch (t) {
-    case T_LIST:
-      for (I i = 0; i < n; i++) {
-        K r = _abs(kK(a)[i]);
-        if (!r) {
-          cd(z);
-          return nullptr;
-        }
-        kK(z)[i] = r;
-      }
-      break;
     case T_INT:
     case -T_INT: {
       const I* x = kI(a);

@@ -144,3 +144,20 @@ f/1 2 3
 3
 6
 13
+
+### bracket forms of each, over and scan: atoms stand for every item, lists must agree in count
+\e 0
+f:{x+y+z}
+f'[1;2;3]
+f'[1 2;10;100]
+f'[1 2;3 4 5;0]
+f/[0;1 2;3 4]
+f\[0;1 2;10]
+f/[0;1 2;3 4 5]
+---
+6
+111 112
+length error
+10
+0 11 23
+length error

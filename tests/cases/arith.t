@@ -385,3 +385,24 @@ length error
 type error
 type error
 type error
+
+### monadic forms recurse into general lists, and an item that fails fails the whole
+\e 0
+(5;7 8;(-1;9))!3
+_ (1.5;2.7 -3.2)
+_ceiling (1.5;(2.2;3.0))
+~((0;1);(2;0))
+(1;`a)!3
+_ (1.5;`b)
+---
+(2
+ 1 2
+ 2 0)
+(1
+ 2 -4)
+(2
+ 3 3)
+(1 0
+ 0 1)
+type error
+type error

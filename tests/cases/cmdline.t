@@ -60,6 +60,7 @@ Options:
 -e <exp> - Evaluate expression  and exit.
 -x <exp> - Evaluate expression, output result and exit.
 -i [host:]port - Listen for connections (this machine only unless a host is named).
+At the prompt, \h lists the help topics.
 
 ### a missing option argument prints banner and help and fails
 @args -e
@@ -83,6 +84,7 @@ Options:
 -e <exp> - Evaluate expression  and exit.
 -x <exp> - Evaluate expression, output result and exit.
 -i [host:]port - Listen for connections (this machine only unless a host is named).
+At the prompt, \h lists the help topics.
 
 ### without arguments the banner comes before the first prompt
 @args

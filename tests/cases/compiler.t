@@ -66,7 +66,7 @@ valence error
 	1
 '
 a:\t
-1 /// 2
++///1 2
 ---
 syntax error
 syntax error

@@ -86,6 +86,17 @@ equals[1;1]
 "1 2"
 1
 
+### upper and lower change letters only; punctuation, digits and bytes from 128 stay
+upper "a1 b{|}~`@z"
+lower "A1 B[\\]^@`Z"
+_ic upper "\200\341\377"
+_ic lower "\200\301\377"
+---
+"A1 B{|}~`@Z"
+"a1 b[\\]^@`z"
+128 225 255
+128 193 255
+
 ### a definition can be replaced like any global
 sum:{x}
 sum 1 2 3

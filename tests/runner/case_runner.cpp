@@ -13,14 +13,16 @@
 //   @env NAME=value       optional, repeatable; set in the child's environment
 //   @stderr               optional; the child's standard error is compared too, after stdout
 //   @raw                  optional; output compared byte for byte, prompts kept
+//   @ulimit-v KB          optional; the child's address space is limited to KB kilobytes
 //   input lines, fed verbatim to the child's standard input, each followed by a newline
 //   ---
 //   expected output lines
 //
 // A case ends at the next line starting with "###" or at the end of the file; a case without a
 // "---" line expects no output. Directives are recognised only directly after the "###" line,
-// and only the five names above, so an input line such as "@[x;0]" is input. Every directive
-// can also be given before the first case as "@default-<name>" (args, status, env, stderr, raw);
+// and only the six names above, so an input line such as "@[x;0]" is input. Every directive
+// can also be given before the first case as "@default-<name>" (args, status, env, stderr, raw,
+// ulimit-v);
 // a case's own @args and @status replace the defaults, its @env settings are added to them.
 // Input lines cannot be exactly "---", and an argument in @args cannot contain a blank.
 //
@@ -34,11 +36,13 @@
 // (the environment variable WCASE_TIMEOUT, in seconds, changes it), and the runner's environment
 // less WHOME, WSTD and HOME, plus the @env settings; whatever it leaves running is killed.
 // Exit status: 0 when every case passed, 1 when one failed, 2 for a malformed case file or
-// unusable arguments.
+// unusable arguments. In a sanitizer build, whose interpreter reserves far more address space
+// than any such limit allows, cases with @ulimit-v are skipped and counted apart.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -56,6 +60,18 @@ extern char** environ;
 namespace w {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 constexpr double DEFAULT_TIMEOUT_SECONDS = 10;
 // A runaway printer is stopped here rather than filling the runner's memory.
 constexpr size_t OUTPUT_LIMIT = size_t(64) << 20;
@@ -70,6 +86,7 @@ struct Directives {
   std::vector<std::string> env;  // "NAME=value", applied in order
   bool with_stderr = false;
   bool raw = false;
+  long long ulimit_kb = 0;  // 0: no limit
 };
 
 struct Case {
@@ -136,7 +153,7 @@ bool read_file(const std::string& path, std::string& text) {
   return ok;
 }
 
-enum class Directive { NONE, ARGS, STATUS, ENV, STDERR, RAW };
+enum class Directive { NONE, ARGS, STATUS, ENV, STDERR, RAW, ULIMIT_V };
 
 // The directive a line names after `prefix` ("@", or "@default-" before the first case), and
 // the text after its name; NONE when the line is not one.
@@ -151,6 +168,7 @@ Directive directive_of(std::string_view line, std::string_view prefix, std::stri
   if (word == "env") return Directive::ENV;
   if (word == "stderr") return Directive::STDERR;
   if (word == "raw") return Directive::RAW;
+  if (word == "ulimit-v") return Directive::ULIMIT_V;
   return Directive::NONE;
 }
 
@@ -180,6 +198,15 @@ bool apply(Directive kind, std::string_view value, Directives& d, std::string& e
       size_t eq = value.find('=');
       if (eq == 0 || eq == std::string_view::npos) { error = "@env needs NAME=value"; return false; }
       d.env.emplace_back(value);
+      return true;
+    }
+    case Directive::ULIMIT_V: {
+      std::string text(value);
+      char* end = nullptr;
+      errno = 0;
+      long long kb = std::strtoll(text.c_str(), &end, 10);
+      if (text.empty() || *end || errno || kb <= 0) { error = "@ulimit-v needs a number of kilobytes"; return false; }
+      d.ulimit_kb = kb;
       return true;
     }
     case Directive::STDERR:
@@ -282,7 +309,8 @@ bool drain(int& fd, std::string& into, size_t already) {
 // Runs one child to completion. Input is written while output is read, all non-blocking,
 // so neither side can fill a pipe and wait on the other.
 Outcome run(const std::string& program, const std::vector<std::string>& args,
-            const std::vector<std::string>& env, const std::string& input, double timeout) {
+            const std::vector<std::string>& env, const std::string& input, double timeout,
+            long long ulimit_kb) {
   Outcome o;
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) {
@@ -312,8 +340,19 @@ Outcome run(const std::string& program, const std::vector<std::string>& args,
   posix_spawnattr_setsigdefault(&attributes, &signals);
   posix_spawnattr_setpgroup(&attributes, 0);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  // posix_spawn cannot set a limit in the child, so the runner lowers its own soft limit
+  // around the spawn and the child inherits it; the hard limit stays, so it can be put back.
+  rlimit saved_limit{};
+  bool limited = ulimit_kb > 0 && getrlimit(RLIMIT_AS, &saved_limit) == 0;
+  if (limited) {
+    rlimit lower = saved_limit;
+    rlim_t bytes = rlim_t(ulimit_kb) * 1024;
+    if (saved_limit.rlim_max == RLIM_INFINITY || bytes < saved_limit.rlim_max) lower.rlim_cur = bytes;
+    setrlimit(RLIMIT_AS, &lower);
+  }
   pid_t pid = 0;
   int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+  if (limited) setrlimit(RLIMIT_AS, &saved_limit);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(in[0]);
@@ -506,7 +545,8 @@ bool check(const CaseFile& file, const Case& c, const std::string& program, doub
 
   std::string input;
   for (const std::string& line : c.input) input += line + '\n';
-  Outcome o = run(program, args, child_environment(settings), input, timeout);
+  long long ulimit_kb = own.ulimit_kb ? own.ulimit_kb : defaults.ulimit_kb;
+  Outcome o = run(program, args, child_environment(settings), input, timeout, ulimit_kb);
 
   std::string actual = o.out;
   if (with_stderr) actual += o.err;
@@ -574,16 +614,19 @@ int main_(int argc, char** argv) {
   }
   CaseFile file;
   if (!parse(path, text, file)) return 2;
-  int passed = 0, failed = 0;
+  int passed = 0, failed = 0, skipped = 0;
   for (const Case& c : file.cases) {
-    if (check(file, c, program, timeout)) {
+    if (SANITIZED && (c.directives.ulimit_kb || file.defaults.ulimit_kb)) {
+      skipped++;
+    } else if (check(file, c, program, timeout)) {
       passed++;
     } else {
       failed++;
     }
     std::fflush(stdout);
   }
-  std::printf("%d passed, %d failed\n", passed, failed);
+  if (skipped) std::printf("%d passed, %d failed, %d skipped (address-space limits under the sanitizer)\n", passed, failed, skipped);
+  else std::printf("%d passed, %d failed\n", passed, failed);
   return failed ? 1 : 0;
 }
 

@@ -65,3 +65,9 @@ err
 ---
   lead  trail  
 @[x;0]
+
+### @ulimit-v limits the child's address space
+@ulimit-v 500000
+ulimit -v
+---
+500000

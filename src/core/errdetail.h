@@ -1,0 +1,14 @@
+// A second line for the error the console shows next: where a reader found bad input (a file
+// and line, what was wrong). Every kerr clears it, so it never outlives the error it explains.
+#pragma once
+
+#include "core/k.h"
+
+namespace w {
+
+extern C errdetail[256];  // empty when the current error has no detail
+
+// Sets the error word and its detail line; returns null like kerr.
+K kerrDetail(cS word, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+}  // namespace w

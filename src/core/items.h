@@ -1,0 +1,17 @@
+// Items of compiled code. An item that, compared unsigned, is below DT_SIZE is a row of the
+// primitive table; any other item is the address of a slot holding a K. Copying, printing and
+// serialising must tell the two apart without knowing what the rows hold, so this is here.
+#pragma once
+
+#include "core/k.h"
+
+namespace w {
+
+// Rows in the primitive table; set once when the table is indexed at start-up.
+inline L DT_SIZE = 0;
+
+inline bool isRow(V p) { return reinterpret_cast<uintptr_t>(p) < static_cast<uintptr_t>(DT_SIZE); }
+inline L row(V p) { return static_cast<L>(reinterpret_cast<uintptr_t>(p)); }    // the row of a row item
+inline V item(L r) { return reinterpret_cast<V>(static_cast<uintptr_t>(r)); }  // the item of row r
+
+}  // namespace w

@@ -1,0 +1,20 @@
+// How much stack an evaluating thread has left. Evaluation recurses along the nesting of the
+// program and its values; a thread states its stack size once, and the deep paths ask
+// stackLow() so that they fail with "stack" well before the stack overflows.
+#pragma once
+
+#include <cstddef>
+
+namespace w {
+
+extern thread_local const char* stackFloor;  // lowest frame address allowed; null: no limit known
+
+// The calling thread's stack holds `size` bytes below (about) the current frame.
+void markStack(std::size_t size);
+
+// The stack of the main thread, from its resource limit.
+std::size_t mainStackSize();
+
+inline bool stackLow() { return static_cast<const char*>(__builtin_frame_address(0)) < stackFloor; }
+
+}  // namespace w
