@@ -54,22 +54,14 @@ static void* timer_thread(void* stackSize) {
   return nullptr;
 }
 
-<<<<<<< HEAD
 // The thread is made when an interval is first set, and not before the main loop begins: a
-// session that never uses the timer pays nothing for it.
+// session that never uses the timer pays nothing for it. The callback may nest deeply, so the
+// stack is large; when memory is short a smaller one will do, and without any the session goes
+// on without a timer.
 static bool timerAllowed = false, timerRunning = false;
 
 static void createTimerThread() {
   timerRunning = true;
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, static_cast<size_t>(1) << 30);
-  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-=======
-// The callback may nest deeply, so the stack is large; when memory is short a smaller one
-// will do, and without any the session goes on without a timer.
-void startTimer() {
->>>>>>> main
   // The interrupt key is for the console's thread; the timer inherits a mask without it.
   sigset_t interrupt, previous;
   sigemptyset(&interrupt);
