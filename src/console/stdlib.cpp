@@ -8,6 +8,7 @@
 
 #include "console/repl.h"
 #include "eval/execute.h"
+#include "eval/tree.h"
 #include "parse/compile.h"
 
 namespace w {
@@ -107,6 +108,9 @@ void defineNow() {
 void installStandardLibrary() {
   startDirectory = d_;
   beforeNamedLine = defineNow;
+  // The directory itself is made now, so it keeps its place in the tree before anything that
+  // a first message or line may add.
+  (void)denameD(&KTREE, d_, 1);
   // The function literals of the definitions mark the start-up state as having seen one,
   // which the command-line options' text still sees until a console line begins.
   fbr = 1;
