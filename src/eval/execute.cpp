@@ -18,6 +18,7 @@
 #include "eval/tree.h"
 #include "parse/compile.h"
 #include "sys/kdef.h"
+#include "verbs/arith.h"
 #include "verbs/shape.h"
 #include "verbs/verbs.h"
 
@@ -1064,6 +1065,15 @@ inline bool integerOf(const Val& v, I* value) {
   return true;
 }
 
+// An intermediate vector that only the running code holds can take the result of arithmetic
+// on it rather than a fresh block; the float one where the result may be float.
+inline bool heldAlone(K x) { return isObject(x) && x->t < 0 && rc(x) == 1; }
+inline void offerSpare(V verb, K left, K right) {
+  bool l = heldAlone(left), r = heldAlone(right);
+  if (!(l || r) || !isRow(verb) || DT[row(verb)].arity != 2 || !writesOverSpare(fn2(DT[row(verb)]))) return;
+  spareOperand = r && (!l || right->t <= left->t) ? right : left;
+}
+
 inline void recordRow(V q) {
   fnc = DT[row(q)].text;
   if (fnci < 127) fncp[fnci++] = q;
@@ -1187,7 +1197,9 @@ struct Runner {
         if (!right) { drop(l); return boxed(nullptr); }
         K left = box(l);
         if (!left || (unwinding() && !errorClear())) { release(right); return boxed(left); }
+        offerSpare(n.at[1], left, right);
         K z = dv_ex(left, n.at + 1, right);
+        spareOperand = nullptr;
         release(left);
         releaseValue(right);
         return boxed(z);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 #include "core/clone.h"
 #include "core/workers.h"
@@ -121,6 +122,26 @@ void run(Z* z, const X* x, const Y* y, I n, Ext e) {
   parallelFor(n, [=](I begin, I end) { runRange<Op>(z, x, y, begin, end, e); });
 }
 
+// The result written over an operand: z holds the operand on the left (Left) or on the right,
+// y the other one, a single item or as many as z.
+template <class Op, bool Left, class Z, class Y>
+void overRange(Z* __restrict z, const Y* __restrict y, I begin, I end, bool single) {
+  if (single) {
+    Y v = y[0];
+    for (I i = begin; i < end; i++) z[i] = Left ? apply<Op>(z[i], v) : apply<Op>(v, z[i]);
+  } else {
+    for (I i = begin; i < end; i++) z[i] = Left ? apply<Op>(z[i], y[i]) : apply<Op>(y[i], z[i]);
+  }
+}
+
+template <class Op, bool Left, class Z, class Y>
+void over(Z* z, const Y* y, I n, bool single) {
+  parallelFor(n, [=](I begin, I end) { overRange<Op, Left>(z, y, begin, end, single); });
+}
+
+// Objects living in a mapped data file are read-only.
+inline bool writable(K x) { return (reinterpret_cast<uintptr_t>(x) & (static_cast<uintptr_t>(PG) - 1)) != 8; }
+
 struct Conformed {
   I zt;          // result type, 0 when a general list is involved
   I zn;          // result count
@@ -153,12 +174,36 @@ bool conform(K a, K b, Conformed& c) {
 }
 
 template <class Op>
+void overwrite(K z, K other, bool left, bool single) {
+  bool otherFloat = std::abs(other->t) == T_FLOAT;
+  I n = z->n;
+  if (z->t == -T_INT) {
+    if (left) over<Op, true>(kI(z), kI(other), n, single);
+    else over<Op, false>(kI(z), kI(other), n, single);
+  } else if (otherFloat) {
+    if (left) over<Op, true>(kF(z), kF(other), n, single);
+    else over<Op, false>(kF(z), kF(other), n, single);
+  } else {
+    if (left) over<Op, true>(kF(z), kI(other), n, single);
+    else over<Op, false>(kF(z), kI(other), n, single);
+  }
+}
+
+template <class Op>
 K arith(K a, K b, K (*self)(K, K)) {
+  K spare = std::exchange(spareOperand, nullptr);
   if (!a || !b) return nullptr;
   Conformed c;
   if (!conform(a, b, c)) return nullptr;
   I zt = c.zt;
   if (Op::floatResult && zt != 0) zt = zt < 0 ? -T_FLOAT : T_FLOAT;
+  // Only a vector already of the result's type and count can take the result; an integer
+  // result has integer operands on both sides.
+  if (spare && zt < 0 && (spare == a || spare == b) && spare->t == zt && spare->n == c.zn && writable(spare)) {
+    bool left = spare == a;
+    overwrite<Op>(spare, left ? b : a, left, left ? c.ext == Ext::RightSingle : c.ext == Ext::LeftSingle);
+    return ci(spare);
+  }
   K z = zt ? newKraw(zt, c.zn) : newK(zt, c.zn);  // every element of a vector is written below
   if (!z) return nullptr;
   if (zt == 0) return dp(&z, self, a, b);
@@ -286,6 +331,12 @@ bool isCeilMode(F (*g)(F)) { return g == static_cast<F (*)(F)>(std::ceil); }
 
 }  // namespace
 
+K spareOperand = nullptr;
+
+bool writesOverSpare(K (*f)(K, K)) {
+  return f == plus || f == minus || f == times || f == divide || f == min_and || f == max_or || f == power;
+}
+
 // --- the item-wise recursion ---
 
 K dp(K* z, K (*f)(K, K), K x, K y) {
@@ -324,6 +375,7 @@ K times(K a, K b) { return arith<Times>(a, b, times); }
 
 K divide(K a, K b) {
   if (a && b && a->t == -T_INT && b->t == T_INT) {
+    spareOperand = nullptr;
     I d = Ik(b);
     if (d != 0 && d != -1 && exact(d)) return divideByAtom(a, d);
   }

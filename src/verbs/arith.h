@@ -21,6 +21,12 @@ I sumIntegers(const I* v, I n, I seed);
 I maxIntegers(const I* v, I n, I seed);
 I minIntegers(const I* v, I n, I seed);
 
+// An operand of the next call of one of the verbs writesOverSpare names that its caller holds
+// alone and gives up: a result of its type and count is written over it. The verb clears it on
+// entry, so nothing it calls sees it.
+extern K spareOperand;
+bool writesOverSpare(K (*f)(K, K));
+
 // a!b for a numeric atom b: a modulo b with the sign of b, item-wise into general lists.
 [[nodiscard]] K mod(K a, K b);
 
