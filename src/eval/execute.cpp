@@ -644,6 +644,15 @@ static K assign(V* v, K k) {
   return assignValue(target, modified, modifier, index, y);
 }
 
+// An intermediate vector that only the running code holds can take the result of arithmetic
+// on it rather than a fresh block; the float one where the result may be float.
+static inline bool heldAlone(K x) { return isObject(x) && x->t < 0 && rc(x) == 1; }
+static inline void offerSpare(V verb, K left, K right) {
+  bool l = heldAlone(left), r = heldAlone(right);
+  if (!(l || r) || !isRow(verb) || DT[row(verb)].arity != 2 || !writesOverSpare(fn2(DT[row(verb)]))) return;
+  spareOperand = r && (!l || right->t <= left->t) ? right : left;
+}
+
 K ex2(V* v, K k) {
   if (stackLow()) return kerr("stack");
   V e0 = v[0];
@@ -697,7 +706,8 @@ K ex2(V* v, K k) {
   bool dyadicVerb = isRow(e1) && sva(e1) == 2 && !adverbClass(e1);
   if (dyadicVerb || adverbs > 0) {
     V* rest = v + 2 + adverbs;
-    K right = (!*rest || bk(*rest)) ? pendingArgument(k) : ex2(rest, k);
+    bool pending = !*rest || bk(*rest);
+    K right = pending ? pendingArgument(k) : ex2(rest, k);
     if (!right) return nullptr;
     if (unwinding() && !errorClear()) return right;
     // A verb that is a slot is evaluated first; the verb and its adverbs are then copied so
@@ -716,7 +726,9 @@ K ex2(V* v, K k) {
         codeItems(kVK(left, CODE))[0] && codeItems(kVK(left, CODE))[1] == item(offsetEach)) {
       z = bv_ex(p, right);
     } else {
+      if (!operand && !adverbs) offerSpare(*p, left, pending ? nullptr : right);
       z = dv_ex(left, p, right);
+      spareOperand = nullptr;
     }
     release(operand);
     release(left);
@@ -1063,15 +1075,6 @@ inline bool integerOf(const Val& v, I* value) {
   if (!isObject(v.k) || v.k->t != T_INT) return false;
   *value = Ik(v.k);
   return true;
-}
-
-// An intermediate vector that only the running code holds can take the result of arithmetic
-// on it rather than a fresh block; the float one where the result may be float.
-inline bool heldAlone(K x) { return isObject(x) && x->t < 0 && rc(x) == 1; }
-inline void offerSpare(V verb, K left, K right) {
-  bool l = heldAlone(left), r = heldAlone(right);
-  if (!(l || r) || !isRow(verb) || DT[row(verb)].arity != 2 || !writesOverSpare(fn2(DT[row(verb)]))) return;
-  spareOperand = r && (!l || right->t <= left->t) ? right : left;
 }
 
 inline void recordRow(V q) {
