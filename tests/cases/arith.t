@@ -435,3 +435,10 @@ length error
 length error
 length error
 1.5 2.5 3.5
+
+### integer sums, maxima and minima agree with the general fold at every length near the lane width
+v:(|-7+3*!40)*1000000007
+c:{x#v}'1+!39
+(&/{(+/x)=({x+y}/x)}'c; &/{(|/x)=({:[x>y;x;y]}/x)}'c; &/{(&/x)=({:[x<y;x;y]}/x)}'c)
+---
+1 1 1
