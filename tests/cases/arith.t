@@ -409,19 +409,25 @@ type error
 
 ### in-place results agree with the item-by-item ones, below and above the thread split
 @env WEXL_THREADS=4
+h:{[v] H::v; v}
 c:{[n] i:!n; f:0.25+i%7; j:|i
  r:(((i+1)*j)-i; ((f+1)*f)-f; ((i+1)+f); ((f*2)+i); (i+(j+1)); (2.5*(f+1)); ((f+1)%3); ((i*3)|j); ((f-1)&f); (-3+i-2); ((f^2)+f))
- s:((i{((x+1)*y)-x}'j); ({((x+1)*x)-x}'f); (i{(x+1)+y}'f); (f{(x*2)+y}'i); (i{x+(y+1)}'j); ({2.5*(x+1)}'f); ({(x+1)%3}'f); (i{(x*3)|y}'j); ({(x-1)&x}'f); ({-3+x-2}'i); ({(x^2)+x}'f))
- r~'s}
+ s:((h (h i+1)*j)-i; (h (h f+1)*f)-f; (h i+1)+f; (h f*2)+i; i+(h j+1); 2.5*(h f+1); (h f+1)%3; (h i*3)|j; (h f-1)&f; -3+(h i-2); (h f^2)+f)
+ t:{[i;f;j] ((i{((x+1)*y)-x}'j); ({((x+1)*x)-x}'f); (i{(x+1)+y}'f); (f{(x*2)+y}'i); (i{x+(y+1)}'j); ({2.5*(x+1)}'f); ({(x+1)%3}'f); (i{(x*3)|y}'j); ({(x-1)&x}'f); ({-3+x-2}'i); ({(x^2)+x}'f))}
+ (r~'s; :[n<200; r~'t[i;f;j]; 1])}
 c 5
 c 131071
 c 131072
 c 131073
 ---
-1 1 1 1 1 1 1 1 1 1 1
-1 1 1 1 1 1 1 1 1 1 1
-1 1 1 1 1 1 1 1 1 1 1
-1 1 1 1 1 1 1 1 1 1 1
+(1 1 1 1 1 1 1 1 1 1 1
+ 1 1 1 1 1 1 1 1 1 1 1)
+(1 1 1 1 1 1 1 1 1 1 1
+ 1)
+(1 1 1 1 1 1 1 1 1 1 1
+ 1)
+(1 1 1 1 1 1 1 1 1 1 1
+ 1)
 
 ### a mismatched length is refused and leaves the operands as they were
 \e 0
