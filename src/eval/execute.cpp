@@ -902,7 +902,8 @@ int32_t compileRest(Builder& b, V* v, I n) {
     node.op = modified ? fastOp(e1) : OP_NONE;
     node.at = v;
     node.right = compileStatement(b, v + (modified ? 3 : 2), n - (modified ? 3 : 2));
-    node.simple = modified && node.op && b.nodes[static_cast<size_t>(node.right)].kind == N_VAR;
+    // x,:y with y a plain variable is simple too: the runner appends an atom itself.
+    node.simple = modified && (node.op || e1 == offsetJoin) && b.nodes[static_cast<size_t>(node.right)].kind == N_VAR;
     return b.add(node);
   }
   if (adverbClass(e1)) return b.general(N_EX2, v);
@@ -1119,6 +1120,14 @@ struct Runner {
           recordRow(n.at[1]);
           return unboxed(compute(n.op, a, b));
         }
+      } else if (!n.op) {
+        // x,:y: an integer into room the vector that only x holds already has.
+        K t = *n.slot, y = *n.slot2;
+        if (t && y && t->t == -T_INT && y->t == T_INT && rc(t) == 1 && fer <= 0 &&
+            sz(-T_INT, t->n + 1) <= (I(1) << kclass(t))) {
+          kI(t)[t->n++] = Ik(y);
+          return boxed(ci(t));
+        }
       } else if (n.statementRoot) {
         // A statement changing an integer variable by an integer variable or constant: the
         // atom that nothing else holds takes the new value where it is.
@@ -1255,6 +1264,16 @@ struct Runner {
   Val assigned(const Node& n, K* target, I value) { return n.statementRoot ? unboxed(value) : boxed(ci(*target)); }
 
   [[gnu::noinline]] Val assignment(const Node& n) {
+    if (n.kind == N_MODIFY && n.at[1] == offsetJoin && nodes[n.right].kind == N_VAR && fer <= 0) {
+      // x,:y with y a plain variable: grown where it stands without taking a reference to y;
+      // whatever that declines goes the general way.
+      K* target = static_cast<K*>(*n.at);
+      K t = *target, y = slotValue(*nodes[n.right].at);
+      if (t && y && t != y && rc(t) == 1 && t->t != T_DICT && t->t != T_FUNC && y->t != T_FUNC) {
+        I done = appendInPlace(target, y);
+        if (done) return boxed(done > 0 ? ci(*target) : nullptr);
+      }
+    }
     if (indexedTarget(slotValue(*n.at))) return boxed(assign(n.at, nullptr));
     bool modified = n.kind == N_MODIFY;
     V modifier = modified ? n.at[1] : offsetColon;
