@@ -894,9 +894,14 @@ int32_t compileRest(Builder& b, V* v, I n) {
   if (e1 == offsetColon || (isRow(e1) && v[2] == offsetColon)) {
     bool modified = e1 != offsetColon;
     // x:x,y goes to the general assignment, which grows x where it stands.
-    if (adverbClass(e1) || e0 == static_cast<V>(&NIL) || (modified && sva(e1) != 2) ||
-        (!modified && joinsOntoItself(v + 2, e0)))
+    if (adverbClass(e1) || e0 == static_cast<V>(&NIL) || (modified && sva(e1) != 2))
       return b.general(N_EX2, v);
+    if (!modified && joinsOntoItself(v + 2, e0)) {
+      int32_t general = b.general(N_EX2, v);
+      // x:x,y with y a single slot: the runner appends an atom itself, as for x,:y.
+      b.nodes[static_cast<size_t>(general)].simple = n == 5 && isSlot(v[4]);
+      return general;
+    }
     Node node{};
     node.kind = modified ? N_MODIFY : N_ASSIGN;
     node.op = modified ? fastOp(e1) : OP_NONE;
@@ -1021,6 +1026,7 @@ PlanHeader* makePlan(K x) {
     }
     if ((n.kind == N_ASSIGN || n.kind == N_MODIFY) && n.simple)
       n.slot2 = static_cast<K*>(*b.nodes[static_cast<size_t>(n.right)].at);
+    if (n.kind == N_EX2 && n.simple) n.slot2 = static_cast<K*>(n.at[4]);
   }
   size_t bytes = sizeof(PlanHeader) + (b.statements.size() + b.arguments.size()) * sizeof(Stmt) +
                  b.nodes.size() * sizeof(Node);
@@ -1121,7 +1127,7 @@ struct Runner {
           return unboxed(compute(n.op, a, b));
         }
       } else if (!n.op) {
-        // x,:y: an integer into room the vector that only x holds already has.
+        // x,:y or x:x,y: an integer into room the vector that only x holds already has.
         K t = *n.slot, y = *n.slot2;
         if (t && y && t->t == -T_INT && y->t == T_INT && rc(t) == 1 && fer <= 0 &&
             sz(-T_INT, t->n + 1) <= (I(1) << kclass(t))) {

@@ -111,3 +111,17 @@ do[20000; d[`$$i]:i; i+:1]
 ---
 3000000 4499998500000 2999999
 20000 19999 0
+
+### x:x,y with a plain y: shared, changing type, in a function
+x:!0
+y:x
+i:0
+do[3; x:x,i; i+:1]
+s:`a
+x:x,s
+g:{r:!0; i:0; do[x; r:r,i; i+:1]; r}
+(x; y; g 4)
+---
+((0;1;2;`a)
+ !0
+ 0 1 2 3)
