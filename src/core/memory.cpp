@@ -287,7 +287,7 @@ static K remapBlock(K x, int r, int r2) {
   (void)x; (void)r; (void)r2;
   return nullptr;
 #else
-  if (r < 16 || isMappedFileObject(x)) return nullptr;
+  if (r < 16 || (I(1) << r) < PG || isMappedFileObject(x)) return nullptr;
   if (injectedFailure()) { kerr("wsfull"); remapRefused = true; return nullptr; }
   size_t size = size_t(1) << r, size2 = size_t(1) << r2;
   char* from = reinterpret_cast<char*>(x);
