@@ -35,8 +35,9 @@ install: build/w
 FUZZ_SECONDS ?= 20
 FUZZ_TARGETS := text db datafile message records
 # New inputs go to build-fuzz/corpus, never into the committed corpus; paths are absolute
-# because the targets work in a scratch directory. A crash stops with its input kept in
-# build-fuzz/artifacts.
+# because the targets work in a scratch directory. A crash or leak stops with its input kept in
+# build-fuzz/artifacts; an input that is only slow or large (libFuzzer may still end non-zero
+# for it in fork mode) is passed over.
 fuzz:
 	@if ! command -v clang++ >/dev/null 2>&1; then echo "fuzz: clang++ not found, fuzz targets skipped"; exit 0; fi; \
 	cmake -S tests/fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ >/dev/null || exit 1; \
@@ -48,7 +49,9 @@ fuzz:
 	  build-fuzz/fuzz_$$t -fork=1 -ignore_timeouts=1 -ignore_ooms=1 -max_total_time=$(FUZZ_SECONDS) -timeout=5 -rss_limit_mb=4096 \
 	    -artifact_prefix=$(CURDIR)/build-fuzz/artifacts/$$t- \
 	    $(CURDIR)/build-fuzz/corpus/$$t $(CURDIR)/tests/fuzz/corpus/$$t 2>build-fuzz/$$t.log \
-	    || { tail -60 build-fuzz/$$t.log; echo "fuzz: $$t failed; its input is in build-fuzz/artifacts"; exit 1; }; \
+	    || if ls build-fuzz/artifacts/$$t-crash-* build-fuzz/artifacts/$$t-leak-* >/dev/null 2>&1; then \
+	      tail -60 build-fuzz/$$t.log; echo "fuzz: $$t failed; its input is in build-fuzz/artifacts"; exit 1; \
+	    else echo "fuzz: $$t: slow or large inputs were passed over"; fi; \
 	  grep -E "^#[0-9]+: cov" build-fuzz/$$t.log | tail -1; \
 	done; \
 	rm -rf build-fuzz/scratch

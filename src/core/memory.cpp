@@ -275,6 +275,45 @@ K newKraw(I t, I n) { return allocateObject(t, n, Clear::None); }
 
 void mrc(K x, I c) { x->_c = (c << 8) | lsz(sz(x->t, x->n)); }
 
+// Blocks of class 16 and up each have a mapping of their own, so growing one moves its pages
+// rather than copying them, and faults in only the new part. Null when that does not apply (or
+// the kernel declines): the caller takes a new block instead, unless remapRefused says the
+// request itself failed.
+static bool remapRefused = false;
+
+static K remapBlock(K x, int r, int r2) {
+  remapRefused = false;
+#if defined(W_OBJECT_HEAP) || !defined(MREMAP_MAYMOVE)
+  (void)x; (void)r; (void)r2;
+  return nullptr;
+#else
+  if (r < 16 || (I(1) << r) < PG || isMappedFileObject(x)) return nullptr;
+  if (injectedFailure()) { kerr("wsfull"); remapRefused = true; return nullptr; }
+  size_t size = size_t(1) << r, size2 = size_t(1) << r2;
+  char* from = reinterpret_cast<char*>(x);
+  bool aligned = size2 < HUGE_PAGE || (reinterpret_cast<uintptr_t>(from) & (HUGE_PAGE - 1)) == 0;
+  V m = aligned ? mremap(from, size, size2, 0) : MAP_FAILED;
+  if (m == MAP_FAILED) {
+    // Somewhere else: a reservation on the alignment a fresh mapping of that size gets,
+    // which the pages then replace.
+    V place = mapAnonymous(size2, 0);
+    if (!place) return nullptr;
+    m = mremap(from, size, size2, MREMAP_MAYMOVE | MREMAP_FIXED, place);
+    if (m == MAP_FAILED) {
+      munmap(place, size2);
+      return nullptr;
+    }
+  }
+  char* to = static_cast<char*>(m);
+  if (size2 >= HUGE_PAGE) madvise(to, size2, MADV_HUGEPAGE);
+  // A pooled block is handed out faulted in throughout; a large one as far as it is used.
+  if (r2 <= KP_MAX) populatePages(to + size, size2 - size);
+  mAlloc += static_cast<F>(size2 - size);
+  noteUsed(static_cast<F>(size2 - size));
+  return reinterpret_cast<K>(to);
+#endif
+}
+
 I kexpander(K* p, I n) {
   K x = *p;
   if (n < 0 || n > (II - 64) / 8) { kerr("wsfull"); return 0; }
@@ -286,6 +325,14 @@ I kexpander(K* p, I n) {
     return 1;
   }
   int r2 = lsz(need);
+  if (K y = remapBlock(x, r, r2)) {
+    std::memset(reinterpret_cast<char*>(y) + have, 0, static_cast<size_t>(need - have));
+    y->_c = (y->_c & ~I(63)) | r2;
+    if (y != x && y->t == T_DICT && (y->_c & INDEXED_DICTIONARY)) dictionaryMoved(x, y);
+    *p = y;
+    return 1;
+  }
+  if (remapRefused) return 0;
   K y = static_cast<K>(takeBlock(r2, need));
   if (!y) return 0;
   std::memcpy(y, x, static_cast<size_t>(have));

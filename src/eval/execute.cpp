@@ -907,15 +907,21 @@ int32_t compileRest(Builder& b, V* v, I n) {
   if (e1 == offsetColon || (isRow(e1) && v[2] == offsetColon)) {
     bool modified = e1 != offsetColon;
     // x:x,y goes to the general assignment, which grows x where it stands.
-    if (adverbClass(e1) || e0 == static_cast<V>(&NIL) || (modified && sva(e1) != 2) ||
-        (!modified && joinsOntoItself(v + 2, e0)))
+    if (adverbClass(e1) || e0 == static_cast<V>(&NIL) || (modified && sva(e1) != 2))
       return b.general(N_EX2, v);
+    if (!modified && joinsOntoItself(v + 2, e0)) {
+      int32_t general = b.general(N_EX2, v);
+      // x:x,y with y a single slot: the runner appends an atom itself, as for x,:y.
+      b.nodes[static_cast<size_t>(general)].simple = n == 5 && isSlot(v[4]);
+      return general;
+    }
     Node node{};
     node.kind = modified ? N_MODIFY : N_ASSIGN;
     node.op = modified ? fastOp(e1) : OP_NONE;
     node.at = v;
     node.right = compileStatement(b, v + (modified ? 3 : 2), n - (modified ? 3 : 2));
-    node.simple = modified && node.op && b.nodes[static_cast<size_t>(node.right)].kind == N_VAR;
+    // x,:y with y a plain variable is simple too: the runner appends an atom itself.
+    node.simple = modified && (node.op || e1 == offsetJoin) && b.nodes[static_cast<size_t>(node.right)].kind == N_VAR;
     return b.add(node);
   }
   if (adverbClass(e1)) return b.general(N_EX2, v);
@@ -1033,6 +1039,7 @@ PlanHeader* makePlan(K x) {
     }
     if ((n.kind == N_ASSIGN || n.kind == N_MODIFY) && n.simple)
       n.slot2 = static_cast<K*>(*b.nodes[static_cast<size_t>(n.right)].at);
+    if (n.kind == N_EX2 && n.simple) n.slot2 = static_cast<K*>(n.at[4]);
   }
   size_t bytes = sizeof(PlanHeader) + (b.statements.size() + b.arguments.size()) * sizeof(Stmt) +
                  b.nodes.size() * sizeof(Node);
@@ -1131,6 +1138,14 @@ struct Runner {
         if (intIn(n.slot, &a) && intIn(n.slot2, &b)) {
           recordRow(n.at[1]);
           return unboxed(compute(n.op, a, b));
+        }
+      } else if (!n.op) {
+        // x,:y or x:x,y: an integer into room the vector that only x holds already has.
+        K t = *n.slot, y = *n.slot2;
+        if (t && y && t->t == -T_INT && y->t == T_INT && rc(t) == 1 && fer <= 0 &&
+            sz(-T_INT, t->n + 1) <= (I(1) << kclass(t))) {
+          kI(t)[t->n++] = Ik(y);
+          return boxed(ci(t));
         }
       } else if (n.statementRoot) {
         // A statement changing an integer variable by an integer variable or constant: the
@@ -1270,6 +1285,16 @@ struct Runner {
   Val assigned(const Node& n, K* target, I value) { return n.statementRoot ? unboxed(value) : boxed(ci(*target)); }
 
   [[gnu::noinline]] Val assignment(const Node& n) {
+    if (n.kind == N_MODIFY && n.at[1] == offsetJoin && nodes[n.right].kind == N_VAR && fer <= 0) {
+      // x,:y with y a plain variable: grown where it stands without taking a reference to y;
+      // whatever that declines goes the general way.
+      K* target = static_cast<K*>(*n.at);
+      K t = *target, y = slotValue(*nodes[n.right].at);
+      if (t && y && t != y && rc(t) == 1 && t->t != T_DICT && t->t != T_FUNC && y->t != T_FUNC) {
+        I done = appendInPlace(target, y);
+        if (done) return boxed(done > 0 ? ci(*target) : nullptr);
+      }
+    }
     if (indexedTarget(slotValue(*n.at))) return boxed(assign(n.at, nullptr));
     bool modified = n.kind == N_MODIFY;
     V modifier = modified ? n.at[1] : offsetColon;

@@ -77,3 +77,51 @@ do[1; l[0],:2; d[`a],:"y"]
 ---
 1001 1000 1001 1000 2 1
 "yx"
+
+### a loop appending to a name that another shares, to an atom, or with a change of type
+x:!0
+y:x
+i:0
+do[3; x,:i; i+:1]
+(x; y)
+a:5
+b:6
+a,:b
+c:1 2
+d:1.5
+c,:d
+(a; c)
+---
+(0 1 2
+ !0)
+5 6
+(1;2;1.5)
+(5 6
+ (1;2;1.5))
+
+### a large vector and a large dictionary grown one item at a time
+x:!0
+i:0
+do[3000000; x,:i; i+:1]
+(#x; +/x; x 2999999)
+d:.()
+i:0
+do[20000; d[`$$i]:i; i+:1]
+(#!d; d`$"19999"; d`$"0")
+---
+3000000 4499998500000 2999999
+20000 19999 0
+
+### x:x,y with a plain y: shared, changing type, in a function
+x:!0
+y:x
+i:0
+do[3; x:x,i; i+:1]
+s:`a
+x:x,s
+g:{r:!0; i:0; do[x; r:r,i; i+:1]; r}
+(x; y; g 4)
+---
+((0;1;2;`a)
+ !0
+ 0 1 2 3)

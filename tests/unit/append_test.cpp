@@ -86,5 +86,52 @@ TEST(AppendInPlace, AFailedGrowthLeavesTheValueWhole) {
   }
 }
 
+// Growth by doubling from a pooled block across the largest pool class into a block mapped on its
+// own: the items stay, the statistics follow the class, large blocks stay on huge-page
+// boundaries, and everything goes back when the value dies.
+TEST(AppendInPlace, GrowthAcrossBlockClassesKeepsItemsAndStatistics) {
+  if (!NIL) kinit();
+  F used = mUsed, allocated = mAlloc;
+  K x = newK(-T_INT, 0);
+  ASSERT_TRUE(x);
+  I n = 0;
+  for (I target : {I(100), I(10000), I(1) << 20, (I(1) << 23) + 1}) {
+    ASSERT_TRUE(kexpander(&x, target));
+    for (I i = n; i < target; i++) kI(x)[i] = i;
+    x->n = n = target;
+    I block = I(1) << kclass(x);
+    EXPECT_EQ(mUsed - used, static_cast<F>(block)) << target;
+    if (kclass(x) > KP_MAX) EXPECT_EQ(mAlloc - allocated, static_cast<F>(block)) << target;
+#ifndef W_OBJECT_HEAP
+    if (block >= (I(1) << 21)) EXPECT_EQ(reinterpret_cast<uintptr_t>(x) & ((uintptr_t(1) << 21) - 1), 0u);
+#endif
+    I wrong = 0;
+    for (I i = 0; i < n; i++) wrong += kI(x)[i] != i;
+    EXPECT_EQ(wrong, 0) << target;
+  }
+  EXPECT_GT(kclass(x), KP_MAX);
+  cd(x);
+  EXPECT_EQ(mUsed, used);
+}
+
+// A refused request while growing a block mapped on its own leaves the value as it was.
+TEST(AppendInPlace, AFailedGrowthOfALargeBlockLeavesItWhole) {
+  if (!NIL) kinit();
+  K x = X("!20000");
+  ASSERT_TRUE(x);
+  F used = mUsed;
+  K y = x;
+  failAllocationAfter(1);
+  EXPECT_EQ(kexpander(&y, 40000), 0);
+  failAllocationAfter(0);
+  EXPECT_EQ(y, x);
+  EXPECT_EQ(x->n, 20000);
+  EXPECT_EQ(kI(x)[19999], 19999);
+  EXPECT_EQ(mUsed, used);
+  kerr("(nil)");
+  fer = 0;
+  cd(x);
+}
+
 }  // namespace
 }  // namespace w
