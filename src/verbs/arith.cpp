@@ -494,18 +494,8 @@ I foldIntegers(const I* v, I n, I seed, Combine combine) {
   I parts = parallelParts(n, [=, &partial, &empty](I part, I begin, I end) {
     empty[part] = begin == end;
     if (begin == end) return;
-    // Independent lanes, so that the loop vectorises and is not held to one add's latency.
     I s = v[begin];
-    I i = begin + 1;
-    if (end - begin >= 16) {
-      I lane[8];
-      for (int j = 0; j < 8; j++) lane[j] = v[begin + j];
-      for (i = begin + 8; i + 8 <= end; i += 8)
-        for (int j = 0; j < 8; j++) lane[j] = combine(lane[j], v[i + j]);
-      s = lane[0];
-      for (int j = 1; j < 8; j++) s = combine(s, lane[j]);
-    }
-    for (; i < end; i++) s = combine(s, v[i]);
+    for (I i = begin + 1; i < end; i++) s = combine(s, v[i]);
     partial[part] = s;
   });
   I s = seed;
