@@ -7,7 +7,7 @@
 {4:x}'("IFS ";",")0:`rec_plain.csv
 ("III";",")0:"rec_gap.csv"
 ("IFSC";",")0:"rec_gap.csv"
-("II";,",")0:`rec_issue.csv
+("II";,",")0:`rec_leading_gap.csv
 ---
 (1 -7 0N 3
  2.5 0n 0n 1000.0
