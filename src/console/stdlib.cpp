@@ -87,18 +87,16 @@ S startDirectory = nullptr;
 // them as it was.
 void defineNow() {
   std::string message = errmsg;
-  I savedFer = fer, savedFer1 = fer1, savedFnci = fnci, savedFll = fll, savedFdc = fdc, savedFbr = fbr;
-  I savedFom = fom, savedReported = fReported;
-  cS savedFnc = fnc, savedLineA = lineA, savedLineB = lineB;
+  I savedFer = fer, savedFer1 = fer1, savedFom = fom, savedReported = fReported;
+  LineMarks marks = takeLineMarks();
   K savedCls = cls;
   S savedDirectory = d_;
   d_ = startDirectory;
   for (const char* d : definitions) AddStd(d);
   d_ = savedDirectory;
   if (cls != savedCls) { cd(cls); cls = savedCls; }
-  fer = savedFer, fer1 = savedFer1, fnci = savedFnci, fll = savedFll, fdc = savedFdc, fbr = savedFbr;
-  fom = savedFom, fReported = savedReported;
-  fnc = savedFnc, lineA = savedLineA, lineB = savedLineB;
+  fer = savedFer, fer1 = savedFer1, fom = savedFom, fReported = savedReported;
+  putLineMarks(marks);
   kerr(message.c_str());
   fer = savedFer;
 }

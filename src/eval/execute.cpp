@@ -35,6 +35,23 @@ cS fnc = nullptr;
 I fnci = 0;
 V fncp[128];
 
+LineMarks takeLineMarks() {
+  LineMarks m{fll, fbr, fdc, fnci, fnc, lineA, lineB, {}};
+  std::memcpy(m.fncp, fncp, sizeof fncp);
+  return m;
+}
+
+void putLineMarks(const LineMarks& m) {
+  fll = m.fll;
+  fbr = m.fbr;
+  fdc = m.fdc;
+  fnci = m.fnci;
+  fnc = m.fnc;
+  lineA = m.lineA;
+  lineB = m.lineB;
+  std::memcpy(fncp, m.fncp, sizeof fncp);
+}
+
 static __thread I exDepth = 0;
 __thread K atomCache[ATOM_CACHE];
 __thread int atomCached = 0;  // nesting of ex: the state resets when the outermost ends

@@ -42,6 +42,18 @@ extern cS fnc;       // the text of the primitive being applied
 extern I fnci;       // entries of fncp in use
 extern V fncp[128];  // the primitive rows applied since the line began, up to 127
 
+// The current line's compile markers (fll, fbr, fdc) and error location (the applied trail and
+// the texts lineA/lineB). Code that compiles or runs a text in the middle of a line (a reserved
+// function defined by text, a received message, the library made late) takes them first and
+// puts them back after, so the line goes on and reports its own errors as if nothing had run.
+struct LineMarks {
+  I fll, fbr, fdc, fnci;
+  cS fnc, lineA, lineB;
+  V fncp[128];
+};
+LineMarks takeLineMarks();
+void putLineMarks(const LineMarks& m);
+
 }  // namespace w
 
 namespace w {

@@ -219,14 +219,11 @@ static void setWho(I fd) {
 struct MessageScope {
   std::lock_guard<std::recursive_mutex> lock{execute_mutex};
   I savedFam = fam, savedFer = fer, savedCheck = fCheck, savedWho = WHO;
-  I savedFll = fll, savedFbr = fbr, savedFnci = fnci;
-  cS savedLineA = lineA, savedLineB = lineB, savedFnc = fnc;
-  V savedFncp[128];
+  LineMarks savedMarks = takeLineMarks();
   void (*savedHook)(K*, K) = functionErrorHook;
   K* savedScope = suspensionScope;
   K savedFunction = suspensionFunction;
   explicit MessageScope(I fd) {
-    std::memcpy(savedFncp, fncp, sizeof savedFncp);
     fll = 0;
     fbr = 0;
     lineA = lineB = fnc = nullptr;
@@ -244,13 +241,7 @@ struct MessageScope {
     fam = savedFam;
     if (!(keepFailure && fer == 2)) fer = savedFer;
     fCheck = savedCheck;
-    fll = savedFll;
-    fbr = savedFbr;
-    lineA = savedLineA;
-    lineB = savedLineB;
-    fnc = savedFnc;
-    fnci = savedFnci;
-    std::memcpy(fncp, savedFncp, sizeof savedFncp);
+    putLineMarks(savedMarks);
     functionErrorHook = savedHook;
     suspensionScope = savedScope;
     suspensionFunction = savedFunction;

@@ -46,24 +46,17 @@ const Definition definitions[KDEF_COUNT] = {
 // reports an error against and the trail of applied primitives are put back afterwards, so
 // that the line goes on as if nothing had been compiled.
 K compileDefinition(cS text) {
+  // The line's texts are kept as copies: the one compiled last may be gone once X returns.
   static std::string savedA, savedB;
-  I keepFll = fll, keepFbr = fbr, keepFdc = fdc, keepFnci = fnci, keepFer = fer, keepFer1 = fer1;
-  cS keepFnc = fnc;
-  V keepFncp[128];
-  std::memcpy(keepFncp, fncp, sizeof keepFncp);
-  bool hadA = lineA, hadB = lineB;
-  std::string a = hadA ? lineA : "", b = hadB ? lineB : "";
+  LineMarks marks = takeLineMarks();
+  I keepFer = fer, keepFer1 = fer1;
+  std::string a = marks.lineA ? marks.lineA : "", b = marks.lineB ? marks.lineB : "";
   K f = X(text);
-  fll = keepFll;
-  fbr = keepFbr;
-  fdc = keepFdc;
-  fnci = keepFnci;
-  fnc = keepFnc;
-  std::memcpy(fncp, keepFncp, sizeof keepFncp);
   savedA = a;
   savedB = b;
-  lineA = hadA ? savedA.c_str() : nullptr;
-  lineB = hadB ? savedB.c_str() : nullptr;
+  if (marks.lineA) marks.lineA = savedA.c_str();
+  if (marks.lineB) marks.lineB = savedB.c_str();
+  putLineMarks(marks);
   if (!f) return nullptr;
   if (f->t != T_FUNC) { cd(f); return kerr("type"); }
   fer = keepFer;
