@@ -144,8 +144,11 @@ __thread K* running = nullptr;
 __thread I runningCount = 0, runningCapacity = 0;
 
 bool isRunning(K f) {
-  for (I i = runningCount; i-- > 0;)
-    if (running[i] == f) return true;
+  I n = runningCount;
+  K* r = running;
+  if (n && r[n - 1] == f) return true;  // a function calling itself: the common case
+  for (I i = n - 1; i-- > 0;)
+    if (r[i] == f) return true;
   return false;
 }
 
@@ -225,20 +228,27 @@ bool park(K frame) {
     parked = grown;
     parkedCapacity = capacity;
   }
-  for (I i = 0; i < frame->n; i++) {
-    K* slot = EVP(DI(frame, i));
-    parked[parkedCount++] = *slot;
+  K* to = parked + parkedCount;
+  I n = frame->n;
+  K* entries = kK(frame);
+  for (I i = 0; i < n; i++) {
+    K* slot = EVP(entries[i]);
+    to[i] = *slot;
     *slot = nullptr;
   }
+  parkedCount += n;
   return true;
 }
 
 void unpark(K frame, I count) {
-  parkedCount -= count;
+  I base = parkedCount - count;
+  parkedCount = base;
+  K* from = parked + base;
+  K* entries = kK(frame);
   for (I i = 0; i < count; i++) {
-    K* slot = EVP(DI(frame, i));
+    K* slot = EVP(entries[i]);
     if (*slot) cd(*slot);
-    *slot = parked[parkedCount + i];
+    *slot = from[i];
   }
 }
 
@@ -281,6 +291,45 @@ bool enterLambda(K f, K* argv, I argc, I* parked, bool move) {
   return true;
 }
 
+K enterPlain(K f, K* argv, I argc, I* parkedOut) {
+  // The common case in one pass: frame and body made and current, no limit near, nothing
+  // pending. Anything else takes the steps one by one, which report what is wrong.
+  K frame = kVK(f, CACHE_TREE), unit = kVK(f, CACHE_WD);
+  if (!frame || !unit || unitGeneration(unit) != treeGeneration || depthOf(f) >= MAX_COPY_DEPTH ||
+      stk > MAX_CALLS || stk1 > MAX_BODIES || interruptFlag || runningCount == runningCapacity ||
+      kVK(f, PARAMS)->n != argc || frame->n < argc) {
+    if (!enterLambda(f, argv, argc, parkedOut, true)) {
+      for (I j = 0; j < argc; j++) releaseValue(argv[j]);
+      return nullptr;
+    }
+    K body = lambdaBody(f, *parkedOut);
+    if (!body) leaveLambda(f, *parkedOut);
+    return body;
+  }
+  I parkedHere = -1;
+  K* entries = kK(frame);
+  if (isRunning(f)) {
+    if (!park(frame)) {
+      for (I j = 0; j < argc; j++) releaseValue(argv[j]);
+      return nullptr;
+    }
+    parkedHere = frame->n;
+    K locals = kVK(f, LOCALS);
+    for (I i = 0, m = locals->n; i < m && argc + i < parkedHere; i++)
+      *EVP(entries[argc + i]) = ci(EV(DI(locals, i)));
+  }
+  running[runningCount++] = f;
+  stk++;
+  for (I i = 0; i < argc; i++) {
+    K* slot = EVP(entries[i]);
+    K value = argv[i];
+    if (K old = *slot) cd(old);
+    *slot = value ? value : _n();
+  }
+  *parkedOut = parkedHere;
+  return unit;
+}
+
 void releaseRetiredBodies() {
   while (retiredCount) cd(retired[--retiredCount]);
 }
@@ -299,11 +348,14 @@ K finishBody(K f, K z, K first) {
 
 void leaveLambda(K f, I parked) {
   K frame = kVK(f, CACHE_TREE);
-  K params = kVK(f, PARAMS);
-  for (I i = 0; i < params->n && i < frame->n; i++) {
-    K* slot = EVP(DI(frame, i));
-    releaseValue(*slot);
+  I n = kVK(f, PARAMS)->n;
+  if (n > frame->n) n = frame->n;
+  K* entries = kK(frame);
+  for (I i = 0; i < n; i++) {
+    K* slot = EVP(entries[i]);
+    K value = *slot;
     *slot = nullptr;
+    releaseValue(value);
   }
   if (parked >= 0) unpark(frame, parked);
   runningCount--;

@@ -27,6 +27,9 @@ inline V* codeItems(K code) { return reinterpret_cast<V*>(kS(code)); }
 // With move, a successful enterLambda takes over the references in argv.
 bool enterLambda(K f, K* argv, I argc, I* parked, bool move);
 [[nodiscard]] K lambdaBody(K f, I parked);
+// enterLambda with move and then lambdaBody, in one step for the common call: the body to run,
+// or null after an error, with the arguments released and the call ended.
+[[nodiscard]] K enterPlain(K f, K* argv, I argc, I* parked);
 // Releases the bodies replaced while an outer call still ran them; at the end of an evaluation.
 void releaseRetiredBodies();
 [[nodiscard]] K finishBody(K f, K z, K first);

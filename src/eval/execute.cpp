@@ -800,7 +800,8 @@ struct Node {
   V* at;            // where the node's items start
   K* slot;          // the slot of its first item (or of a dyad's left side)
   K* slot2;         // a simple dyad: the slot of its right side
-  K unit;           // bracket: the unit it was made from
+  K unit;           // bracket or control form: the unit it was made from
+  K code;           // a control form whose statements are nodes of this plan: its items
   int32_t sepAfter; // a lone slot followed by a separator
   int32_t simple;   // a dyad of two plain slots, or an integer changed by one
   int32_t statementRoot;  // the whole of a statement of the unit
@@ -823,6 +824,7 @@ constexpr int32_t MAX_BRACKET_ARGS = 8;
 struct Builder {
   std::vector<Stmt> statements, arguments;
   std::vector<Node> nodes;
+  std::vector<K> inlined;  // control forms compiled into this plan
 
   int32_t add(const Node& n) {
     nodes.push_back(n);
@@ -897,6 +899,24 @@ int32_t compileOperand(Builder& b, V* at) {
   node.unit = u;
   node.at = at;
   node.sepAfter = at[1] != nullptr;
+  if (node.kind == N_CONTROL) {
+    // Its statements become nodes here, run in place of its own plan.
+    V* items = codeItems(kVK(u, CODE));
+    std::vector<V*> starts{items};
+    for (I i = 0; items[i]; i++)
+      if (bk(items[i])) starts.push_back(items + i + 1);
+    node.code = kVK(u, CODE);
+    node.args = static_cast<int32_t>(b.arguments.size());
+    node.nargs = static_cast<int32_t>(starts.size());
+    b.inlined.push_back(u);
+    for (V* w : starts) b.arguments.push_back(Stmt{static_cast<int32_t>(w - items), -1, w});
+    for (int32_t j = 0; j < node.nargs; j++) {
+      int32_t root = compileStatement(b, starts[static_cast<size_t>(j)], itemsOfStatement(starts[static_cast<size_t>(j)]));
+      b.arguments[static_cast<size_t>(node.args + j)].root = root;
+      b.nodes[static_cast<size_t>(root)].statementRoot = 1;
+    }
+    return b.add(node);
+  }
   // A variable rather than a literal: its function value needs no closure.
   K* slot = static_cast<K*>(*at);
   node.simple = node.kind == N_VAR && (slot == &KTREE || slot == &NIL || Sk(slot[-1]) != LS);
@@ -1031,8 +1051,10 @@ PlanHeader* makePlan(K x) {
   }
   // The unit's own constants by slot, so that each variable node is told from them at once.
   std::unordered_map<K*, S> constants;
-  if (K locals = kVK(x, LOCALS); locals && (locals->t == T_LIST || locals->t == T_DICT))
-    for (I i = 0; i < locals->n; i++) constants.emplace(EVP(DI(locals, i)), ES(DI(locals, i)));
+  b.inlined.push_back(x);
+  for (K unit : b.inlined)
+    if (K locals = kVK(unit, LOCALS); locals && (locals->t == T_LIST || locals->t == T_DICT))
+      for (I i = 0; i < locals->n; i++) constants.emplace(EVP(DI(locals, i)), ES(DI(locals, i)));
   for (Node& n : b.nodes) {
     n.slot = isSlot(n.at[0]) ? static_cast<K*>(n.at[0]) : nullptr;
     if (n.kind == N_BRACKET) {
@@ -1196,7 +1218,7 @@ struct Runner {
         if (x != n.unit) {
           z = boxed(itemValue(*n.at));
         } else {
-          z = runControl(x);
+          z = kVK(x, CODE) == n.code ? run(x->n, arguments + n.args, n.nargs) : runControl(x);
           if (!isUnboxed(z)) z.k = literalValue(*n.at, z.k);
         }
         if (n.sepAfter && fer == 2 && !fCheck) { drop(z); return boxed(nullptr); }
@@ -1408,11 +1430,10 @@ struct Runner {
   }
 
   // Statements from the first given, left to right: the value of the last one.
-  Val sequence(int32_t from) {
-    Stmt* st = statementsOf(h);
-    if (from >= h->statements) return boxed(_n());
+  Val sequence(Stmt* st, int32_t count, int32_t from) {
+    if (from >= count) return boxed(_n());
     Val z = unboxed(0);
-    for (int32_t s = from; s < h->statements; s++) {
+    for (int32_t s = from; s < count; s++) {
       drop(z);
       frg++;
       z = statement(st[s]);
@@ -1430,17 +1451,18 @@ struct Runner {
     return conditionValue(c.k, value);
   }
 
-  Val run(I mode) {
-    Stmt* st = statementsOf(h);
+  Val run(I mode) { return run(mode, statementsOf(h), h->statements); }
+  // The statements st of a unit or control form run as mode says.
+  Val run(I mode, Stmt* st, int32_t statements) {
     switch (mode) {
-      case 0: return sequence(0);
+      case 0: return sequence(st, statements, 0);
       case 4: {
-        for (int32_t s = 0; s < h->statements; s += 2) {
+        for (int32_t s = 0; s < statements; s += 2) {
           Val c = statement(st[s]);
           if (!c.k) return boxed(nullptr);
           if (!isUnboxed(c) && isSeparatorValue(c.k)) c.k = _n();
           if (unwinding()) return c;
-          if (s + 1 >= h->statements) return c;
+          if (s + 1 >= statements) return c;
           I truth = 0;
           if (!condition(c, &truth)) return boxed(nullptr);
           if (truth) {
@@ -1452,7 +1474,7 @@ struct Runner {
         return boxed(_n());
       }
       default: {
-        bool hasBody = h->statements > 1;
+        bool hasBody = statements > 1;
         for (;;) {
           if (takeInterrupt()) return boxed(kerr("break"));
           I count = 0;
@@ -1464,7 +1486,7 @@ struct Runner {
           I runs = mode == 7 ? count : count ? 1 : 0;
           for (I j = 0; hasBody && j < runs; j++) {
             if (takeInterrupt()) return boxed(kerr("break"));
-            Val body = sequence(1);
+            Val body = sequence(st, statements, 1);
             if (!body.k || unwinding()) return body;
             drop(body);
           }
@@ -1489,13 +1511,13 @@ Val Runner::callPlain(K f, K* argv, I argc) {
   bool firstInteger = isObject(first) && first->t == T_INT;
   I firstValue = firstInteger ? Ik(first) : 0;
   K kept = isObject(first) && !firstInteger ? ci(first) : nullptr;
-  if (!enterLambda(f, argv, argc, &parked, true)) {
+  K body = enterPlain(f, argv, argc, &parked);
+  if (!body) {
     release(kept);
-    for (I j = 0; j < argc; j++) releaseValue(argv[j]);
     return boxed(nullptr);
   }
   Val z = boxed(nullptr);
-  if (K body = lambdaBody(f, parked)) {
+  {
     stk1++;
     exDepth++;
     PlanHeader* h = planOf(body);
