@@ -3,6 +3,7 @@
 // adverb at p is the item at p[-1], itself possibly an adverb (stacked adverbs).
 #include "core/clone.h"
 #include "core/interrupt.h"
+#include "core/state.h"
 #include "eval/apply.h"
 #include "eval/execute.h"
 #include "eval/primitives.h"
@@ -130,7 +131,7 @@ K overDyad(K a, V* p, K b) {
 // Repeat, while and converge forms; with collect set, every intermediate value is kept.
 K overMonad(K a, V* p, K b, bool collect) {
   V* operand = p - 1;
-  fsf = 0;
+  state.calls.fsf = 0;
   if (C c = 0; K ch = charOperand(operand)) {
     c = Ck(ch);
     return collect ? splitString(c, b) : joinStrings(c, b);
@@ -228,7 +229,8 @@ K eachOf(V* operand, K a, K b) {
   I n = listB ? b->n : a->n;
   K list = newK(0, n);
   if (!list) return nullptr;
-  K savedParent = prnt ? ci(prnt) : nullptr, savedHeld = grnt ? ci(grnt) : nullptr;
+  CallState& calls = state.calls;
+  K savedParent = calls.prnt ? ci(calls.prnt) : nullptr, savedHeld = calls.grnt ? ci(calls.grnt) : nullptr;
   for (I i = 0; i < n; i++) {
     if (takeInterrupt()) { kerr("break"); cd(list); list = nullptr; break; }
     K x = a ? (listA ? itemOf(a, i) : ci(a)) : nullptr;
@@ -236,8 +238,8 @@ K eachOf(V* operand, K a, K b) {
     K z = (a && !x) || !y ? nullptr : (a ? apply2(operand, x, y) : apply1(operand, y));
     if (x) cd(x);
     if (y) cd(y);
-    if (prnt != savedParent) { if (prnt) cd(prnt); prnt = savedParent ? ci(savedParent) : nullptr; }
-    if (grnt != savedHeld) { if (grnt) cd(grnt); grnt = savedHeld ? ci(savedHeld) : nullptr; }
+    if (calls.prnt != savedParent) { if (calls.prnt) cd(calls.prnt); calls.prnt = savedParent ? ci(savedParent) : nullptr; }
+    if (calls.grnt != savedHeld) { if (calls.grnt) cd(calls.grnt); calls.grnt = savedHeld ? ci(savedHeld) : nullptr; }
     if (!z) { cd(list); list = nullptr; break; }
     kK(list)[i] = z;
   }
@@ -355,10 +357,10 @@ K dv_ex(K a, V* p, K b) {
       if (a) kK(list)[0] = ci(a);
       kK(list)[a ? 1 : 0] = ci(b);
     }
-    if (stk > MAX_CALLS) { cd(list); return kerr("stack"); }
-    stk++;
+    if (state.calls.stk > MAX_CALLS) { cd(list); return kerr("stack"); }
+    state.calls.stk++;
     K z = vf_ex(q, list);
-    stk--;
+    state.calls.stk--;
     cd(list);
     return z;
   }

@@ -6,6 +6,7 @@
 
 #include "core/clone.h"
 #include "core/interrupt.h"
+#include "core/state.h"
 #include "eval/apply.h"
 #include "eval/execute.h"
 #include "eval/primitives.h"
@@ -28,15 +29,15 @@ I depthOf(K f) { return static_cast<I>(reinterpret_cast<intptr_t>(kV(f)[DEPTH]))
 K argument(K args, I i) { return i < args->n ? kK(args)[i] : nullptr; }
 
 void record(V q) {
-  fnc = DT[row(q)].text;
-  if (fnci < 127) fncp[fnci++] = q;
+  state.where.fnc = DT[row(q)].text;
+  if (state.where.fnci < 127) state.where.fncp[state.where.fnci++] = q;
 }
 
 }  // namespace
 
 K callDyadic(V q, K a, K b) {
   record(q);
-  if (cls && a->t == T_NIL) a = cls;
+  if (state.calls.cls && a->t == T_NIL) a = state.calls.cls;
   return fn2(DT[row(q)])(a, b);
 }
 
@@ -128,9 +129,9 @@ bool compileBody(K f, bool outerRunning) {
   if (kVK(copy, CONJ)) { cd(kVK(copy, CONJ)); kVK(copy, CONJ) = nullptr; }
   kV(copy)[DEPTH] = reinterpret_cast<V>(static_cast<intptr_t>(depthOf(f) + 1));
   K text = kVK(f, CODE);
-  I savedFll = fll;  // a body compiled while a line runs leaves the line's own marker alone
+  I savedFll = state.compile.fll;  // a body compiled while a line runs leaves the line's own marker alone
   K unit = wd_(kC(text), static_cast<int>(text->n), &kVK(f, CACHE_TREE), copy);
-  fll = savedFll;
+  state.compile.fll = savedFll;
   cd(copy);
   if (!unit) return false;
   kV(unit)[DEPTH] = reinterpret_cast<V>(static_cast<intptr_t>(treeGeneration));
@@ -255,7 +256,7 @@ void unpark(K frame, I count) {
 }  // namespace
 
 bool enterLambda(K f, K* argv, I argc, I* parked, bool move) {
-  if (depthOf(f) >= MAX_COPY_DEPTH || stk > MAX_CALLS) { kerr("stack"); return false; }
+  if (depthOf(f) >= MAX_COPY_DEPTH || state.calls.stk > MAX_CALLS) { kerr("stack"); return false; }
   if (takeInterrupt()) { kerr("break"); return false; }
   if (!makeFrame(f)) return false;
   I parkedHere = -1;
@@ -273,7 +274,7 @@ bool enterLambda(K f, K* argv, I argc, I* parked, bool move) {
     kerr("wsfull");
     return false;
   }
-  stk++;
+  state.calls.stk++;
   K frame = kVK(f, CACHE_TREE);
   K params = kVK(f, PARAMS);
   K conj = kVK(f, CONJ);
@@ -296,7 +297,7 @@ K enterPlain(K f, K* argv, I argc, I* parkedOut) {
   // pending. Anything else takes the steps one by one, which report what is wrong.
   K frame = kVK(f, CACHE_TREE), unit = kVK(f, CACHE_WD);
   if (!frame || !unit || unitGeneration(unit) != treeGeneration || depthOf(f) >= MAX_COPY_DEPTH ||
-      stk > MAX_CALLS || stk1 > MAX_BODIES || interruptFlag || runningCount == runningCapacity ||
+      state.calls.stk > MAX_CALLS || state.calls.stk1 > MAX_BODIES || interruptFlag || runningCount == runningCapacity ||
       kVK(f, PARAMS)->n != argc || frame->n < argc) {
     if (!enterLambda(f, argv, argc, parkedOut, true)) {
       for (I j = 0; j < argc; j++) releaseValue(argv[j]);
@@ -319,7 +320,7 @@ K enterPlain(K f, K* argv, I argc, I* parkedOut) {
       *EVP(entries[argc + i]) = ci(EV(DI(locals, i)));
   }
   running[runningCount++] = f;
-  stk++;
+  state.calls.stk++;
   for (I i = 0; i < argc; i++) {
     K* slot = EVP(entries[i]);
     K value = argv[i];
@@ -336,13 +337,13 @@ void releaseRetiredBodies() {
 
 K lambdaBody(K f, I parked) {
   if (!compileBody(f, parked >= 0)) return nullptr;
-  if (stk1 > MAX_BODIES) return kerr("stack");
+  if (state.calls.stk1 > MAX_BODIES) return kerr("stack");
   return kVK(f, CACHE_WD);
 }
 
 K finishBody(K f, K z, K first) {
-  if (!z && fer == 2 && functionErrorHook) functionErrorHook(&kVK(f, CACHE_TREE), f);
-  if (fer == 1) fer = 0;
+  if (!z && state.unwind.fer == Unwind::Error && functionErrorHook) functionErrorHook(&kVK(f, CACHE_TREE), f);
+  if (state.unwind.fer == Unwind::Return) state.unwind.fer = Unwind::None;
   return z ? captureArgument(z, first) : z;
 }
 
@@ -359,7 +360,7 @@ void leaveLambda(K f, I parked) {
   }
   if (parked >= 0) unpark(frame, parked);
   runningCount--;
-  stk--;
+  state.calls.stk--;
 }
 
 namespace {
@@ -369,9 +370,9 @@ K callLambda(K f, K* argv, I argc) {
   if (!enterLambda(f, argv, argc, &parked, false)) return nullptr;
   K z = nullptr;
   if (K body = lambdaBody(f, parked)) {
-    stk1++;
+    state.calls.stk1++;
     z = exBody(body);
-    stk1--;
+    state.calls.stk1--;
     z = finishBody(f, z, argc ? argv[0] : nullptr);
   }
   leaveLambda(f, parked);
@@ -474,7 +475,7 @@ K callFunction(K f, K args, I valenceOfF) {
         kK(filled)[i] = value ? ci(value) : nullptr;
       }
       K z;
-      if (prj) {
+      if (state.calls.prj) {
         I count = 0;
         while (items[count]) count++;
         z = bv_ex(&items[count - 1], filled);
@@ -491,10 +492,10 @@ K callFunction(K f, K args, I valenceOfF) {
 }  // namespace
 
 K applyFromStatement(K f, K* argv, I argc) {
-  if (stk > MAX_CALLS) return kerr("stack");
-  stk++;
+  if (state.calls.stk > MAX_CALLS) return kerr("stack");
+  state.calls.stk++;
   K z = callLambda(f, argv, argc);
-  stk--;
+  state.calls.stk--;
   return z;
 }
 
@@ -539,7 +540,7 @@ K vf_ex(V q, K g) {
     V first = codeItems(kVK(held, CODE))[0];
     if (first && !isRow(first) && isFunction(slotValue(first))) {
       v = 2;
-      if (n >= 2 && !kK(args)[0] && kK(args)[1]) fom = 1;
+      if (n >= 2 && !kK(args)[0] && kK(args)[1]) state.calls.fom = 1;
     }
   }
   // A composition ending in a value and the dyadic @ . or ? (f@, |/#:'f@) is applied to one

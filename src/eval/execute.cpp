@@ -12,6 +12,7 @@
 #include "core/interrupt.h"
 #include "core/outofmemory.h"
 #include "core/stack.h"
+#include "core/state.h"
 #include "eval/apply.h"
 #include "eval/index.h"
 #include "eval/primitives.h"
@@ -24,37 +25,11 @@
 
 namespace w {
 
-I fam = 1;
-I fCheck = 0;
-I fTrap = 0;
-__thread I fLine = 0;
 void (*functionErrorHook)(K* frame, K func) = nullptr;
-__thread I frg = 0, stk = 0, stk1 = 0, prj = 0, prj2 = 0, encp = 0, fsf = 0, fom = 0;
-__thread K prnt = nullptr, grnt = nullptr, encf = nullptr, cls = nullptr;
-cS fnc = nullptr;
-I fnci = 0;
-V fncp[128];
 
-LineMarks takeLineMarks() {
-  LineMarks m{fll, fbr, fdc, fnci, fnc, lineA, lineB, {}};
-  std::memcpy(m.fncp, fncp, sizeof fncp);
-  return m;
-}
-
-void putLineMarks(const LineMarks& m) {
-  fll = m.fll;
-  fbr = m.fbr;
-  fdc = m.fdc;
-  fnci = m.fnci;
-  fnc = m.fnc;
-  lineA = m.lineA;
-  lineB = m.lineB;
-  std::memcpy(fncp, m.fncp, sizeof fncp);
-}
-
-static __thread I exDepth = 0;
+static __thread I exDepth = 0;  // nesting of ex: the state resets when the outermost ends
 __thread K atomCache[ATOM_CACHE];
-__thread int atomCached = 0;  // nesting of ex: the state resets when the outermost ends
+__thread int atomCached = 0;
 
 extern cS fBreak;
 
@@ -63,7 +38,8 @@ static inline bool isObject(K x) { return x && !isRow(x); }
 static inline void release(K x) { if (isObject(x)) cd(x); }
 static inline K separatorValue() { return reinterpret_cast<K>(item(DT_END_OFFSET)); }
 static inline bool isSeparatorValue(K x) { return reinterpret_cast<V>(x) == item(DT_END_OFFSET); }
-static inline bool unwinding() { return fer > 0 && !fCheck; }
+// A return or an error ends the statements running, except while an error suspension is open.
+static inline bool stopsStatements() { return unwinding() && !state.display.fCheck; }
 static inline bool isSlot(V p) { return p && !isRow(p); }
 static inline K slotValue(V p) { return *static_cast<K*>(p); }
 
@@ -73,9 +49,9 @@ static K ex0(V* v, I r, K k);
 // kept for reuse go back, so that an evaluation leaves the memory in use as it found it.
 static K endOutermost(K z) {
   releaseDeferred();
-  if (fer == 1) { fer1 = 0; fer = 0; }
-  fsf = prj2 = prj = stk1 = stk = 0;
-  if (prnt) { cd(prnt); prnt = nullptr; }
+  if (state.unwind.fer == Unwind::Return) { state.unwind.fer1 = 0; state.unwind.fer = Unwind::None; }
+  state.calls.fsf = state.calls.prj2 = state.calls.prj = state.calls.stk1 = state.calls.stk = 0;
+  if (state.calls.prnt) { cd(state.calls.prnt); state.calls.prnt = nullptr; }
   while (atomCached) cd(atomCache[--atomCached]);
   releaseRetiredBodies();
   // A loaded value's file was cut short under it: its lost pages read as zeros, so the
@@ -89,23 +65,23 @@ static K endOutermost(K z) {
 static K ex1(V* w, K k, I* i, I n, I f);
 
 static void clearEnclosing() {
-  encp = 0;
-  if (encf) { cd(encf); encf = nullptr; }
-  if (grnt) { cd(grnt); grnt = nullptr; }
+  state.calls.encp = 0;
+  if (state.calls.encf) { cd(state.calls.encf); state.calls.encf = nullptr; }
+  if (state.calls.grnt) { cd(state.calls.grnt); state.calls.grnt = nullptr; }
 }
 
 K ex(K a) {
   if (!a) return nullptr;
-  if (a->t != T_FUNC) fam = 1;
-  bool decides = fLine;
-  fLine = 0;
+  if (a->t != T_FUNC) state.display.fam = 1;
+  bool decides = state.display.fLine;
+  state.display.fLine = 0;
   if (decides && a->t == T_FUNC && a->n == 0) {
     V* items = codeItems(kVK(a, CODE));
     I count = 0;
     while (items[count]) count++;
-    fam = !(count > 1 && items[1] == offsetColon && (count < 3 || items[2] != offset3m));
+    state.display.fam = !(count > 1 && items[1] == offsetColon && (count < 3 || items[2] != offset3m));
     for (I i = 3; i < count; i++)
-      if (bk(items[i])) fam = 1;
+      if (bk(items[i])) state.display.fam = 1;
   }
   K z;
   {
@@ -125,7 +101,7 @@ K ex(K a) {
 
 K X(cS s) {
   kerr("(nil)");
-  fnci = 0;
+  state.where.fnci = 0;
   S rewritten = nullptr;
   K unit = guardMemory([&] {
     rewritten = recur(s);
@@ -174,25 +150,25 @@ static K applyBracket(K z, K y) {
     bool adverbLast = count > 0 && adverbClass(fi[count - 1]);
     I args = y->t == T_LIST ? y->n : 1;
     if (adverbLast && (valence(&f) >= args || (args == 1 && y->t > 0))) {
-      if (y->t == T_LIST && y->n == 1 && !prj2) {
+      if (y->t == T_LIST && y->n == 1 && !state.calls.prj2) {
         K widened = newK(0, 2);
         if (!widened) { release(f); cd(y); return nullptr; }
         kK(widened)[0] = ci(kK(y)[0]);
         cd(y);
         y = widened;
       }
-      prj2 = 1;
+      state.calls.prj2 = 1;
       if (y->t == T_LIST)
         for (I i = 0; i < y->n; i++)
-          if (!kK(y)[i]) prj = 1;
-      result = prj ? vf_ex(&f, y) : bv_ex(&fi[count - 1], y);
+          if (!kK(y)[i]) state.calls.prj = 1;
+      result = state.calls.prj ? vf_ex(&f, y) : bv_ex(&fi[count - 1], y);
       release(f);
       cd(y);
       return result;
     }
   }
-  if (encf) {
-    K g = ci(encf);
+  if (state.calls.encf) {
+    K g = ci(state.calls.encf);
     result = vf_ex(&g, y);
     cd(g);
   } else {
@@ -218,7 +194,7 @@ static K finishBracket(K x, K y, I mode) {
     y = d;
   }
   if (y->t == T_LIST && y->n == 0) { cd(y); y = _n(); }
-  if (unwinding()) return y;
+  if (stopsStatements()) return y;
   return applyBracket(runUnit(x, mode), y);
 }
 
@@ -229,7 +205,7 @@ K ex_(V a, I r) {
   K conj = kVK(x, CONJ);
   if (!conj) return runUnit(x, mode);
   V* bracket = codeItems(kVK(conj, CODE));
-  if (bracket[0] == offsetColon && isSlot(bracket[1])) fer = 1;
+  if (bracket[0] == offsetColon && isSlot(bracket[1])) state.unwind.fer = Unwind::Return;
   K y = ex_(&kVK(x, CONJ), 2);
   if (!y) return nullptr;
   return finishBracket(x, y, mode);
@@ -280,12 +256,12 @@ static K runSequence(V* v, I n, const Starts& starts, size_t from, K k) {
   for (size_t s = from; s < starts.size(); s++) {
     release(z);
     I position = 0;
-    frg++;
+    state.calls.frg++;
     z = ex1(v + starts[s], k, &position, n - starts[s], 1);
-    if (--frg == 0) clearEnclosing();
+    if (--state.calls.frg == 0) clearEnclosing();
     if (!z) return nullptr;
     if (isSeparatorValue(z)) z = _n();
-    if (unwinding()) return z;
+    if (stopsStatements()) return z;
   }
   return z;
 }
@@ -301,7 +277,7 @@ static K ex0(V* v, I r, K k) {
         K c = ex1(v + starts[s], k, &position, n - starts[s], 1);
         if (!c) return nullptr;
         if (isSeparatorValue(c)) c = _n();
-        if (unwinding()) return c;
+        if (stopsStatements()) return c;
         if (s + 1 >= starts.size()) return c;
         I truth = 0;
         if (!conditionValue(c, &truth)) return nullptr;
@@ -322,13 +298,13 @@ static K ex0(V* v, I r, K k) {
         K c = ex1(v, k, &position, n, 1);
         if (!c) return nullptr;
         if (isSeparatorValue(c)) c = _n();
-        if (unwinding()) return c;
+        if (stopsStatements()) return c;
         if (!conditionValue(c, &count)) return nullptr;
         I runs = r == 7 ? count : count ? 1 : 0;
         for (I j = 0; hasBody && j < runs; j++) {
           if (takeInterrupt()) return kerr("break");
           K body = runSequence(v, n, starts, 1, k);
-          if (!body || unwinding()) return body;
+          if (!body || stopsStatements()) return body;
           release(body);
         }
         if (r != 6 || !count) return _n();
@@ -341,14 +317,14 @@ static K ex0(V* v, I r, K k) {
       if (!list) return nullptr;
       for (I s = count - 1; s >= 0; s--) {
         V* w = v + starts[static_cast<size_t>(s)];
-        if (w[0] == offsetColon && isSlot(w[1])) fer = 1;
+        if (w[0] == offsetColon && isSlot(w[1])) state.unwind.fer = Unwind::Return;
         I position = 0;
         K z = ex1(w, k, &position, n - starts[static_cast<size_t>(s)], 1);
-        if (fer1) { cd(list); fer1 = 1; return z; }
+        if (state.unwind.fer1) { cd(list); state.unwind.fer1 = 1; return z; }
         if (!z) { cd(list); return nullptr; }
-        if (unwinding() && (v[0] == offsetColon || (n > 2 && bk(v[2])))) {
+        if (stopsStatements() && (v[0] == offsetColon || (n > 2 && bk(v[2])))) {
           cd(list);
-          fer1 = 1;
+          state.unwind.fer1 = 1;
           return z;
         }
         if (isSeparatorValue(z)) z = r == 2 ? nullptr : _n();
@@ -404,7 +380,7 @@ static K ex1(V* w, K k, I* i, I n, I f) {
   if (isRow(w[0]) && row(w[0]) >= DT_ADVERB_OFFSET && row(w[0]) < DT_VERB_OFFSET && w[1] && w[1] != item(offsetScan)) {
     if (row(w[0]) == offsetScan) {
       if (fBreak[0] == 'n' || fBreak[0] == 't') return ex1(w + 1, k, i, n - 1, f);
-      if (fBreak[0] == 's') { fer = 1; return ex1(w + 1, k, i, n - 1, f); }
+      if (fBreak[0] == 's') { state.unwind.fer = Unwind::Return; return ex1(w + 1, k, i, n - 1, f); }
     } else if (row(w[0]) == offsetEach && isSlot(w[1])) {
       K x = slotValue(w[1]);
       return x && (x->t == 3 || x->t == -3) ? ci(x) : _n();
@@ -435,11 +411,11 @@ static K ex1(V* w, K k, I* i, I n, I f) {
     codeItems(code)[rest] = nullptr;
     K z = ex_(&unit, 0);
     cd(unit);
-    if (z) fer = 1;
+    if (z) state.unwind.fer = Unwind::Return;
     return z;
   }
   // A lone text-defined reserved verb on a top-level line shows as its definition.
-  if (fll > 0 && end == 1 && isRow(w[0]) && kdefClass(row(w[0]))) return kdef(row(w[0]));
+  if (state.compile.fll > 0 && end == 1 && isRow(w[0]) && kdefClass(row(w[0]))) return kdef(row(w[0]));
   return formDerived(w, end);
 }
 
@@ -519,9 +495,9 @@ static bool joinsOntoItself(V* w, V target) {
 static K joinOnto(V* w, K k, K* target) {
   K right = ex2(w + 2, k);
   if (!right) return nullptr;
-  if (unwinding() && !errorClear()) return right;
+  if (stopsStatements() && !errorClear()) return right;
   K left = itemValue(w[0]);
-  if (!left || (unwinding() && !errorClear())) { release(right); return left; }
+  if (!left || (stopsStatements() && !errorClear())) { release(right); return left; }
   if (left == *target && rc(left) == 2) {
     cd(left);
     I done = appendInPlace(target, right);
@@ -656,7 +632,7 @@ static K assign(V* v, K k) {
     y = !modified && whole && joinsOntoItself(v + colonAt + 1, targetItem) ? joinOnto(v + colonAt + 1, k, target)
                                                                          : ex1(v + colonAt + 1, k, &position, 0, 0);
     if (isSeparatorValue(y)) y = nullptr;
-    if (fer > 0) { release(y); release(index); return fer == 2 && !y ? nullptr : _n(); }
+    if (unwinding()) { release(y); release(index); return state.unwind.fer == Unwind::Error && !y ? nullptr : _n(); }
   }
   return assignValue(target, modified, modifier, index, y);
 }
@@ -684,7 +660,7 @@ K ex2(V* v, K k) {
     }
     K z = evaluateItem(e0);
     if (!v[1]) return z;
-    if (fer == 2 && !fCheck) { release(z); return nullptr; }
+    if (state.unwind.fer == Unwind::Error && !state.display.fCheck) { release(z); return nullptr; }
     return z;
   }
   if (!isRow(e0) && (v[1] == offsetColon || (isRow(v[1]) && v[2] == offsetColon))) return assign(v, k);
@@ -693,7 +669,7 @@ K ex2(V* v, K k) {
     V* rest = v + 1 + adverbs;
     K right = (!*rest || bk(*rest)) ? pendingArgument(k) : ex2(rest, k);
     if (!right) return nullptr;
-    if (unwinding() && !errorClear()) { release(right); return nullptr; }
+    if (stopsStatements() && !errorClear()) { release(right); return nullptr; }
     // A reversed intermediate result that nothing else holds is reversed where it is.
     static const V reverseItem = item(DT_OFFSET(reverse));
     if (!adverbs && e0 == reverseItem && isObject(right) && rc(right) == 1 && right->t <= 0 &&
@@ -710,7 +686,7 @@ K ex2(V* v, K k) {
     V* rest = v + 1 + run;
     K right = (!*rest || bk(*rest)) ? pendingArgument(k) : ex2(rest, k);
     if (!right) return nullptr;
-    if (unwinding() && !errorClear()) return right;
+    if (stopsStatements() && !errorClear()) return right;
     K operand = itemValue(e0);
     if (!operand) { release(right); return nullptr; }
     OperandCopy verb(v, 1 + run, &operand);
@@ -726,7 +702,7 @@ K ex2(V* v, K k) {
     bool pending = !*rest || bk(*rest);
     K right = pending ? pendingArgument(k) : ex2(rest, k);
     if (!right) return nullptr;
-    if (unwinding() && !errorClear()) return right;
+    if (stopsStatements() && !errorClear()) return right;
     // A verb that is a slot is evaluated first; the verb and its adverbs are then copied so
     // that the value can stand in the verb's place.
     K operand = nullptr;
@@ -736,7 +712,7 @@ K ex2(V* v, K k) {
     }
     OperandCopy verb(v + 1, 1 + adverbs, operand ? &operand : nullptr);
     K left = itemValue(e0);
-    if (!left || (unwinding() && !errorClear())) { release(operand); release(right); return left; }
+    if (!left || (stopsStatements() && !errorClear())) { release(operand); release(right); return left; }
     K z;
     V* p = verb.last();
     if (*p == offsetDot && isObject(left) && left->t == T_FUNC && left->n == 1 &&
@@ -754,7 +730,7 @@ K ex2(V* v, K k) {
   }
   K right = ex2(v + 1, k);
   if (!right) return nullptr;
-  if (unwinding() && !errorClear()) return right;
+  if (stopsStatements() && !errorClear()) return right;
   K operand = itemValue(e0);
   if (!operand) { release(right); return nullptr; }
   V slot = &operand;
@@ -1124,8 +1100,8 @@ inline bool integerOf(const Val& v, I* value) {
 }
 
 inline void recordRow(V q) {
-  fnc = DT[row(q)].text;
-  if (fnci < 127) fncp[fnci++] = q;
+  state.where.fnc = DT[row(q)].text;
+  if (state.where.fnci < 127) state.where.fncp[state.where.fnci++] = q;
 }
 
 // An integer atom held in a slot, read without evaluating anything.
@@ -1159,7 +1135,7 @@ struct Runner {
     if (n.kind != N_VAR) return node(index);
     K x = slotValue(*n.at);
     K z = x && x->t != T_FUNC ? ci(x) : itemValue(*n.at);
-    if (n.sepAfter && fer == 2 && !fCheck) { release(z); return boxed(nullptr); }
+    if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { release(z); return boxed(nullptr); }
     return boxed(z);
   }
 
@@ -1170,7 +1146,8 @@ struct Runner {
     const Node& n = nodes[index];
     if (n.kind == N_VAR) {
       K x = *n.slot;
-      if (x && x->t == T_INT && !(n.sepAfter && fer == 2 && !fCheck)) return unboxed(Ik(x));
+      if (x && x->t == T_INT && !(n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck))
+        return unboxed(Ik(x));
     } else if (n.simple) {
       I a, b;
       if (n.kind == N_DYAD) {
@@ -1181,7 +1158,7 @@ struct Runner {
       } else if (!n.op) {
         // x,:y or x:x,y: an integer into room the vector that only x holds already has.
         K t = *n.slot, y = *n.slot2;
-        if (t && y && t->t == -T_INT && y->t == T_INT && rc(t) == 1 && fer <= 0 &&
+        if (t && y && t->t == -T_INT && y->t == T_INT && rc(t) == 1 && !unwinding() &&
             sz(-T_INT, t->n + 1) <= (I(1) << kclass(t))) {
           kI(t)[t->n++] = Ik(y);
           return boxed(ci(t));
@@ -1190,7 +1167,7 @@ struct Runner {
         // A statement changing an integer variable by an integer variable or constant: the
         // atom that nothing else holds takes the new value where it is.
         K t = *n.slot;
-        if (t && t->t == T_INT && rc(t) == 1 && intIn(n.slot2, &b) && fer <= 0) {
+        if (t && t->t == T_INT && rc(t) == 1 && intIn(n.slot2, &b) && !unwinding()) {
           recordRow(n.at[1]);
           Ik(t) = compute(n.op, Ik(t), b);
           return unboxed(Ik(t));
@@ -1205,11 +1182,11 @@ struct Runner {
       case N_VAR: {
         K x = slotValue(*n.at);
         if (x && x->t == T_INT) {
-          if (n.sepAfter && fer == 2 && !fCheck) return boxed(nullptr);
+          if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) return boxed(nullptr);
           return unboxed(Ik(x));
         }
         K z = itemValue(*n.at);
-        if (n.sepAfter && fer == 2 && !fCheck) { release(z); return boxed(nullptr); }
+        if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { release(z); return boxed(nullptr); }
         return boxed(z);
       }
       case N_CONTROL: {
@@ -1221,12 +1198,12 @@ struct Runner {
           z = kVK(x, CODE) == n.code ? run(x->n, arguments + n.args, n.nargs) : runControl(x);
           if (!isUnboxed(z)) z.k = literalValue(*n.at, z.k);
         }
-        if (n.sepAfter && fer == 2 && !fCheck) { drop(z); return boxed(nullptr); }
+        if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { drop(z); return boxed(nullptr); }
         return z;
       }
       case N_BRACKET: {
         Val z = bracket(n);
-        if (n.sepAfter && fer == 2 && !fCheck) { drop(z); return boxed(nullptr); }
+        if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { drop(z); return boxed(nullptr); }
         return z;
       }
       case N_DYAD: {
@@ -1241,7 +1218,7 @@ struct Runner {
         }
         Val r = node(n.right);
         if (!r.k) return r;
-        if (unwinding() && !errorClear()) return r;
+        if (stopsStatements() && !errorClear()) return r;
         Val l = node(n.left);
         I a, b;
         if (n.op && integerOf(l, &a) && integerOf(r, &b)) {
@@ -1253,7 +1230,7 @@ struct Runner {
         K right = box(r);
         if (!right) { drop(l); return boxed(nullptr); }
         K left = box(l);
-        if (!left || (unwinding() && !errorClear())) { release(right); return boxed(left); }
+        if (!left || (stopsStatements() && !errorClear())) { release(right); return boxed(left); }
         offerSpare(n.at[1], left, right);
         K z = dv_ex(left, n.at + 1, right);
         spareOperand = nullptr;
@@ -1267,7 +1244,7 @@ struct Runner {
         if (!r.k) return r;
         K right = box(r);
         if (!right) return boxed(nullptr);
-        if (unwinding() && !errorClear()) { release(right); return boxed(nullptr); }
+        if (stopsStatements() && !errorClear()) { release(right); return boxed(nullptr); }
         K z = dv_ex(nullptr, n.at, right);
         releaseValue(right);
         return boxed(z);
@@ -1275,7 +1252,7 @@ struct Runner {
       case N_CALL: {
         Val r = argument(n.right);
         if (!r.k) return r;
-        if (unwinding() && !errorClear()) return r;
+        if (stopsStatements() && !errorClear()) return r;
         K right = box(r);
         if (!right) return boxed(nullptr);
         // A lambda named by a variable is the variable's value: no evaluation, no closure.
@@ -1293,12 +1270,12 @@ struct Runner {
         Val z;
         if (isObject(operand) && operand->t == T_FUNC && operand->n == 3 && !kVK(operand, CONJ) &&
             kVK(operand, PARAMS)->n == 1) {
-          if (stk > MAX_NESTED_CALLS) {
+          if (state.calls.stk > MAX_NESTED_CALLS) {
             z = boxed(kerr("stack"));
           } else {
-            stk++;
+            state.calls.stk++;
             z = callPlain(operand, &right, 1);
-            stk--;
+            state.calls.stk--;
             right = nullptr;
           }
         } else {
@@ -1324,7 +1301,7 @@ struct Runner {
   Val assigned(const Node& n, K* target, I value) { return n.statementRoot ? unboxed(value) : boxed(ci(*target)); }
 
   [[gnu::noinline]] Val assignment(const Node& n) {
-    if (n.kind == N_MODIFY && n.at[1] == offsetJoin && nodes[n.right].kind == N_VAR && fer <= 0) {
+    if (n.kind == N_MODIFY && n.at[1] == offsetJoin && nodes[n.right].kind == N_VAR && !unwinding()) {
       // x,:y with y a plain variable: grown where it stands without taking a reference to y;
       // whatever that declines goes the general way.
       K* target = static_cast<K*>(*n.at);
@@ -1341,7 +1318,7 @@ struct Runner {
     // A plain slot on the right gives the object it holds, which the target then shares.
     Val y = argument(n.right);
     if (!isUnboxed(y) && isSeparatorValue(y.k)) y.k = nullptr;
-    if (fer > 0) { drop(y); return boxed(fer == 2 && !y.k ? nullptr : _n()); }
+    if (unwinding()) { drop(y); return boxed(state.unwind.fer == Unwind::Error && !y.k ? nullptr : _n()); }
     K t = *target;
     I b;
     bool integers = t && t->t == T_INT && y.k && integerOf(y, &b);
@@ -1384,9 +1361,9 @@ struct Runner {
     for (int32_t s = count - 1; s >= 0; s--) {
       Val v = argument(arguments[n.args + s].root);
       K z = box(v);
-      if (fer1 || (z && unwinding() && n.op)) {
+      if (state.unwind.fer1 || (z && stopsStatements() && n.op)) {
         for (int32_t j = s + 1; j < count; j++) release(argv[j]);
-        fer1 = 1;
+        state.unwind.fer1 = 1;
         if (!z) return boxed(nullptr);
         return boxed(finishBracket(x, z, 1));
       }
@@ -1410,7 +1387,7 @@ struct Runner {
       }
       argv[s] = z;
     }
-    if (!missing && !unwinding() && !encf) {
+    if (!missing && !stopsStatements() && !state.calls.encf) {
       K f = n.slot2 ? *n.slot2 : nullptr;
       if (f && f->t == T_FUNC && f->n == 3 && !kVK(f, CONJ) && kVK(f, PARAMS)->n == count) {
         if (n.selfReference) return callPlain(f, argv, count);
@@ -1435,12 +1412,12 @@ struct Runner {
     Val z = unboxed(0);
     for (int32_t s = from; s < count; s++) {
       drop(z);
-      frg++;
+      state.calls.frg++;
       z = statement(st[s]);
-      if (--frg == 0) clearEnclosing();
+      if (--state.calls.frg == 0) clearEnclosing();
       if (!z.k) return z;
       if (!isUnboxed(z) && isSeparatorValue(z.k)) z.k = _n();
-      if (unwinding()) return z;
+      if (stopsStatements()) return z;
     }
     return z;
   }
@@ -1461,7 +1438,7 @@ struct Runner {
           Val c = statement(st[s]);
           if (!c.k) return boxed(nullptr);
           if (!isUnboxed(c) && isSeparatorValue(c.k)) c.k = _n();
-          if (unwinding()) return c;
+          if (stopsStatements()) return c;
           if (s + 1 >= statements) return c;
           I truth = 0;
           if (!condition(c, &truth)) return boxed(nullptr);
@@ -1481,13 +1458,13 @@ struct Runner {
           Val c = statement(st[0]);
           if (!c.k) return boxed(nullptr);
           if (!isUnboxed(c) && isSeparatorValue(c.k)) c.k = _n();
-          if (unwinding()) return c;
+          if (stopsStatements()) return c;
           if (!condition(c, &count)) return boxed(nullptr);
           I runs = mode == 7 ? count : count ? 1 : 0;
           for (I j = 0; hasBody && j < runs; j++) {
             if (takeInterrupt()) return boxed(kerr("break"));
             Val body = sequence(st, statements, 1);
-            if (!body.k || unwinding()) return body;
+            if (!body.k || stopsStatements()) return body;
             drop(body);
           }
           if (mode != 6 || !count) return boxed(_n());
@@ -1518,7 +1495,7 @@ Val Runner::callPlain(K f, K* argv, I argc) {
   }
   Val z = boxed(nullptr);
   {
-    stk1++;
+    state.calls.stk1++;
     exDepth++;
     PlanHeader* h = planOf(body);
     if (h) {
@@ -1527,9 +1504,9 @@ Val Runner::callPlain(K f, K* argv, I argc) {
     }
     exDepth--;
     if (exDepth == 0) z = boxed(endOutermost(box(z)));
-    stk1--;
+    state.calls.stk1--;
     if (isUnboxed(z)) {
-      if (fer == 1) fer = 0;
+      if (state.unwind.fer == Unwind::Return) state.unwind.fer = Unwind::None;
     } else {
       if (isSeparatorValue(z.k)) z.k = _n();
       K returned = z.k;
