@@ -8,6 +8,7 @@
 #include "core/interrupt.h"
 #include "core/state.h"
 #include "eval/apply.h"
+#include "eval/calls.h"
 #include "eval/execute.h"
 #include "eval/primitives.h"
 #include "eval/tree.h"
@@ -18,13 +19,10 @@ namespace w {
 
 namespace {
 
-constexpr I MAX_COPY_DEPTH = 501;
 constexpr I MAX_CALLS = MAX_NESTED_CALLS;
-constexpr I MAX_BODIES = 1000;
 
 K slotValue(V p) { return *static_cast<K*>(p); }
 bool isFunction(K x) { return x && !isRow(x) && x->t == T_FUNC; }
-I depthOf(K f) { return static_cast<I>(reinterpret_cast<intptr_t>(kV(f)[DEPTH])); }
 
 K argument(K args, I i) { return i < args->n ? kK(args)[i] : nullptr; }
 
@@ -98,8 +96,7 @@ bool makeFrame(K f) {
 }
 
 // The compiled body is kept with the function and reused while no name it may have bound has
-// changed; a unit's DEPTH slot, unused otherwise, remembers the tree generation it saw.
-I unitGeneration(K unit) { return static_cast<I>(reinterpret_cast<intptr_t>(kV(unit)[DEPTH])); }
+// changed (the tree generation it saw).
 
 // Bodies made stale while an outer call of their function still runs them; they are released
 // when the outermost evaluation ends.
@@ -139,35 +136,28 @@ bool compileBody(K f, bool outerRunning) {
   return true;
 }
 
-// Functions running on this thread. A function called again while it runs keeps the values of
-// its outer call aside, so recursion through its own name does not overwrite them.
-__thread K* running = nullptr;
-__thread I runningCount = 0, runningCapacity = 0;
-
-bool isRunning(K f) {
-  I n = runningCount;
-  K* r = running;
-  if (n && r[n - 1] == f) return true;  // a function calling itself: the common case
-  for (I i = n - 1; i-- > 0;)
-    if (r[i] == f) return true;
-  return false;
-}
-
+// A function called again while it runs keeps the values of its outer call aside, so
+// recursion through its own name does not overwrite them.
 bool pushRunning(K f) {
-  if (runningCount == runningCapacity) {
-    I capacity = runningCapacity ? 2 * runningCapacity : 64;
-    K* grown = static_cast<K*>(std::realloc(running, static_cast<size_t>(capacity) * sizeof(K)));
+  CallStacks& c = callStacks;
+  if (c.runningCount == c.runningCapacity) {
+    I capacity = c.runningCapacity ? 2 * c.runningCapacity : 64;
+    K* grown = static_cast<K*>(std::realloc(c.running, static_cast<size_t>(capacity) * sizeof(K)));
     if (!grown) return false;
-    running = grown;
-    runningCapacity = capacity;
+    c.running = grown;
+    c.runningCapacity = capacity;
   }
-  running[runningCount++] = f;
+  c.running[c.runningCount++] = f;
   return true;
 }
 
 }  // namespace
 
-K runningFunction() { return runningCount ? running[runningCount - 1] : nullptr; }
+__thread CallStacks callStacks = {};
+
+K runningFunction() {
+  return callStacks.runningCount ? callStacks.running[callStacks.runningCount - 1] : nullptr;
+}
 
 K closeOver(K f, K outer) {
   K frame = kVK(outer, CACHE_TREE);
@@ -215,42 +205,18 @@ K captureArgument(K z, K first) {
   return copy;
 }
 
-// The values of a frame whose function is called again while it runs wait on this stack,
-// so recursion moves them aside without allocating.
-__thread K* parked = nullptr;
-__thread I parkedCount = 0, parkedCapacity = 0;
-
-bool park(K frame) {
-  if (parkedCount + frame->n > parkedCapacity) {
-    I capacity = parkedCapacity ? 2 * parkedCapacity : 256;
-    while (capacity < parkedCount + frame->n) capacity *= 2;
-    K* grown = static_cast<K*>(std::realloc(parked, static_cast<size_t>(capacity) * sizeof(K)));
-    if (!grown) { kerr("wsfull"); return false; }
-    parked = grown;
-    parkedCapacity = capacity;
-  }
-  K* to = parked + parkedCount;
-  I n = frame->n;
-  K* entries = kK(frame);
-  for (I i = 0; i < n; i++) {
-    K* slot = EVP(entries[i]);
-    to[i] = *slot;
-    *slot = nullptr;
-  }
-  parkedCount += n;
+// The values of a frame whose function is called again while it runs wait on the parked
+// stack, so recursion moves them aside without allocating.
+bool reserveParked(I more) {
+  CallStacks& c = callStacks;
+  if (c.parkedCount + more <= c.parkedCapacity) return true;
+  I capacity = c.parkedCapacity ? 2 * c.parkedCapacity : 256;
+  while (capacity < c.parkedCount + more) capacity *= 2;
+  K* grown = static_cast<K*>(std::realloc(c.parked, static_cast<size_t>(capacity) * sizeof(K)));
+  if (!grown) { kerr("wsfull"); return false; }
+  c.parked = grown;
+  c.parkedCapacity = capacity;
   return true;
-}
-
-void unpark(K frame, I count) {
-  I base = parkedCount - count;
-  parkedCount = base;
-  K* from = parked + base;
-  K* entries = kK(frame);
-  for (I i = 0; i < count; i++) {
-    K* slot = EVP(entries[i]);
-    if (*slot) cd(*slot);
-    *slot = from[i];
-  }
 }
 
 }  // namespace
@@ -262,7 +228,8 @@ bool enterLambda(K f, K* argv, I argc, I* parked, bool move) {
   I parkedHere = -1;
   if (isRunning(f)) {
     K frame = kVK(f, CACHE_TREE);
-    if (!park(frame)) return false;
+    if (!reserveParked(frame->n)) return false;
+    park(frame);
     parkedHere = frame->n;
     // Locals start from their values at definition, as in a first call.
     K params = kVK(f, PARAMS), locals = kVK(f, LOCALS);
@@ -293,42 +260,15 @@ bool enterLambda(K f, K* argv, I argc, I* parked, bool move) {
 }
 
 K enterPlain(K f, K* argv, I argc, I* parkedOut) {
-  // The common case in one pass: frame and body made and current, no limit near, nothing
-  // pending. Anything else takes the steps one by one, which report what is wrong.
-  K frame = kVK(f, CACHE_TREE), unit = kVK(f, CACHE_WD);
-  if (!frame || !unit || unitGeneration(unit) != treeGeneration || depthOf(f) >= MAX_COPY_DEPTH ||
-      state.calls.stk > MAX_CALLS || state.calls.stk1 > MAX_BODIES || interruptFlag || runningCount == runningCapacity ||
-      kVK(f, PARAMS)->n != argc || frame->n < argc) {
-    if (!enterLambda(f, argv, argc, parkedOut, true)) {
-      for (I j = 0; j < argc; j++) releaseValue(argv[j]);
-      return nullptr;
-    }
-    K body = lambdaBody(f, *parkedOut);
-    if (!body) leaveLambda(f, *parkedOut);
-    return body;
+  if (K body = enterReady(f, argv, argc, parkedOut)) return body;
+  // The steps one by one, which report what is wrong.
+  if (!enterLambda(f, argv, argc, parkedOut, true)) {
+    for (I j = 0; j < argc; j++) releaseValue(argv[j]);
+    return nullptr;
   }
-  I parkedHere = -1;
-  K* entries = kK(frame);
-  if (isRunning(f)) {
-    if (!park(frame)) {
-      for (I j = 0; j < argc; j++) releaseValue(argv[j]);
-      return nullptr;
-    }
-    parkedHere = frame->n;
-    K locals = kVK(f, LOCALS);
-    for (I i = 0, m = locals->n; i < m && argc + i < parkedHere; i++)
-      *EVP(entries[argc + i]) = ci(EV(DI(locals, i)));
-  }
-  running[runningCount++] = f;
-  state.calls.stk++;
-  for (I i = 0; i < argc; i++) {
-    K* slot = EVP(entries[i]);
-    K value = argv[i];
-    if (K old = *slot) cd(old);
-    *slot = value ? value : _n();
-  }
-  *parkedOut = parkedHere;
-  return unit;
+  K body = lambdaBody(f, *parkedOut);
+  if (!body) leaveLambda(f, *parkedOut);
+  return body;
 }
 
 void releaseRetiredBodies() {
@@ -347,21 +287,7 @@ K finishBody(K f, K z, K first) {
   return z ? captureArgument(z, first) : z;
 }
 
-void leaveLambda(K f, I parked) {
-  K frame = kVK(f, CACHE_TREE);
-  I n = kVK(f, PARAMS)->n;
-  if (n > frame->n) n = frame->n;
-  K* entries = kK(frame);
-  for (I i = 0; i < n; i++) {
-    K* slot = EVP(entries[i]);
-    K value = *slot;
-    *slot = nullptr;
-    releaseValue(value);
-  }
-  if (parked >= 0) unpark(frame, parked);
-  runningCount--;
-  state.calls.stk--;
-}
+void leaveLambda(K f, I parked) { leaveCall(f, parked); }
 
 namespace {
 

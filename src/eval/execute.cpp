@@ -14,6 +14,7 @@
 #include "core/stack.h"
 #include "core/state.h"
 #include "eval/apply.h"
+#include "eval/calls.h"
 #include "eval/index.h"
 #include "eval/primitives.h"
 #include "eval/tree.h"
@@ -1195,7 +1196,9 @@ struct Runner {
         if (x != n.unit) {
           z = boxed(itemValue(*n.at));
         } else {
-          z = kVK(x, CODE) == n.code ? run(x->n, arguments + n.args, n.nargs) : runControl(x);
+          z = kVK(x, CODE) != n.code            ? runControl(x)
+              : x->n == KIND_CONDITIONAL && n.nargs == 3 ? conditional(arguments + n.args)
+                                                         : run(x->n, arguments + n.args, n.nargs);
           if (!isUnboxed(z)) z.k = literalValue(*n.at, z.k);
         }
         if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { drop(z); return boxed(nullptr); }
@@ -1406,6 +1409,16 @@ struct Runner {
     return boxed(finishBracket(x, y, 1));
   }
 
+  // A function body: a single statement, the commonest, without the loop.
+  Val body() {
+    if (h->statements != 1) return sequence(statementsOf(h), h->statements, 0);
+    state.calls.frg++;
+    Val z = node(statementsOf(h)->root);
+    if (--state.calls.frg == 0) clearEnclosing();
+    if (z.k && !isUnboxed(z) && isSeparatorValue(z.k)) z.k = _n();
+    return z;
+  }
+
   // Statements from the first given, left to right: the value of the last one.
   Val sequence(Stmt* st, int32_t count, int32_t from) {
     if (from >= count) return boxed(_n());
@@ -1419,6 +1432,19 @@ struct Runner {
       if (!isUnboxed(z) && isSeparatorValue(z.k)) z.k = _n();
       if (stopsStatements()) return z;
     }
+    return z;
+  }
+
+  // :[c;a;b], the commonest control form, as run gives it.
+  Val conditional(Stmt* st) {
+    Val c = statement(st[0]);
+    if (!c.k) return c;
+    if (!isUnboxed(c) && isSeparatorValue(c.k)) c.k = _n();
+    if (stopsStatements()) return c;
+    I truth = 0;
+    if (!condition(c, &truth)) return boxed(nullptr);
+    Val z = statement(st[truth ? 1 : 2]);
+    if (z.k && !isUnboxed(z) && isSeparatorValue(z.k)) z.k = _n();
     return z;
   }
 
@@ -1488,7 +1514,8 @@ Val Runner::callPlain(K f, K* argv, I argc) {
   bool firstInteger = isObject(first) && first->t == T_INT;
   I firstValue = firstInteger ? Ik(first) : 0;
   K kept = isObject(first) && !firstInteger ? ci(first) : nullptr;
-  K body = enterPlain(f, argv, argc, &parked);
+  K body = enterReady(f, argv, argc, &parked);
+  if (!body) body = enterPlain(f, argv, argc, &parked);
   if (!body) {
     release(kept);
     return boxed(nullptr);
@@ -1500,7 +1527,7 @@ Val Runner::callPlain(K f, K* argv, I argc) {
     PlanHeader* h = planOf(body);
     if (h) {
       Runner r{h, nodesOf(h), argumentsOf(h)};
-      z = r.run(0);
+      z = r.body();
     }
     exDepth--;
     if (exDepth == 0) z = boxed(endOutermost(box(z)));
@@ -1516,7 +1543,7 @@ Val Runner::callPlain(K f, K* argv, I argc) {
       if (lambda && original != first) release(original);
     }
   }
-  leaveLambda(f, parked);
+  leaveCall(f, parked);
   release(kept);
   return z;
 }

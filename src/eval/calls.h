@@ -1,0 +1,114 @@
+// The common lambda call, inline for the executor: the stacks of the lambdas running on this
+// thread and of the frame values that a recursive call moved aside, and entering and leaving a
+// call whose frame and compiled body are already made.
+#pragma once
+
+#include <cstdint>
+
+#include "core/interrupt.h"
+#include "core/state.h"
+#include "eval/apply.h"
+#include "eval/execute.h"
+#include "eval/tree.h"
+
+namespace w {
+
+constexpr I MAX_COPY_DEPTH = 501;  // copies of a function made for its own body, nested
+constexpr I MAX_BODIES = 1000;     // lambda bodies running at once
+
+struct CallStacks {
+  K* running;  // the lambdas whose calls have not ended, innermost last
+  I runningCount, runningCapacity;
+  K* parked;   // the values of frames whose function was called again while it ran
+  I parkedCount, parkedCapacity;
+};
+extern __thread CallStacks callStacks;
+
+inline I depthOf(K f) { return static_cast<I>(reinterpret_cast<intptr_t>(kV(f)[DEPTH])); }
+// A compiled unit's DEPTH slot, unused otherwise, holds the tree generation it was made in.
+inline I unitGeneration(K unit) { return static_cast<I>(reinterpret_cast<intptr_t>(kV(unit)[DEPTH])); }
+
+inline bool isRunning(K f) {
+  I n = callStacks.runningCount;
+  K* r = callStacks.running;
+  if (n && r[n - 1] == f) return true;  // a function calling itself: the common case
+  for (I i = n - 1; i-- > 0;)
+    if (r[i] == f) return true;
+  return false;
+}
+
+// Every value of the frame goes to the parked stack, which has room for them.
+inline void park(K frame) {
+  K* to = callStacks.parked + callStacks.parkedCount;
+  I n = frame->n;
+  K* entries = kK(frame);
+  for (I i = 0; i < n; i++) {
+    K* slot = EVP(entries[i]);
+    to[i] = *slot;
+    *slot = nullptr;
+  }
+  callStacks.parkedCount += n;
+}
+
+inline void unpark(K frame, I count) {
+  I base = callStacks.parkedCount - count;
+  callStacks.parkedCount = base;
+  K* from = callStacks.parked + base;
+  K* entries = kK(frame);
+  for (I i = 0; i < count; i++) {
+    K* slot = EVP(entries[i]);
+    if (*slot) cd(*slot);
+    *slot = from[i];
+  }
+}
+
+// enterPlain when nothing is missing, near a limit or pending: the body to run, with the
+// arguments' references taken over; null, with nothing done, when the call needs the full way.
+inline K enterReady(K f, K* argv, I argc, I* parkedOut) {
+  K frame = kVK(f, CACHE_TREE), unit = kVK(f, CACHE_WD);
+  CallStacks& c = callStacks;
+  if (!frame || !unit || unitGeneration(unit) != treeGeneration || depthOf(f) >= MAX_COPY_DEPTH ||
+      state.calls.stk > MAX_NESTED_CALLS || state.calls.stk1 > MAX_BODIES || interruptFlag ||
+      c.runningCount == c.runningCapacity || kVK(f, PARAMS)->n != argc || frame->n < argc)
+    return nullptr;
+  I parkedHere = -1;
+  K* entries = kK(frame);
+  if (isRunning(f)) {
+    if (c.parkedCount + frame->n > c.parkedCapacity) return nullptr;
+    park(frame);
+    parkedHere = frame->n;
+    // Locals start from their values at definition, as in a first call.
+    K locals = kVK(f, LOCALS);
+    for (I i = 0, m = locals->n; i < m && argc + i < parkedHere; i++)
+      *EVP(entries[argc + i]) = ci(EV(DI(locals, i)));
+  }
+  c.running[c.runningCount++] = f;
+  state.calls.stk++;
+  for (I i = 0; i < argc; i++) {
+    K* slot = EVP(entries[i]);
+    K value = argv[i];
+    if (K old = *slot) cd(old);
+    *slot = value ? value : _n();
+  }
+  *parkedOut = parkedHere;
+  return unit;
+}
+
+// leaveLambda.
+inline void leaveCall(K f, I parked) {
+  K frame = kVK(f, CACHE_TREE);
+  I n = kVK(f, PARAMS)->n;
+  if (n > frame->n) n = frame->n;
+  K* entries = kK(frame);
+  for (I i = 0; i < n; i++) {
+    K* slot = EVP(entries[i]);
+    K value = *slot;
+    *slot = nullptr;
+    releaseValue(value);
+  }
+  if (parked >= 0) unpark(frame, parked);
+  callStacks.runningCount--;
+  state.calls.stk--;
+}
+
+}  // namespace w
