@@ -1175,6 +1175,8 @@ struct Runner {
         }
       }
     }
+    if (n.kind == N_BRACKET) return bracketNode(n);
+    if (n.kind == N_CONTROL) return control(n);
     return general(n);
   }
 
@@ -1190,25 +1192,8 @@ struct Runner {
         if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { release(z); return boxed(nullptr); }
         return boxed(z);
       }
-      case N_CONTROL: {
-        K x = slotValue(*n.at);
-        Val z;
-        if (x != n.unit) {
-          z = boxed(itemValue(*n.at));
-        } else {
-          z = kVK(x, CODE) != n.code            ? runControl(x)
-              : x->n == KIND_CONDITIONAL && n.nargs == 3 ? conditional(arguments + n.args)
-                                                         : run(x->n, arguments + n.args, n.nargs);
-          if (!isUnboxed(z)) z.k = literalValue(*n.at, z.k);
-        }
-        if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { drop(z); return boxed(nullptr); }
-        return z;
-      }
-      case N_BRACKET: {
-        Val z = bracket(n);
-        if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { drop(z); return boxed(nullptr); }
-        return z;
-      }
+      case N_CONTROL: return control(n);
+      case N_BRACKET: return bracketNode(n);
       case N_DYAD: {
         if (stackLow()) return boxed(kerr("stack"));
         if (n.simple) {
@@ -1297,6 +1282,28 @@ struct Runner {
       }
       default: return boxed(ex2(n.at, nullptr));
     }
+  }
+
+  // A control form: its statements run from this plan while its items are the ones compiled.
+  [[gnu::noinline]] Val control(const Node& n) {
+    K x = slotValue(*n.at);
+    Val z;
+    if (x != n.unit) {
+      z = boxed(itemValue(*n.at));
+    } else {
+      z = kVK(x, CODE) != n.code                   ? runControl(x)
+          : x->n == KIND_CONDITIONAL && n.nargs == 3 ? conditional(arguments + n.args)
+                                                     : run(x->n, arguments + n.args, n.nargs);
+      if (!isUnboxed(z)) z.k = literalValue(*n.at, z.k);
+    }
+    if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { drop(z); return boxed(nullptr); }
+    return z;
+  }
+
+  [[gnu::noinline]] Val bracketNode(const Node& n) {
+    Val z = bracket(n);
+    if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { drop(z); return boxed(nullptr); }
+    return z;
   }
 
   // The value of an assignment: the integer itself where the statement's value is dropped or

@@ -1,0 +1,65 @@
+# Calls from compiled code: the values a call binds and moves aside, and what can still see
+# them after it returns or while it is suspended.
+
+### a suspension deep in a recursion reads the innermost call's parameters and locals
+@status 1
+r:{[n] a:n*10; :[n<1; a+`x; r n-1]}
+r 3
+a
+n
+\
+r 0+1
+---
+type error
+[n] a:n*10; :[n<1; a+`x; _f n-1]
+                    ^
+0
+0
+r 3
+type error
+[n] a:n*10; :[n<1; a+`x; _f n-1]
+                    ^
+
+### closures and projections made inside a call keep its values after it returns
+mk:{[n] {x+n}}; add3:mk 3; add3 4
+p:{[a;b] a+b}; q:{[n] p[n]}; g:q 5; g 2
+c:{[n] f:{x*n}; f}; (c 2) 5
+w:{[n] k:{x,n}; k'!n}; w 3
+z:{[n] :[n<1; _f; z n-1]}; (z 3) 0
+---
+7
+7
+10
+(0 3
+ 1 3
+ 2 3)
+{[n] :[n<1; _f; _f n-1]}
+
+### a parameter assigned in the body, also on the way down a recursion
+f:{x:x+1; x*2}; f 3
+h:{[n] n:n-1; :[n<1; 0; 1+h n]}; h 5
+m:{[n;s] :[n<1; s; m[n-1; s,n]]}; m[4; !0]
+o:{[n] t:n; :[n<1; t; o[n-1]+t]}; o 10
+s:{[a] b:a+1; a:b*10; {x,y}[b;a]}; s 1
+---
+8
+4
+4 3 2 1
+55
+2 20
+
+### recursion by brackets and by juxtaposition stops with a stack error at the same depth
+\e 0
+e:{[n] :[n<1; 0; 1+e[n-1]]}; (e 499; e 500)
+e 501
+d:{:[x<1;0;1+d x-1]}; (d 499; d 500)
+d 501
+u:{:[x<1;0;1+v x-1]}; v:{:[x<1;0;1+u x-1]}; u 600
+e 3
+---
+499 500
+stack error
+499 500
+stack error
+600
+3
