@@ -139,15 +139,14 @@ bool compileBody(K f, bool outerRunning) {
 // A function called again while it runs keeps the values of its outer call aside, so
 // recursion through its own name does not overwrite them.
 bool pushRunning(K f) {
-  CallStacks& c = callStacks;
-  if (c.runningCount == c.runningCapacity) {
-    I capacity = c.runningCapacity ? 2 * c.runningCapacity : 64;
-    K* grown = static_cast<K*>(std::realloc(c.running, static_cast<size_t>(capacity) * sizeof(K)));
+  if (callStacks.runningCount == callStacks.runningCapacity) {
+    I capacity = callStacks.runningCapacity ? 2 * callStacks.runningCapacity : 64;
+    K* grown = static_cast<K*>(std::realloc(callStacks.running, static_cast<size_t>(capacity) * sizeof(K)));
     if (!grown) return false;
-    c.running = grown;
-    c.runningCapacity = capacity;
+    callStacks.running = grown;
+    callStacks.runningCapacity = capacity;
   }
-  c.running[c.runningCount++] = f;
+  callStacks.running[callStacks.runningCount++] = f;
   return true;
 }
 
@@ -208,14 +207,13 @@ K captureArgument(K z, K first) {
 // The values of a frame whose function is called again while it runs wait on the parked
 // stack, so recursion moves them aside without allocating.
 bool reserveParked(I more) {
-  CallStacks& c = callStacks;
-  if (c.parkedCount + more <= c.parkedCapacity) return true;
-  I capacity = c.parkedCapacity ? 2 * c.parkedCapacity : 256;
-  while (capacity < c.parkedCount + more) capacity *= 2;
-  K* grown = static_cast<K*>(std::realloc(c.parked, static_cast<size_t>(capacity) * sizeof(K)));
+  if (callStacks.parkedCount + more <= callStacks.parkedCapacity) return true;
+  I capacity = callStacks.parkedCapacity ? 2 * callStacks.parkedCapacity : 256;
+  while (capacity < callStacks.parkedCount + more) capacity *= 2;
+  K* grown = static_cast<K*>(std::realloc(callStacks.parked, static_cast<size_t>(capacity) * sizeof(K)));
   if (!grown) { kerr("wsfull"); return false; }
-  c.parked = grown;
-  c.parkedCapacity = capacity;
+  callStacks.parked = grown;
+  callStacks.parkedCapacity = capacity;
   return true;
 }
 

@@ -66,15 +66,14 @@ inline void unpark(K frame, I count) {
 // arguments' references taken over; null, with nothing done, when the call needs the full way.
 inline K enterReady(K f, K* argv, I argc, I* parkedOut) {
   K frame = kVK(f, CACHE_TREE), unit = kVK(f, CACHE_WD);
-  CallStacks& c = callStacks;
   if (!frame || !unit || unitGeneration(unit) != treeGeneration || depthOf(f) >= MAX_COPY_DEPTH ||
       state.calls.stk > MAX_NESTED_CALLS || state.calls.stk1 > MAX_BODIES || interruptFlag ||
-      c.runningCount == c.runningCapacity || kVK(f, PARAMS)->n != argc || frame->n < argc)
+      callStacks.runningCount == callStacks.runningCapacity || kVK(f, PARAMS)->n != argc || frame->n < argc)
     return nullptr;
   I parkedHere = -1;
   K* entries = kK(frame);
   if (isRunning(f)) {
-    if (c.parkedCount + frame->n > c.parkedCapacity) return nullptr;
+    if (callStacks.parkedCount + frame->n > callStacks.parkedCapacity) return nullptr;
     park(frame);
     parkedHere = frame->n;
     // Locals start from their values at definition, as in a first call.
@@ -82,7 +81,7 @@ inline K enterReady(K f, K* argv, I argc, I* parkedOut) {
     for (I i = 0, m = locals->n; i < m && argc + i < parkedHere; i++)
       *EVP(entries[argc + i]) = ci(EV(DI(locals, i)));
   }
-  c.running[c.runningCount++] = f;
+  callStacks.running[callStacks.runningCount++] = f;
   state.calls.stk++;
   for (I i = 0; i < argc; i++) {
     K* slot = EVP(entries[i]);

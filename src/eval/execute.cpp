@@ -21,6 +21,7 @@
 #include "parse/compile.h"
 #include "sys/kdef.h"
 #include "verbs/arith.h"
+#include "verbs/compare.h"
 #include "verbs/shape.h"
 #include "verbs/verbs.h"
 
@@ -1080,23 +1081,52 @@ inline Stmt* statementsOf(PlanHeader* h) { return reinterpret_cast<Stmt*>(h + 1)
 inline Stmt* argumentsOf(PlanHeader* h) { return statementsOf(h) + h->statements; }
 inline Node* nodesOf(PlanHeader* h) { return reinterpret_cast<Node*>(argumentsOf(h) + h->argumentStatements); }
 
-// A value between nodes: an object (a new reference, or null on error) or an unboxed integer.
-k0 unboxedTag;
+// A value between nodes: an object (a new reference, or null on error), an unboxed integer,
+// or an unboxed float (its bits in i).
+k0 unboxedTag, unboxedFloatTag;
 K const UNBOXED = &unboxedTag;
+K const UNBOXED_FLOAT = &unboxedFloatTag;
 struct Val {
   K k;
   I i;
 };
 inline Val boxed(K k) { return Val{k, 0}; }
 inline Val unboxed(I i) { return Val{UNBOXED, i}; }
-inline bool isUnboxed(const Val& v) { return v.k == UNBOXED; }
-inline K box(const Val& v) { return isUnboxed(v) ? newInteger(v.i) : v.k; }
+inline Val unboxedFloat(F f) {
+  Val v{UNBOXED_FLOAT, 0};
+  std::memcpy(&v.i, &f, sizeof f);
+  return v;
+}
+inline F floatBits(I i) {
+  F f;
+  std::memcpy(&f, &i, sizeof f);
+  return f;
+}
+// No object: nothing to release, nothing to test for the separator.
+inline bool isUnboxed(const Val& v) { return v.k == UNBOXED || v.k == UNBOXED_FLOAT; }
+inline K box(const Val& v) {
+  return v.k == UNBOXED ? newInteger(v.i) : v.k == UNBOXED_FLOAT ? newFloat(floatBits(v.i)) : v.k;
+}
 inline void drop(const Val& v) { if (!isUnboxed(v)) releaseValue(v.k); }
 // An integer atom, unboxed or not.
 inline bool integerOf(const Val& v, I* value) {
-  if (isUnboxed(v)) { *value = v.i; return true; }
+  if (v.k == UNBOXED) { *value = v.i; return true; }
   if (!isObject(v.k) || v.k->t != T_INT) return false;
   *value = Ik(v.k);
+  return true;
+}
+
+// An integer or float atom, unboxed or not.
+struct Number {
+  bool isFloat;
+  F f;
+  I i;
+};
+inline bool numberOf(const Val& v, Number* x) {
+  if (v.k == UNBOXED) { *x = Number{false, 0, v.i}; return true; }
+  if (v.k == UNBOXED_FLOAT) { *x = Number{true, floatBits(v.i), 0}; return true; }
+  if (!isObject(v.k) || v.k->t > T_FLOAT || v.k->t < T_INT) return false;
+  *x = v.k->t == T_INT ? Number{false, 0, Ik(v.k)} : Number{true, Fk(v.k), 0};
   return true;
 }
 
@@ -1121,6 +1151,21 @@ inline I compute(int32_t op, I a, I b) {
     case OP_LESS: return a < b;
     case OP_MORE: return a > b;
     default: return a == b;
+  }
+}
+
+// The verb of op on two numbers of which at least one is a float, as the primitives give it:
+// arithmetic widens an integer as a cast does, comparison as the tolerant order reads 0N and 0I.
+inline Val computeFloat(int32_t op, const Number& a, const Number& b) {
+  auto arith = [](const Number& x) { return x.isFloat ? x.f : static_cast<F>(x.i); };
+  auto order = [](const Number& x) { return x.isFloat ? x.f : I2F(x.i); };
+  switch (op) {
+    case OP_PLUS: return unboxedFloat(arith(a) + arith(b));
+    case OP_MINUS: return unboxedFloat(arith(a) - arith(b));
+    case OP_TIMES: return unboxedFloat(arith(a) * arith(b));
+    case OP_LESS: return unboxed(FC(order(b), order(a)) > 0);
+    case OP_MORE: return unboxed(FC(order(a), order(b)) > 0);
+    default: return unboxed(FC(order(a), order(b)) == 0);
   }
 }
 
@@ -1184,9 +1229,9 @@ struct Runner {
     switch (n.kind) {
       case N_VAR: {
         K x = slotValue(*n.at);
-        if (x && x->t == T_INT) {
+        if (x && (x->t == T_INT || x->t == T_FLOAT)) {
           if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) return boxed(nullptr);
-          return unboxed(Ik(x));
+          return x->t == T_INT ? unboxed(Ik(x)) : unboxedFloat(Fk(x));
         }
         K z = itemValue(*n.at);
         if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { release(z); return boxed(nullptr); }
@@ -1214,6 +1259,13 @@ struct Runner {
           drop(l);
           drop(r);
           return unboxed(compute(n.op, a, b));
+        }
+        Number x, y;
+        if (n.op && numberOf(l, &x) && numberOf(r, &y)) {
+          recordRow(n.at[1]);
+          drop(l);
+          drop(r);
+          return computeFloat(n.op, x, y);
         }
         K right = box(r);
         if (!right) { drop(l); return boxed(nullptr); }
@@ -1355,7 +1407,21 @@ struct Runner {
       drop(y);
       return assigned(n, target, b);
     }
-    K yk = isUnboxed(y) ? newInteger(y.i) : y.k;
+    Number fy;
+    bool floatOp = n.op == OP_PLUS || n.op == OP_MINUS || n.op == OP_TIMES;
+    if (t && t->t == T_FLOAT && rc(t) == 1 && y.k && numberOf(y, &fy) &&
+        (modified ? floatOp : fy.isFloat && (isUnboxed(y) || rc(y.k) == 1))) {
+      // A float that nothing else holds takes the new float where it is, as an integer does.
+      F value = fy.f;
+      if (modified) {
+        recordRow(modifier);
+        value = floatBits(computeFloat(n.op, Number{true, Fk(t), 0}, fy).i);
+      }
+      drop(y);
+      Fk(t) = value;
+      return n.statementRoot ? unboxedFloat(value) : boxed(ci(t));
+    }
+    K yk = box(y);
     if (isUnboxed(y) && !yk) return boxed(nullptr);
     return boxed(assignValue(target, modified, modifier, nullptr, yk));
   }
@@ -1457,7 +1523,8 @@ struct Runner {
 
   // A condition or count: an integer atom or a one-element integer vector.
   bool condition(Val c, I* value) {
-    if (isUnboxed(c)) { *value = c.i; return true; }
+    if (c.k == UNBOXED) { *value = c.i; return true; }
+    if (c.k == UNBOXED_FLOAT) { kerr("type"); return false; }
     return conditionValue(c.k, value);
   }
 

@@ -17,21 +17,30 @@ I cirRef(K x, K y);           // 1 when the object x occurs inside y
 
 [[nodiscard]] K ex_(V a, I r);  // evaluate the slot a in mode r
 
-// Integer atoms for the executor's intermediate values: one that dies on this thread is kept
-// for the next one made, so a loop or a call does not go to the memory manager for each.
+// Integer and float atoms for the executor's intermediate values: one that dies on this thread
+// is kept for the next one made, so a loop or a call does not go to the memory manager for each.
+// Both have the same size; the type is set again on reuse.
 constexpr int ATOM_CACHE = 64;
 extern __thread K atomCache[ATOM_CACHE];
 extern __thread int atomCached;
 [[nodiscard]] inline K newInteger(I v) {
   if (!atomCached) return Ki(v);
   K z = atomCache[--atomCached];
+  z->t = T_INT;
   Ik(z) = v;
+  return z;
+}
+[[nodiscard]] inline K newFloat(F v) {
+  if (!atomCached) return Kf(v);
+  K z = atomCache[--atomCached];
+  z->t = T_FLOAT;
+  Fk(z) = v;
   return z;
 }
 // One reference less for x, which may be a row or null.
 inline void releaseValue(K x) {
   if (!x || isRow(x)) return;
-  if (x->t == T_INT && rc(x) == 1 && atomCached < ATOM_CACHE &&
+  if ((x->t == T_INT || x->t == T_FLOAT) && rc(x) == 1 && atomCached < ATOM_CACHE &&
       (reinterpret_cast<uintptr_t>(x) & static_cast<uintptr_t>(PG - 1)) != 8) {  // not in a mapped file
     atomCache[atomCached++] = x;
     return;
