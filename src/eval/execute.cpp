@@ -1083,9 +1083,9 @@ inline Node* nodesOf(PlanHeader* h) { return reinterpret_cast<Node*>(argumentsOf
 
 // A value between nodes: an object (a new reference, or null on error), an unboxed integer,
 // or an unboxed float (its bits in i).
-k0 unboxedTag, unboxedFloatTag;
-K const UNBOXED = &unboxedTag;
-K const UNBOXED_FLOAT = &unboxedFloatTag;
+k0 unboxedTags[2];
+K const UNBOXED = &unboxedTags[0];
+K const UNBOXED_FLOAT = &unboxedTags[1];
 struct Val {
   K k;
   I i;
@@ -1103,7 +1103,9 @@ inline F floatBits(I i) {
   return f;
 }
 // No object: nothing to release, nothing to test for the separator.
-inline bool isUnboxed(const Val& v) { return v.k == UNBOXED || v.k == UNBOXED_FLOAT; }
+inline bool isUnboxed(const Val& v) {
+  return reinterpret_cast<uintptr_t>(v.k) - reinterpret_cast<uintptr_t>(UNBOXED) < sizeof unboxedTags;
+}
 inline K box(const Val& v) {
   return v.k == UNBOXED ? newInteger(v.i) : v.k == UNBOXED_FLOAT ? newFloat(floatBits(v.i)) : v.k;
 }
@@ -1130,7 +1132,7 @@ inline bool numberOf(const Val& v, Number* x) {
   return true;
 }
 
-inline void recordRow(V q) {
+[[gnu::always_inline]] inline void recordRow(V q) {
   state.where.fnc = DT[row(q)].text;
   if (state.where.fnci < 127) state.where.fncp[state.where.fnci++] = q;
 }
@@ -1379,7 +1381,7 @@ struct Runner {
     K* target = static_cast<K*>(*n.at);
     // A plain slot on the right gives the object it holds, which the target then shares.
     Val y = argument(n.right);
-    if (!isUnboxed(y) && isSeparatorValue(y.k)) y.k = nullptr;
+    if (isSeparatorValue(y.k)) y.k = nullptr;
     if (unwinding()) { drop(y); return boxed(state.unwind.fer == Unwind::Error && !y.k ? nullptr : _n()); }
     K t = *target;
     I b;
@@ -1488,7 +1490,7 @@ struct Runner {
     state.calls.frg++;
     Val z = node(statementsOf(h)->root);
     if (--state.calls.frg == 0) clearEnclosing();
-    if (z.k && !isUnboxed(z) && isSeparatorValue(z.k)) z.k = _n();
+    if (isSeparatorValue(z.k)) z.k = _n();
     return z;
   }
 
@@ -1502,7 +1504,7 @@ struct Runner {
       z = statement(st[s]);
       if (--state.calls.frg == 0) clearEnclosing();
       if (!z.k) return z;
-      if (!isUnboxed(z) && isSeparatorValue(z.k)) z.k = _n();
+      if (isSeparatorValue(z.k)) z.k = _n();
       if (stopsStatements()) return z;
     }
     return z;
@@ -1512,12 +1514,12 @@ struct Runner {
   Val conditional(Stmt* st) {
     Val c = statement(st[0]);
     if (!c.k) return c;
-    if (!isUnboxed(c) && isSeparatorValue(c.k)) c.k = _n();
+    if (isSeparatorValue(c.k)) c.k = _n();
     if (stopsStatements()) return c;
     I truth = 0;
     if (!condition(c, &truth)) return boxed(nullptr);
     Val z = statement(st[truth ? 1 : 2]);
-    if (z.k && !isUnboxed(z) && isSeparatorValue(z.k)) z.k = _n();
+    if (isSeparatorValue(z.k)) z.k = _n();
     return z;
   }
 
@@ -1537,14 +1539,14 @@ struct Runner {
         for (int32_t s = 0; s < statements; s += 2) {
           Val c = statement(st[s]);
           if (!c.k) return boxed(nullptr);
-          if (!isUnboxed(c) && isSeparatorValue(c.k)) c.k = _n();
+          if (isSeparatorValue(c.k)) c.k = _n();
           if (stopsStatements()) return c;
           if (s + 1 >= statements) return c;
           I truth = 0;
           if (!condition(c, &truth)) return boxed(nullptr);
           if (truth) {
             Val t = statement(st[s + 1]);
-            if (!isUnboxed(t) && isSeparatorValue(t.k)) return boxed(_n());
+            if (isSeparatorValue(t.k)) return boxed(_n());
             return t;
           }
         }
@@ -1557,7 +1559,7 @@ struct Runner {
           I count = 0;
           Val c = statement(st[0]);
           if (!c.k) return boxed(nullptr);
-          if (!isUnboxed(c) && isSeparatorValue(c.k)) c.k = _n();
+          if (isSeparatorValue(c.k)) c.k = _n();
           if (stopsStatements()) return c;
           if (!condition(c, &count)) return boxed(nullptr);
           I runs = mode == 7 ? count : count ? 1 : 0;
