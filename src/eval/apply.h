@@ -10,6 +10,7 @@ namespace w {
 inline constexpr I MAX_NESTED_CALLS = 2000000;
 
 // Items of compiled code live in the S slots of a type -4 vector.
+// An item vector is held as a symbol vector (-T_SYM): its elements are pointer-sized.
 inline V* codeItems(K code) { return reinterpret_cast<V*>(kS(code)); }
 
 [[nodiscard]] K vf_ex(V q, K g);              // q a row or a slot; g borrowed
