@@ -19,25 +19,28 @@ enum class Unwind : I {
   Caught = -1,  // an error was caught by a trap and is now a value
 };
 
+// Who changes a field is named after its meaning; "the console" is console/repl.cpp, which
+// also clears the line's fields when a line ends (resetLineState).
 struct UnwindState {
-  Unwind fer;          // set by kerr and by returns; cleared where the unwinding ends
-  I fer1;              // a return inside a list was taken: the enclosing list unwinds too
-  I fTrap;             // inside a trapped call: an error is a value, never shown
-  C errmsg[256];       // the error word ("(nil)" when there is none); set by kerr
-  C errdetail[256];    // a second line for that error (file and line of bad input); kerr clears it
+  Unwind fer;        // raised by kerr and by returns in the executor; lowered where the unwinding ends
+  I fer1;            // a return inside a list was taken: the enclosing list unwinds too (executor)
+  I fTrap;           // inside a trapped call: an error is a value, never shown (amend's trap, solving)
+  C errmsg[256];     // the error word, "(nil)" when there is none: written by kerr only
+  C errdetail[256];  // a second line for that error (file and line of bad input): kerrDetail; kerr clears it
 };
 
 // Nesting and application context of the executor. Several context fields are cleared, saved and
 // tested but set by nothing at present; they are marked so.
+// All of it is changed by the executor (eval/execute.cpp, apply.cpp, adverbs.cpp) only.
 struct CallState {
   I frg;   // nesting of statement sequences: the enclosing context clears at 0
-  I stk;   // nesting of function calls, against the "stack" limit
+  I stk;   // nesting of function calls and adverb loops, against the "stack" limit
   I stk1;  // nesting of lambda bodies running, against the "stack" limit
   I prj;   // the bracket application being made has an empty argument: project
   I prj2;  // a one-argument bracket call of a derived verb was widened to two
   I encp;  // implicit-argument capture after a call (set by nothing at present)
   I fsf;   // nested-lambda frame sharing (set by nothing at present)
-  I fom;   // a derived verb of a function got no first argument (read by nothing)
+  I fom;   // a derived verb of a function got no first argument (read by nothing; the console clears it)
   K prnt;  // the enclosing-function candidate (set by nothing at present)
   K grnt;  // a lambda held across an each (set by nothing at present)
   K encf;  // called instead of a bracket call's function (set by nothing at present)
@@ -45,16 +48,21 @@ struct CallState {
 };
 
 // The compiler's markers for the text being compiled.
+// Set by the compiler (parse/compile.cpp) as it works, except where noted.
 struct CompileState {
-  I fll;  // compacted length of the line's outermost text while it compiles, else 0 or -1
+  I fll;  // compacted length of the line's outermost text while it compiles, else 0 or -1; also
+          // set by the console, by text reads that compile, and by calls that compile a body
   I fbr;  // set once a function literal has been compiled on this line
   I fdc;  // the statement compiling may assign the name being resolved
-  // While a suspension inside a function is open, top-level lines read names of its frame.
+  // While a suspension inside a function is open, top-level lines read names of its frame: the
+  // console sets both when it suspends in a function and clears them when the suspension ends.
   K* suspensionScope;
   K suspensionFunction;
 };
 
 // Where the current line failed: the primitives applied and the texts compiled.
+// The executor records what it applies, the compiler what it compiles; the console reads both
+// to show the failing text with a caret.
 struct WhereState {
   cS fnc;        // the text of the primitive being applied
   I fnci;        // entries of fncp in use
@@ -65,10 +73,14 @@ struct WhereState {
 
 // What the console does with the line's value and error.
 struct DisplayState {
-  I fam;        // 1 when the console should show the value of the line just run
-  I fLine;      // set by the console for the unit of a line: that unit decides fam
-  I fReported;  // the current error was shown, with its suspension, where it happened
-  I fCheck;     // depth of error suspension: while set, statement loops go on after an error
+  I fam;        // the console should show the value of the line just run: the line's unit decides
+  I fLine;      // set by the console for the unit of a line: that unit decides fam (executor)
+  I fReported;  // the current error was shown, with its suspension, where it happened (console)
+  I fCheck;     // depth of error suspension, kept by the console: while set, statement loops go on
+                // after an error; a received message runs with it cleared
+  // Called when a lambda's body fails, before its frame is cleared: the console installs its
+  // suspension on its own thread, so no other thread (the timer) can suspend it.
+  void (*functionErrorHook)(K* frame, K func);
 };
 
 struct EvalState {
@@ -96,7 +108,9 @@ inline bool errorClear() { return std::strcmp(state.unwind.errmsg, "(nil)") == 0
 struct SavedState {
   EvalState kept;
   bool keepUnwind = false;
-  explicit SavedState(const EvalState& s) : kept(s) {}
+  // By value: binding a reference to the thread's state trips a false null report in some
+  // sanitizer builds.
+  explicit SavedState(EvalState s) : kept(s) {}
   ~SavedState() {
     UnwindState now = state.unwind;
     state = kept;
@@ -110,7 +124,7 @@ struct SavedState {
 // error of the line (an allocation it can do without, a search that may find nothing).
 struct SavedError {
   UnwindState kept;
-  explicit SavedError(const EvalState& s) : kept(s.unwind) {}
+  SavedError() : kept(state.unwind) {}
   void restore() const { state.unwind = kept; }
 };
 

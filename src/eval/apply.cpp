@@ -56,7 +56,7 @@ K callPrimitive(V q, K args) {
     if (!b) {
       // A missing right argument projects the verb: a derived verb holding it, applied again.
       K d0 = Kv();
-      K code = newK(-4, 2);
+      K code = newK(-T_SYM, 2);
       if (!OOM_CD(0, d0, code, KEND)) return nullptr;
       kVK(d0, CODE) = code;
       codeItems(code)[0] = q;
@@ -185,7 +185,7 @@ namespace {
 // A lambda returned from a call that uses x without having a parameter of that name takes
 // the call's first argument as its x.
 K captureArgument(K z, K first) {
-  if (z->t != T_FUNC || z->n != 3 || !first) return z;
+  if (z->t != T_FUNC || z->n != KIND_LAMBDA || !first) return z;
   K params = kVK(z, PARAMS), text = kVK(z, CODE);
   if (!params->n || DE(params, IFP[0]) || !text || !std::memchr(kC(text), 'x', static_cast<size_t>(text->n)))
     return z;
@@ -280,7 +280,7 @@ K lambdaBody(K f, I parked) {
 }
 
 K finishBody(K f, K z, K first) {
-  if (!z && state.unwind.fer == Unwind::Error && functionErrorHook) functionErrorHook(&kVK(f, CACHE_TREE), f);
+  if (!z && state.unwind.fer == Unwind::Error && state.display.functionErrorHook) state.display.functionErrorHook(&kVK(f, CACHE_TREE), f);
   if (state.unwind.fer == Unwind::Return) state.unwind.fer = Unwind::None;
   return z ? captureArgument(z, first) : z;
 }
@@ -346,7 +346,7 @@ K project(K f, K args, I valenceOfF) {
   K conj = kVK(copy, CONJ);
   if (!conj) {
     I slots = valenceOfF;
-    if (f->n == 1) {
+    if (f->n == KIND_DERIVED) {
       V first = codeItems(kVK(f, CODE))[0];
       if ((first == offsetAt || first == offsetDot || first == offsetWhat) && args->n != 4) slots = 2;
     }
@@ -367,7 +367,7 @@ K callFunction(K f, K args, I valenceOfF) {
   // A derived verb ending in an adverb is used monadically or dyadically (sum 1 2 3, 10 +/ x):
   // given fewer arguments it is applied, and only an explicitly missing one projects it.
   bool adverbEnded = false;
-  if (f->n == 1 && !kVK(f, CONJ)) {
+  if (f->n == KIND_DERIVED && !kVK(f, CONJ)) {
     V* items = codeItems(kVK(f, CODE));
     I count = 0;
     while (items[count]) count++;
@@ -378,9 +378,9 @@ K callFunction(K f, K args, I valenceOfF) {
     if (!kK(args)[i]) missing = true;
   if (missing) return project(f, args, valenceOfF);
   switch (f->n) {
-    case 2: return callNative(f, args);
-    case 3: return callLambda(f, kK(args), args->n);
-    case 1: {
+    case KIND_NATIVE: return callNative(f, args);
+    case KIND_LAMBDA: return callLambda(f, kK(args), args->n);
+    case KIND_DERIVED: {
       K conj = kVK(f, CONJ);
       V* items = codeItems(kVK(f, CODE));
       if (!conj) {
@@ -434,7 +434,7 @@ K vf_ex(V q, K g) {
   K held = isRow(q) ? nullptr : slotValue(q);
   // A derived verb that is a bare primitive applies as the primitive itself, so that f[a;b;c]
   // reaches the three- and four-argument forms of @ . ? and _ssr.
-  if (isFunction(held) && held->n == 1 && !kVK(held, CONJ) && args->n >= 3) {
+  if (isFunction(held) && held->n == KIND_DERIVED && !kVK(held, CONJ) && args->n >= 3) {
     V* items = codeItems(kVK(held, CODE));
     if (items[0] && isRow(items[0]) && !items[1] && sva(items[0])) {
       drop();
@@ -442,7 +442,7 @@ K vf_ex(V q, K g) {
     }
   }
   // A derived verb that only wraps data indexes it.
-  if (isFunction(held) && held->n == 1) {
+  if (isFunction(held) && held->n == KIND_DERIVED) {
     V* items = codeItems(kVK(held, CODE));
     if (items[0] && !isRow(items[0]) && items[1] && !items[2]) {
       K data = slotValue(items[0]);
@@ -457,10 +457,10 @@ K vf_ex(V q, K g) {
   I n = args->n;
   I v = valence(q);
   // f[] passes nil: a function without parameters takes it as no argument at all.
-  if (v == 0 && isFunction(held) && (held->n == 3 || held->n == 2) && n == 1 && kK(args)[0] &&
+  if (v == 0 && isFunction(held) && (held->n == KIND_LAMBDA || held->n == KIND_NATIVE) && n == 1 && kK(args)[0] &&
       kK(args)[0]->t == T_NIL)
     n = 0;
-  if (isFunction(held) && held->n == 1) {
+  if (isFunction(held) && held->n == KIND_DERIVED) {
     V first = codeItems(kVK(held, CODE))[0];
     if (first && !isRow(first) && isFunction(slotValue(first))) {
       v = 2;
@@ -469,7 +469,7 @@ K vf_ex(V q, K g) {
   }
   // A composition ending in a value and the dyadic @ . or ? (f@, |/#:'f@) is applied to one
   // argument as 2+ is: the longer forms of those verbs are reached only through brackets.
-  if (n == 1 && v > 1 && kK(args)[0] && isFunction(held) && held->n == 1 && !kVK(held, CONJ)) {
+  if (n == 1 && v > 1 && kK(args)[0] && isFunction(held) && held->n == KIND_DERIVED && !kVK(held, CONJ)) {
     V* items = codeItems(kVK(held, CODE));
     I m = 0;
     while (items[m]) m++;
@@ -478,7 +478,7 @@ K vf_ex(V q, K g) {
   }
   if (n > v) {
     bool noun = held && !isFunction(held);
-    if (isFunction(held) && held->n != 1 && n >= 2 && kK(args)[0] && kK(args)[0]->t == T_CHAR) {
+    if (isFunction(held) && held->n != KIND_DERIVED && n >= 2 && kK(args)[0] && kK(args)[0]->t == T_CHAR) {
       K joined = collapse(ci(args));
       K single = joined ? enlist(joined) : nullptr;
       if (joined) cd(joined);

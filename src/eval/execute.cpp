@@ -27,7 +27,6 @@
 
 namespace w {
 
-void (*functionErrorHook)(K* frame, K func) = nullptr;
 
 static __thread I exDepth = 0;  // nesting of ex: the state resets when the outermost ends
 __thread K atomCache[ATOM_CACHE];
@@ -45,7 +44,7 @@ static inline bool stopsStatements() { return unwinding() && !state.display.fChe
 static inline bool isSlot(V p) { return p && !isRow(p); }
 static inline K slotValue(V p) { return *static_cast<K*>(p); }
 
-static K ex0(V* v, I r, K k);
+static K ex0(V* v, Mode r, K k);
 
 // The outermost evaluation on this thread has ended with z: its state is reset, and the atoms
 // kept for reuse go back, so that an evaluation leaves the memory in use as it found it.
@@ -77,7 +76,7 @@ K ex(K a) {
   if (a->t != T_FUNC) state.display.fam = 1;
   bool decides = state.display.fLine;
   state.display.fLine = 0;
-  if (decides && a->t == T_FUNC && a->n == 0) {
+  if (decides && a->t == T_FUNC && a->n == KIND_UNIT) {
     V* items = codeItems(kVK(a, CODE));
     I count = 0;
     while (items[count]) count++;
@@ -93,7 +92,7 @@ K ex(K a) {
       I outer = exDepth++;
       ~Depth() { exDepth = outer; }
     } depth;
-    z = depth.outer == 0 ? guardMemory([&] { return ex_(&a, 0); }) : ex_(&a, 0);
+    z = depth.outer == 0 ? guardMemory([&] { return ex_(&a, Mode::Sequence); }) : ex_(&a, Mode::Sequence);
   }
   cd(a);
   if (exDepth == 0) z = endOutermost(z);
@@ -115,7 +114,7 @@ K X(cS s) {
 }
 
 K KX(K x) {
-  if (!x || x->t != -3) return X(x && x->t == 3 ? kC(x) : "");
+  if (!x || x->t != -T_CHAR) return X(x && x->t == T_CHAR ? kC(x) : "");
   std::string text(kC(x), static_cast<size_t>(x->n));
   return X(text.c_str());
 }
@@ -135,7 +134,7 @@ I cirRef(K x, K y) {
   return 0;
 }
 
-static K runUnit(K x, I mode);
+static K runUnit(K x, Mode mode);
 
 // The bracket arguments y are evaluated: the unit x gives the value to apply them to.
 static K applyBracket(K z, K y) {
@@ -145,7 +144,7 @@ static K applyBracket(K z, K y) {
     for (I i = 0; i < y->n; i++)
       if (!kK(y)[i]) kK(y)[i] = _n();
   K result;
-  if (isObject(f) && f->t == T_FUNC && f->n == 1) {
+  if (isObject(f) && f->t == T_FUNC && f->n == KIND_DERIVED) {
     V* fi = codeItems(kVK(f, CODE));
     I count = 0;
     while (fi[count]) count++;
@@ -182,12 +181,12 @@ static K applyBracket(K z, K y) {
 }
 
 // The rest of a bracket application once its argument list y is made (y consumed).
-static K finishBracket(K x, K y, I mode) {
+static K finishBracket(K x, K y, Mode mode) {
   if (!isObject(y)) {
     // The brackets held a bare primitive (f[:]): it is passed as a derived verb holding it.
     K d = isSeparatorValue(y) ? _n() : Kv();
     if (d && d->t == T_FUNC) {
-      K code = newK(-4, 2);
+      K code = newK(-T_SYM, 2);
       if (!OOM_CD(0, d, code, KEND)) return nullptr;
       codeItems(code)[0] = reinterpret_cast<V>(y);
       kVK(d, CODE) = code;
@@ -200,15 +199,15 @@ static K finishBracket(K x, K y, I mode) {
   return applyBracket(runUnit(x, mode), y);
 }
 
-K ex_(V a, I r) {
+K ex_(V a, Mode r) {
   K x = slotValue(a);
-  if (!x || x->t != T_FUNC || (x->n >= 1 && x->n <= 3)) return x ? ci(x) : nullptr;
-  I mode = x->n > 3 ? x->n : r;
+  if (!x || x->t != T_FUNC || (x->n >= KIND_DERIVED && x->n <= KIND_LAMBDA)) return x ? ci(x) : nullptr;
+  Mode mode = x->n > KIND_LAMBDA ? static_cast<Mode>(x->n) : r;
   K conj = kVK(x, CONJ);
   if (!conj) return runUnit(x, mode);
   V* bracket = codeItems(kVK(conj, CODE));
   if (bracket[0] == offsetColon && isSlot(bracket[1])) state.unwind.fer = Unwind::Return;
-  K y = ex_(&kVK(x, CONJ), 2);
+  K y = ex_(&kVK(x, CONJ), Mode::Arguments);
   if (!y) return nullptr;
   return finishBracket(x, y, mode);
 }
@@ -242,7 +241,7 @@ class Starts {
   std::vector<I> more;
 };
 
-static bool isIntegerCondition(K x) { return x && (x->t == T_INT || (x->t == -1 && x->n == 1)); }
+static bool isIntegerCondition(K x) { return x && (x->t == T_INT || (x->t == -T_INT && x->n == 1)); }
 
 // A condition or count: delisted, it must be an integer atom or a one-element integer vector.
 static bool conditionValue(K c, I* value) {
@@ -268,12 +267,12 @@ static K runSequence(V* v, I n, const Starts& starts, size_t from, K k) {
   return z;
 }
 
-static K ex0(V* v, I r, K k) {
+static K ex0(V* v, Mode r, K k) {
   Starts starts(v);
   I n = starts.items();
   switch (r) {
-    case 0: return runSequence(v, n, starts, 0, k);
-    case 4: {
+    case Mode::Sequence: return runSequence(v, n, starts, 0, k);
+    case Mode::Condition: {
       for (size_t s = 0; s < starts.size(); s += 2) {
         I position = 0;
         K c = ex1(v + starts[s], k, &position, n - starts[s], 1);
@@ -291,7 +290,7 @@ static K ex0(V* v, I r, K k) {
       }
       return _n();
     }
-    case 5: case 6: case 7: {
+    case Mode::If: case Mode::While: case Mode::Do: {
       // if, while and do: the first statement is the condition or count, the rest the body.
       bool hasBody = starts.size() > 1;
       for (;;) {
@@ -302,14 +301,14 @@ static K ex0(V* v, I r, K k) {
         if (isSeparatorValue(c)) c = _n();
         if (stopsStatements()) return c;
         if (!conditionValue(c, &count)) return nullptr;
-        I runs = r == 7 ? count : count ? 1 : 0;
+        I runs = r == Mode::Do ? count : count ? 1 : 0;
         for (I j = 0; hasBody && j < runs; j++) {
           if (takeInterrupt()) return kerr("break");
           K body = runSequence(v, n, starts, 1, k);
           if (!body || stopsStatements()) return body;
           release(body);
         }
-        if (r != 6 || !count) return _n();
+        if (r != Mode::While || !count) return _n();
       }
     }
     default: {
@@ -329,11 +328,11 @@ static K ex0(V* v, I r, K k) {
           state.unwind.fer1 = 1;
           return z;
         }
-        if (isSeparatorValue(z)) z = r == 2 ? nullptr : _n();
+        if (isSeparatorValue(z)) z = r == Mode::Arguments ? nullptr : _n();
         else if (!isObject(z)) {
           // A bare primitive as a list item becomes a derived verb holding it.
           K d = Kv();
-          K code = newK(-4, 2);
+          K code = newK(-T_SYM, 2);
           if (!OOM_CD(0, d, code, KEND)) { cd(list); return nullptr; }
           codeItems(code)[0] = reinterpret_cast<V>(z);
           kVK(d, CODE) = code;
@@ -341,7 +340,7 @@ static K ex0(V* v, I r, K k) {
         }
         kK(list)[s] = z;
       }
-      if (r == 1) return collapse(list);
+      if (r == Mode::List) return collapse(list);
       return list;
     }
   }
@@ -352,13 +351,13 @@ static K ex0(V* v, I r, K k) {
 static K formDerived(V* w, I count) {
   K d = Kv();
   if (!d) return nullptr;
-  K code = newK(-4, count + 1);
+  K code = newK(-T_SYM, count + 1);
   if (!code) { cd(d); return nullptr; }
   kVK(d, CODE) = code;
   V* items = codeItems(code);
   for (I j = count - 1; j >= 0; j--) {
     if (isRow(w[j])) { items[j] = w[j]; continue; }
-    K value = ex_(w[j], 1);
+    K value = ex_(w[j], Mode::List);
     if (!value) { cd(d); return nullptr; }
     if (!isRow(value) && value->t == T_DICT && (value->_c & NAMED_DICTIONARY)) {
       // A directory is captured as a copy: the verb may be stored inside that very directory.
@@ -385,7 +384,7 @@ static K ex1(V* w, K k, I* i, I n, I f) {
       if (fBreak[0] == 's') { state.unwind.fer = Unwind::Return; return ex1(w + 1, k, i, n - 1, f); }
     } else if (row(w[0]) == offsetEach && isSlot(w[1])) {
       K x = slotValue(w[1]);
-      return x && (x->t == 3 || x->t == -3) ? ci(x) : _n();
+      return x && (x->t == T_CHAR || x->t == -T_CHAR) ? ci(x) : _n();
     } else {
       return kerr("nyi");
     }
@@ -405,13 +404,13 @@ static K ex1(V* w, K k, I* i, I n, I f) {
     // A return: the rest of the statement runs as a unit of its own.
     I rest = end - 1;
     K unit = Kv();
-    K code = newK(-4, rest + 1);
+    K code = newK(-T_SYM, rest + 1);
     if (!OOM_CD(0, unit, code, KEND)) return nullptr;
     unit->n = 0;
     kVK(unit, CODE) = code;
     std::memcpy(codeItems(code), w + 1, static_cast<size_t>(rest) * sizeof(V));
     codeItems(code)[rest] = nullptr;
-    K z = ex_(&unit, 0);
+    K z = ex_(&unit, Mode::Sequence);
     cd(unit);
     if (z) state.unwind.fer = Unwind::Return;
     return z;
@@ -424,11 +423,11 @@ static K ex1(V* w, K k, I* i, I n, I f) {
 // The value of a slot item, evaluated in list mode. A function literal met while another
 // function runs is made to see that function's variables.
 static K literalValue(V e, K x);
-static K itemValue(V e) { return literalValue(e, ex_(e, 1)); }
+static K itemValue(V e) { return literalValue(e, ex_(e, Mode::List)); }
 
 // x, the value of the slot item e: a function literal becomes a closure when a function runs.
 static K literalValue(V e, K x) {
-  if (!x || isRow(x) || x->t != T_FUNC || x->n != 3 || kVK(x, LOCALS)->n) return x;
+  if (!x || isRow(x) || x->t != T_FUNC || x->n != KIND_LAMBDA || kVK(x, LOCALS)->n) return x;
   K* slot = static_cast<K*>(e);
   if (slot == &KTREE || slot == &NIL || Sk(slot[-1]) != LS) return x;  // only literals
   K outer = runningFunction();
@@ -585,7 +584,7 @@ static K assignValue(K* target, bool modified, V modifier, K index, K y) {
     y = copy;
   }
   K verb = Kv();
-  K code = newK(-4, 2);
+  K code = newK(-T_SYM, 2);
   if (!OOM_CD(0, verb, code, KEND)) { release(y); cd(index); return nullptr; }
   kVK(verb, CODE) = code;
   codeItems(code)[0] = modifier;
@@ -601,7 +600,7 @@ static K assignValue(K* target, bool modified, V modifier, K index, K y) {
 
 // Whether the value in an assignment's target slot is an indexed target a[i].
 static bool indexedTarget(K holder) {
-  return holder && holder->t == T_FUNC && holder->n == 0 && kVK(holder, CONJ);
+  return holder && holder->t == T_FUNC && holder->n == KIND_UNIT && kVK(holder, CONJ);
 }
 
 static K assign(V* v, K k) {
@@ -612,7 +611,7 @@ static K assign(V* v, K k) {
   K index = nullptr;
   K holder = slotValue(targetItem);
   if (indexedTarget(holder)) {
-    index = ex_(&kVK(holder, CONJ), 2);
+    index = ex_(&kVK(holder, CONJ), Mode::Arguments);
     if (!index) return nullptr;
     targetItem = codeItems(kVK(holder, CODE))[0];
     K* target = static_cast<K*>(targetItem);
@@ -675,7 +674,7 @@ K ex2(V* v, K k) {
     // A reversed intermediate result that nothing else holds is reversed where it is.
     static const V reverseItem = item(DT_OFFSET(reverse));
     if (!adverbs && e0 == reverseItem && isObject(right) && rc(right) == 1 && right->t <= 0 &&
-        right->t >= -4)
+        right->t >= -T_SYM)
       return reverseInPlace(right);
     K z = dv_ex(nullptr, &v[adverbs], right);
     release(right);
@@ -717,7 +716,7 @@ K ex2(V* v, K k) {
     if (!left || (stopsStatements() && !errorClear())) { release(operand); release(right); return left; }
     K z;
     V* p = verb.last();
-    if (*p == offsetDot && isObject(left) && left->t == T_FUNC && left->n == 1 &&
+    if (*p == offsetDot && isObject(left) && left->t == T_FUNC && left->n == KIND_DERIVED &&
         codeItems(kVK(left, CODE))[0] && codeItems(kVK(left, CODE))[1] == item(offsetEach)) {
       z = bv_ex(p, right);
     } else {
@@ -842,7 +841,7 @@ int32_t compileRest(Builder& b, V* v, I n);
 // A slot as an operand: a bracket application of a value to plain arguments, or its value.
 int32_t compileOperand(Builder& b, V* at) {
   K u = slotValue(*at);
-  if (u && u->t == T_FUNC && u->n == 0 && kVK(u, CONJ) && kVK(u, CODE)) {
+  if (u && u->t == T_FUNC && u->n == KIND_UNIT && kVK(u, CONJ) && kVK(u, CODE)) {
     V* fi = codeItems(kVK(u, CODE));
     K conj = kVK(u, CONJ);
     V* ai = kVK(conj, CODE) ? codeItems(kVK(conj, CODE)) : nullptr;
@@ -873,7 +872,7 @@ int32_t compileOperand(Builder& b, V* at) {
     }
   }
   Node node{};
-  node.kind = u && u->t == T_FUNC && u->n >= 4 && u->n <= 7 && kVK(u, CODE) ? N_CONTROL : N_VAR;
+  node.kind = u && u->t == T_FUNC && u->n >= KIND_CONDITIONAL && u->n <= KIND_DO && kVK(u, CODE) ? N_CONTROL : N_VAR;
   node.unit = u;
   node.at = at;
   node.sepAfter = at[1] != nullptr;
@@ -1302,7 +1301,7 @@ struct Runner {
         const Node& f = nodes[n.left];
         K held = slotValue(*f.at);
         bool borrowed = false;
-        if (f.kind == N_VAR && f.simple && held && held->t == T_FUNC && held->n == 3) {
+        if (f.kind == N_VAR && f.simple && held && held->t == T_FUNC && held->n == KIND_LAMBDA) {
           borrowed = f.selfReference;
           operand = borrowed ? held : ci(held);
         } else {
@@ -1310,7 +1309,7 @@ struct Runner {
         }
         if (!operand) { release(right); return boxed(nullptr); }
         Val z;
-        if (isObject(operand) && operand->t == T_FUNC && operand->n == 3 && !kVK(operand, CONJ) &&
+        if (isObject(operand) && operand->t == T_FUNC && operand->n == KIND_LAMBDA && !kVK(operand, CONJ) &&
             kVK(operand, PARAMS)->n == 1) {
           if (state.calls.stk > MAX_NESTED_CALLS) {
             z = boxed(kerr("stack"));
@@ -1347,7 +1346,7 @@ struct Runner {
     } else {
       z = kVK(x, CODE) != n.code                   ? runControl(x)
           : x->n == KIND_CONDITIONAL && n.nargs == 3 ? conditional(arguments + n.args)
-                                                     : run(x->n, arguments + n.args, n.nargs);
+                                                     : run(static_cast<Mode>(x->n), arguments + n.args, n.nargs);
       if (!isUnboxed(z)) z.k = literalValue(*n.at, z.k);
     }
     if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { drop(z); return boxed(nullptr); }
@@ -1443,7 +1442,7 @@ struct Runner {
         for (int32_t j = s + 1; j < count; j++) release(argv[j]);
         state.unwind.fer1 = 1;
         if (!z) return boxed(nullptr);
-        return boxed(finishBracket(x, z, 1));
+        return boxed(finishBracket(x, z, Mode::List));
       }
       if (!z) {
         for (int32_t j = s + 1; j < count; j++) release(argv[j]);
@@ -1454,7 +1453,7 @@ struct Runner {
         missing = true;
       } else if (!isObject(z)) {
         K d = Kv();
-        K code = newK(-4, 2);
+        K code = newK(-T_SYM, 2);
         if (!OOM_CD(0, d, code, KEND)) {
           for (int32_t j = s + 1; j < count; j++) release(argv[j]);
           return boxed(nullptr);
@@ -1467,7 +1466,7 @@ struct Runner {
     }
     if (!missing && !stopsStatements() && !state.calls.encf) {
       K f = n.slot2 ? *n.slot2 : nullptr;
-      if (f && f->t == T_FUNC && f->n == 3 && !kVK(f, CONJ) && kVK(f, PARAMS)->n == count) {
+      if (f && f->t == T_FUNC && f->n == KIND_LAMBDA && !kVK(f, CONJ) && kVK(f, PARAMS)->n == count) {
         if (n.selfReference) return callPlain(f, argv, count);
         K held = ci(f);
         Val z = callPlain(held, argv, count);
@@ -1481,7 +1480,7 @@ struct Runner {
       return boxed(nullptr);
     }
     for (int32_t j = 0; j < count; j++) kK(y)[j] = argv[j];
-    return boxed(finishBracket(x, y, 1));
+    return boxed(finishBracket(x, y, Mode::List));
   }
 
   // A function body: a single statement, the commonest, without the loop.
@@ -1530,12 +1529,12 @@ struct Runner {
     return conditionValue(c.k, value);
   }
 
-  Val run(I mode) { return run(mode, statementsOf(h), h->statements); }
+  Val run(Mode mode) { return run(mode, statementsOf(h), h->statements); }
   // The statements st of a unit or control form run as mode says.
-  Val run(I mode, Stmt* st, int32_t statements) {
+  Val run(Mode mode, Stmt* st, int32_t statements) {
     switch (mode) {
-      case 0: return sequence(st, statements, 0);
-      case 4: {
+      case Mode::Sequence: return sequence(st, statements, 0);
+      case Mode::Condition: {
         for (int32_t s = 0; s < statements; s += 2) {
           Val c = statement(st[s]);
           if (!c.k) return boxed(nullptr);
@@ -1562,14 +1561,14 @@ struct Runner {
           if (isSeparatorValue(c.k)) c.k = _n();
           if (stopsStatements()) return c;
           if (!condition(c, &count)) return boxed(nullptr);
-          I runs = mode == 7 ? count : count ? 1 : 0;
+          I runs = mode == Mode::Do ? count : count ? 1 : 0;
           for (I j = 0; hasBody && j < runs; j++) {
             if (takeInterrupt()) return boxed(kerr("break"));
             Val body = sequence(st, statements, 1);
             if (!body.k || stopsStatements()) return body;
             drop(body);
           }
-          if (mode != 6 || !count) return boxed(_n());
+          if (mode != Mode::While || !count) return boxed(_n());
         }
       }
     }
@@ -1613,7 +1612,7 @@ Val Runner::callPlain(K f, K* argv, I argc) {
     } else {
       if (isSeparatorValue(z.k)) z.k = _n();
       K returned = z.k;
-      bool lambda = isObject(returned) && returned->t == T_FUNC && returned->n == 3;
+      bool lambda = isObject(returned) && returned->t == T_FUNC && returned->n == KIND_LAMBDA;
       K original = !lambda ? nullptr : firstInteger ? newInteger(firstValue) : kept ? ci(kept) : first;
       z.k = finishBody(f, returned, original);
       if (lambda && original != first) release(original);
@@ -1628,13 +1627,13 @@ Val Runner::runControl(K x) {
   PlanHeader* h = planOf(x);
   if (!h) return boxed(nullptr);
   Runner r{h, nodesOf(h), argumentsOf(h)};
-  return r.run(x->n);
+  return r.run(static_cast<Mode>(x->n));
 }
 
 }  // namespace
 
-static K runUnit(K x, I mode) {
-  if (mode == 0 || mode >= 4) {
+static K runUnit(K x, Mode mode) {
+  if (mode == Mode::Sequence || mode >= Mode::Condition) {
     PlanHeader* h = planOf(x);
     if (!h) return nullptr;
     Runner r{h, nodesOf(h), argumentsOf(h)};
@@ -1645,7 +1644,7 @@ static K runUnit(K x, I mode) {
 
 K exBody(K unit) {
   exDepth++;
-  K z = runUnit(unit, 0);
+  K z = runUnit(unit, Mode::Sequence);
   exDepth--;
   if (exDepth == 0) z = endOutermost(z);
   if (isSeparatorValue(z)) z = _n();

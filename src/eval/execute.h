@@ -15,7 +15,18 @@ namespace w {
 I cirRef(K x, K y);           // 1 when the object x occurs inside y
 
 
-[[nodiscard]] K ex_(V a, I r);  // evaluate the slot a in mode r
+// How ex_ evaluates a unit: as statements, as the items of a list (an argument list keeps an
+// empty item as a missing argument), or as a control form, whose mode is its kind.
+enum class Mode : I {
+  Sequence = 0,
+  List = 1,
+  Arguments = 2,
+  Condition = KIND_CONDITIONAL,
+  If = KIND_IF,
+  While = KIND_WHILE,
+  Do = KIND_DO,
+};
+[[nodiscard]] K ex_(V a, Mode mode);  // evaluate the slot a
 
 // Integer and float atoms for the executor's intermediate values: one that dies on this thread
 // is kept for the next one made, so a loop or a call does not go to the memory manager for each.
@@ -48,8 +59,6 @@ inline void releaseValue(K x) {
   cd(x);
 }
 
-// Called when a lambda's body fails, before its frame is cleared; the console sets it.
-extern void (*functionErrorHook)(K* frame, K func);
 [[nodiscard]] K ex2(V* v, K k);  // one statement right to left, k the pending arguments or null
 
 }  // namespace w
