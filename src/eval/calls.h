@@ -64,7 +64,7 @@ inline void unpark(K frame, I count) {
 
 // enterPlain when nothing is missing, near a limit or pending: the body to run, with the
 // arguments' references taken over; null, with nothing done, when the call needs the full way.
-inline K enterReady(K f, K* argv, I argc, I* parkedOut) {
+[[gnu::always_inline]] inline K enterReady(K f, K* argv, I argc, I* parkedOut) {
   K frame = kVK(f, CACHE_TREE), unit = kVK(f, CACHE_WD);
   if (!frame || !unit || unitGeneration(unit) != treeGeneration || depthOf(f) >= MAX_COPY_DEPTH ||
       state.calls.stk > MAX_NESTED_CALLS || state.calls.stk1 > MAX_BODIES || interruptFlag ||

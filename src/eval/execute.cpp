@@ -1429,7 +1429,7 @@ struct Runner {
 
   // f[a;b;…]: the arguments right to left as a bracket list evaluates them; a plain lambda
   // is called with them directly, anything else gets them as a list.
-  [[gnu::noinline]] Val bracket(const Node& n) {
+  [[gnu::always_inline]] Val bracket(const Node& n) {
     K x = slotValue(*n.at);
     if (x != n.unit) return boxed(itemValue(*n.at));
     K argv[MAX_BRACKET_ARGS];
