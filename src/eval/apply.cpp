@@ -95,14 +95,13 @@ bool makeFrame(K f) {
   return true;
 }
 
-// The compiled body is kept with the function and reused while no name it may have bound has
-// changed (the tree generation it saw).
-
 // Bodies made stale while an outer call of their function still runs them; they are released
 // when the outermost evaluation ends.
 __thread K* retired = nullptr;
 __thread I retiredCount = 0, retiredCapacity = 0;
 
+// The compiled body is kept with the function and reused while no name it may have bound has
+// changed (the tree generation it saw).
 bool compileBody(K f, bool outerRunning) {
   K cached = kVK(f, CACHE_WD);
   if (cached) {
@@ -136,8 +135,6 @@ bool compileBody(K f, bool outerRunning) {
   return true;
 }
 
-// A function called again while it runs keeps the values of its outer call aside, so
-// recursion through its own name does not overwrite them.
 bool pushRunning(K f) {
   if (callStacks.runningCount == callStacks.runningCapacity) {
     I capacity = callStacks.runningCapacity ? 2 * callStacks.runningCapacity : 64;

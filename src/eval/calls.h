@@ -16,6 +16,8 @@ namespace w {
 constexpr I MAX_COPY_DEPTH = 501;  // copies of a function made for its own body, nested
 constexpr I MAX_BODIES = 1000;     // lambda bodies running at once
 
+// A function called again while it runs keeps the values of its outer call aside, so recursion
+// through its own name does not overwrite them.
 struct CallStacks {
   K* running;  // the lambdas whose calls have not ended, innermost last
   I runningCount, runningCapacity;
@@ -93,7 +95,7 @@ inline void unpark(K frame, I count) {
   return unit;
 }
 
-// leaveLambda.
+// leaveLambda: the arguments released, the values of an outer call of f put back.
 inline void leaveCall(K f, I parked) {
   K frame = kVK(f, CACHE_TREE);
   I n = kVK(f, PARAMS)->n;
