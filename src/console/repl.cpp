@@ -20,11 +20,11 @@
 #include "core/outofmemory.h"
 #include "core/symbols.h"
 #include "eval/execute.h"
-#include "eval/primitives.h"
 #include "io/network.h"
 #include "io/print.h"
 #include "io/server.h"
 #include "parse/compile.h"
+#include "parse/primitives.h"
 #include "parse/recur.h"
 
 namespace w {

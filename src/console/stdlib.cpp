@@ -7,8 +7,8 @@
 #include <string>
 
 #include "console/repl.h"
+#include "core/tree.h"
 #include "eval/execute.h"
-#include "eval/tree.h"
 #include "parse/compile.h"
 
 namespace w {

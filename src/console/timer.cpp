@@ -15,7 +15,7 @@
 #include "console/startup.h"
 #include "core/outofmemory.h"
 #include "core/stack.h"
-#include "eval/tree.h"
+#include "core/tree.h"
 #include "verbs/verbs.h"
 
 namespace w {

@@ -3,10 +3,10 @@
 // adverb at p is the item at p[-1], itself possibly an adverb (stacked adverbs).
 #include "core/clone.h"
 #include "core/interrupt.h"
+#include "core/tree.h"
 #include "eval/apply.h"
 #include "eval/execute.h"
-#include "eval/primitives.h"
-#include "eval/tree.h"
+#include "parse/primitives.h"
 #include "verbs/compare.h"
 #include "verbs/find.h"
 #include "verbs/verbs.h"

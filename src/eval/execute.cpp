@@ -7,16 +7,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include "parse/recur.h"
 #include "core/clone.h"
 #include "core/interrupt.h"
 #include "core/outofmemory.h"
 #include "core/stack.h"
+#include "core/tree.h"
 #include "eval/apply.h"
 #include "eval/index.h"
-#include "eval/primitives.h"
-#include "eval/tree.h"
 #include "parse/compile.h"
+#include "parse/primitives.h"
+#include "parse/recur.h"
 #include "sys/kdef.h"
 #include "verbs/arith.h"
 #include "verbs/shape.h"

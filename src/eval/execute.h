@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/k.h"
-#include "eval/primitives.h"
+#include "parse/primitives.h"
 
 namespace w {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "core/clone.h"
+#include "core/tree.h"
 #include "eval/apply.h"
 #include "eval/execute.h"
-#include "eval/tree.h"
 #include "parse/compile.h"
 #include "verbs/verbs.h"
 

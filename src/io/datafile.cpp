@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/symbols.h"
-#include "eval/tree.h"
+#include "core/tree.h"
 #include "io/serial.h"
 #include "io/textfile.h"
 #include "verbs/format.h"

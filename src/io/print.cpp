@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "eval/primitives.h"
+#include "parse/primitives.h"
 
 namespace w {
 

@@ -8,7 +8,7 @@
 
 #include "core/symbols.h"
 #include "eval/apply.h"
-#include "eval/primitives.h"
+#include "parse/primitives.h"
 #include "verbs/verbs.h"
 
 namespace w {

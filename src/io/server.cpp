@@ -23,7 +23,7 @@
 #include "core/interrupt.h"
 #include "core/process.h"
 #include "core/symbols.h"
-#include "eval/tree.h"
+#include "core/tree.h"
 #include "io/network.h"
 
 namespace w {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/symbols.h"
-#include "eval/primitives.h"
-#include "eval/tree.h"
+#include "core/tree.h"
 #include "parse/complete.h"
+#include "parse/primitives.h"
 #include "parse/scanner.h"
 #include "sys/niladic.h"
 

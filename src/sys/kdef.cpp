@@ -7,8 +7,8 @@
 
 #include "eval/apply.h"
 #include "eval/execute.h"
-#include "eval/primitives.h"
 #include "parse/compile.h"
+#include "parse/primitives.h"
 #include "verbs/verbs.h"
 
 namespace w {

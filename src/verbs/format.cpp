@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "core/symbols.h"
-#include "eval/primitives.h"
 #include "io/print.h"
+#include "parse/primitives.h"
 
 namespace w {
 

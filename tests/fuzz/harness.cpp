@@ -19,7 +19,7 @@
 #include "core/clone.h"
 #include "core/stack.h"
 #include "core/symbols.h"
-#include "eval/tree.h"
+#include "core/tree.h"
 #include "sys/clock.h"
 #include "sys/random.h"
 

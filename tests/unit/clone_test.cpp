@@ -7,7 +7,7 @@
 #include "console/startup.h"
 #include "core/clone.h"
 #include "core/symbols.h"
-#include "eval/primitives.h"
+#include "parse/primitives.h"
 
 namespace w {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "console/startup.h"
 #include "core/symbols.h"
-#include "eval/primitives.h"
 #include "io/print.h"
+#include "parse/primitives.h"
 
 namespace w {
 namespace {
