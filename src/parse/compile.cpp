@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "core/niladic.h"
 #include "core/symbols.h"
 #include "core/tree.h"
 #include "parse/complete.h"
 #include "parse/primitives.h"
 #include "parse/scanner.h"
-#include "sys/niladic.h"
 
 namespace w {
 

@@ -1,6 +1,6 @@
 // The values behind the reserved niladic names: arguments, directory, host, build date,
 // nil, the clocks and the version.
-#include "sys/niladic.h"
+#include "core/niladic.h"
 
 #include <sys/time.h>
 #include <unistd.h>
@@ -11,7 +11,6 @@
 
 #include "core/process.h"
 #include "core/symbols.h"
-#include "sys/clock.h"
 
 namespace w {
 
