@@ -14,6 +14,7 @@
 #include "console/repl.h"
 #include "console/script.h"
 #include "console/stdlib.h"
+#include "core/random.h"
 #include "core/symbols.h"
 #include "core/tree.h"
 #include "eval/execute.h"
@@ -23,7 +24,6 @@
 #include "parse/compile.h"
 #include "parse/primitives.h"
 #include "sys/clock.h"
-#include "sys/random.h"
 
 namespace w {
 

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#include "core/random.h"
 #include "core/workers.h"
-#include "eval/execute.h"
 #include "eval/apply.h"
-#include "sys/random.h"
+#include "eval/execute.h"
 #include "verbs/arith.h"
 #include "verbs/compare.h"
 #include "verbs/group.h"
