@@ -15,6 +15,7 @@
 #include "core/symbols.h"
 #include "io/print.h"
 #include "parse/primitives.h"
+#include "verbs/format.h"
 
 namespace w {
 namespace {
