@@ -11,6 +11,7 @@
 #include "eval/execute.h"
 #include "parse/compile.h"
 #include "parse/primitives.h"
+#include "verbs/find.h"
 #include "verbs/verbs.h"
 
 namespace w {

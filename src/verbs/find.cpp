@@ -10,7 +10,6 @@
 
 #include "core/random.h"
 #include "core/workers.h"
-#include "eval/apply.h"
 #include "eval/execute.h"
 #include "verbs/arith.h"
 #include "verbs/compare.h"
