@@ -9,8 +9,10 @@
 #include <cstdlib>
 
 #include "core/items.h"
+#include "eval/signal.h"
 #include "parse/primitives.h"
 #include "verbs/format.h"
+#include "verbs/verbs.h"
 
 namespace w {
 
@@ -449,6 +451,11 @@ K show(K a) {
   printAtDepth(nullptr, a, 0, 0, 0, 0);
   if (a && a->t != T_NIL) std::fputc('\n', stdout);
   return a;
+}
+
+K tr_st(K a) {
+  if (fBreak[0] == 't' && a && a->t != T_NIL) show(a);
+  return ci(a);
 }
 
 void splitprint(V u, const char* fmt, ...) {
