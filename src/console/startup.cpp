@@ -24,6 +24,7 @@
 #include "parse/compile.h"
 #include "parse/primitives.h"
 #include "sys/clock.h"
+#include "sys/kdef.h"
 
 namespace w {
 
@@ -92,6 +93,7 @@ I kinit() {
   WEXL_IDX = _n();
   setHome();
   undefinedNameReport = reportUndefinedName;
+  reservedDefinition = kdef;
   afterServing = resetLineState;
   return 0;
 }

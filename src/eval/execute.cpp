@@ -17,7 +17,6 @@
 #include "parse/compile.h"
 #include "parse/primitives.h"
 #include "parse/recur.h"
-#include "sys/kdef.h"
 #include "verbs/arith.h"
 #include "verbs/shape.h"
 #include "verbs/verbs.h"
@@ -439,7 +438,8 @@ static K ex1(V* w, K k, I* i, I n, I f) {
     return z;
   }
   // A lone text-defined reserved verb on a top-level line shows as its definition.
-  if (fll > 0 && end == 1 && isRow(w[0]) && kdefClass(row(w[0]))) return kdef(row(w[0]));
+  if (fll > 0 && end == 1 && isRow(w[0]) && kdefClass(row(w[0])) && reservedDefinition)
+    return reservedDefinition(row(w[0]));
   return formDerived(w, end);
 }
 

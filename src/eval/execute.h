@@ -84,6 +84,10 @@ inline void releaseValue(K x) {
 
 // Called when a lambda's body fails, before its frame is cleared; the console sets it.
 extern void (*functionErrorHook)(K* frame, K func);
+// For the table row of a reserved verb defined by language text, its definition freshly
+// compiled (owned by the caller): what a line holding only that verb shows. The texts are in
+// sys, so start-up installs it; until then such a line runs as any other.
+inline K (*reservedDefinition)(I row) = nullptr;
 [[nodiscard]] K ex2(V* v, K k);  // one statement right to left, k the pending arguments or null
 
 }  // namespace w
