@@ -17,7 +17,7 @@ namespace w {
 static K cachedString(K* cache, cS text) {
   if (!*cache) {
     size_t n = std::strlen(text);
-    *cache = newK(-3, static_cast<I>(n));
+    *cache = newK(-T_CHAR, static_cast<I>(n));
     if (!*cache) return nullptr;
     std::memcpy(kC(*cache), text, n);
   }

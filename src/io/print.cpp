@@ -485,7 +485,7 @@ void splitprint(V u, const char* fmt, ...) {
 }
 
 K repr(K a) {
-  K z = newK(-3, 0);
+  K z = newK(-T_CHAR, 0);
   if (!z) return nullptr;
   Out o;
   o.target = &z;

@@ -195,7 +195,7 @@ static bool refused(K z) { return z && z->t == T_INT && Ik(z) == 0; }
 static bool welcome(int fd, cS hostText, I portNumber) {
   K* slot = denameD(&KTREE, ".w.o", 0);
   if (!slot || !*slot || (*slot)->t == T_NIL) return true;
-  K peer = newK(0, 2);
+  K peer = newK(T_LIST, 2);
   S host = sp(hostText);
   K address = host ? Ks(host) : nullptr;
   K port = Ki(portNumber);
