@@ -15,6 +15,7 @@
 #include "console/script.h"
 #include "console/stdlib.h"
 #include "core/random.h"
+#include "core/state.h"
 #include "core/symbols.h"
 #include "core/tree.h"
 #include "eval/execute.h"
@@ -35,7 +36,7 @@ C khome[261] = "";
 static FILE* valueReport = stdout;
 
 static void reportUndefinedName(cS name) {
-  std::fprintf(valueReport, "%s %s\n%s\n%c\n", errmsg, "error", name, '^');
+  std::fprintf(valueReport, "%s %s\n%s\n%c\n", state.unwind.errmsg, "error", name, '^');
 }
 
 static const char* const IFS[3] = {"x", "y", "z"};
@@ -152,13 +153,14 @@ static size_t compilerReportLength = 0;
 // An evaluation error under a one-shot option is reported on standard error only, and fails
 // the process.
 static void exitAfterEvaluation(K result) {
-  bool failed = !result && !errorClear() && fer != -1;
+  bool failed = !result && !errorClear() && state.unwind.fer != Unwind::Caught;
   cd(result);
   std::fflush(stdout);
   if (valueReport != stdout && valueReport != stderr) std::fflush(valueReport);
   bool reported = compilerReportLength > 0;
   if (reported) std::fputs(compilerReport, stderr);
-  if (failed && !(reported && std::strcmp(errmsg, "value") == 0)) std::fprintf(stderr, "%s %s\n", errmsg, "error");
+  if (failed && !(reported && std::strcmp(state.unwind.errmsg, "value") == 0))
+    std::fprintf(stderr, "%s %s\n", state.unwind.errmsg, "error");
   std::exit(failed ? 1 : 0);
 }
 

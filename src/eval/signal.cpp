@@ -2,6 +2,7 @@
 // break mode. The trace verb, which shows its argument, is the printer's.
 #include "eval/signal.h"
 
+#include "core/state.h"
 #include "verbs/verbs.h"
 
 namespace w {
@@ -9,7 +10,7 @@ namespace w {
 cS fBreak = "t";
 
 K rtrn(K a) {
-  fer = 1;
+  state.unwind.fer = Unwind::Return;
   return ci(a);
 }
 

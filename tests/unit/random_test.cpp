@@ -8,6 +8,7 @@
 
 #include "console/startup.h"
 #include "core/random.h"
+#include "core/state.h"
 #include "core/symbols.h"
 #include "verbs/find.h"
 #include "verbs/verbs.h"
@@ -21,7 +22,7 @@ struct Random : ::testing::Test {
   }
   void SetUp() override {
     kerr("(nil)");
-    fer = 0;
+    state.unwind.fer = Unwind::None;
   }
 };
 
