@@ -42,6 +42,8 @@ bool isListener(I fd) {
   return false;
 }
 
+bool listening() { return listenerCount > 0; }
+
 void stopListening() {
   for (int i = 0; i < listenerCount; i++) close(listeners[i]);
   listenerCount = 0;
