@@ -18,6 +18,7 @@
 #include "core/errdetail.h"
 #include "core/interrupt.h"
 #include "core/outofmemory.h"
+#include "core/state.h"
 #include "core/symbols.h"
 #include "eval/execute.h"
 #include "eval/primitives.h"
@@ -29,12 +30,11 @@
 
 namespace w {
 
-I fCmplt = 0, fLoad = 0, fln = 0, scrLim = 0, fError = 1, fWksp = 0;
-I fConsole = 0, fReported = 0;
+ConsoleState console;
 
 // At a terminal a suspension shows its depth; piped input and scripts always see "w> ".
 static std::string promptText() {
-  if (fCheck > 0 && isatty(0)) return "w[" + std::to_string(fCheck) + "]> ";
+  if (state.display.fCheck > 0 && isatty(0)) return "w[" + std::to_string(state.display.fCheck) + "]> ";
   return "w> ";
 }
 
@@ -45,8 +45,8 @@ void prompt(I) {
 }
 
 void oerr() {
-  std::printf("%s %s\n", errmsg, "error");
-  if (errdetail[0]) std::printf("%s\n", errdetail);
+  std::printf("%s %s\n", state.unwind.errmsg, "error");
+  if (state.unwind.errdetail[0]) std::printf("%s\n", state.unwind.errdetail);
 }
 
 I appender(S* s, I* n, cS t, I k) {
@@ -110,36 +110,36 @@ static void showWithCaret(cS text, I position) {
 
 static I instanceCount() {
   I count = 0;
-  for (I i = 0; i < fnci; i++) count += fncp[i] == fncp[fnci - 1];
+  for (I i = 0; i < state.where.fnci; i++) count += state.where.fncp[i] == state.where.fncp[state.where.fnci - 1];
   return count;
 }
 
 static void showLineB(cS f) {
   char first[2] = {f[0], 0};
-  I where = 0, count = occurrences(lineB, first, &where);
+  I where = 0, count = occurrences(state.where.lineB, first, &where);
   if (count == 1) {
-    showWithCaret(lineB, where);
+    showWithCaret(state.where.lineB, where);
     return;
   }
-  std::printf("%s\n", lineB);
-  if (count > 1 && fnci >= 1 && fnci <= 126)
+  std::printf("%s\n", state.where.lineB);
+  if (count > 1 && state.where.fnci >= 1 && state.where.fnci <= 126)
     std::printf("at execution instance %lld of %s\n", static_cast<long long>(instanceCount()), f);
 }
 
 // Prints where the error happened; false when no suspension should follow.
 static bool errorLocation(cS gathered) {
-  cS f = fnc, a = lineA;
+  cS f = state.where.fnc, a = state.where.lineA;
   if (!a) {
-    if (!lineB) { std::printf("%s\n", gathered); return false; }
+    if (!state.where.lineB) { std::printf("%s\n", gathered); return false; }
     if (f) showLineB(f);
     return true;
   }
   if (!f) return true;
   I where = 0, count = occurrences(a, f, &where);
-  bool otherB = lineB && std::strcmp(lineB, a) != 0;
+  bool otherB = state.where.lineB && std::strcmp(state.where.lineB, a) != 0;
   if (count == 1) {
     showWithCaret(a, where);
-  } else if (count > 1 && fnci >= 1 && fnci <= 126) {
+  } else if (count > 1 && state.where.fnci >= 1 && state.where.fnci <= 126) {
     std::printf("%s\n", a);
     std::printf("at execution instance %lld of \"%s\"\n", static_cast<long long>(instanceCount()), f);
     if (otherB) showLineB(f);
@@ -163,41 +163,41 @@ static void functionLocation(K func) {
   K code = kVK(func, CODE);
   if (!code || code->t != -T_CHAR) return;
   std::string body(kC(code), static_cast<size_t>(code->n));
-  cS f = fnc;
+  cS f = state.where.fnc;
   I where = 0, count = f ? occurrences(body.c_str(), f, &where) : 0;
   if (count == 1) {
     showWithCaret(body.c_str(), where);
     return;
   }
   std::printf("%s\n", body.c_str());
-  if (count > 1 && fnci >= 1 && fnci <= 126)
+  if (count > 1 && state.where.fnci >= 1 && state.where.fnci <= 126)
     std::printf("at execution instance %lld of \"%s\"\n", static_cast<long long>(instanceCount()), f);
 }
 
 void resetLineState() {
   kerr("(nil)");
-  fom = 0;
-  fnci = 0;
-  fer1 = 0;
-  fer = 0;
-  fll = 0;
-  lineA = nullptr;
-  lineB = nullptr;
-  fnc = nullptr;
-  cd(cls);
-  cls = nullptr;
-  fReported = 0;
+  state.calls.fom = 0;
+  state.where.fnci = 0;
+  state.unwind.fer1 = 0;
+  state.unwind.fer = Unwind::None;
+  state.compile.fll = 0;
+  state.where.lineA = nullptr;
+  state.where.lineB = nullptr;
+  state.where.fnc = nullptr;
+  cd(state.calls.cls);
+  state.calls.cls = nullptr;
+  state.display.fReported = 0;
 }
 
 static void suspend(cS gathered) {
-  I level = fCheck;
+  I level = state.display.fCheck;
   kerr("(nil)");
-  fCheck++;
+  state.display.fCheck++;
   prompt(0);
   S a = nullptr;
   I n = 0;
   PDA p = nullptr;
-  while (fCheck > level) {
+  while (state.display.fCheck > level) {
     if (line(stdin, &a, &n, &p) < 0) endSuspended();
   }
   std::free(a);
@@ -206,20 +206,22 @@ static void suspend(cS gathered) {
 }
 
 void suspendInFunction(K* frame, K func) {
-  if (!fConsole || fReported || fTrap || fError != 1 || errorClear() || std::strcmp(errmsg, "value") == 0) return;
-  std::string message = errmsg;
-  std::string text = lineA ? lineA : "";
+  if (!console.fConsole || state.display.fReported || state.unwind.fTrap || console.fError != 1 || errorClear() ||
+      std::strcmp(state.unwind.errmsg, "value") == 0)
+    return;
+  std::string message = state.unwind.errmsg;
+  std::string text = state.where.lineA ? state.where.lineA : "";
   oerr();
   functionLocation(func);
-  K* savedScope = suspensionScope;
-  K savedFunction = suspensionFunction;
-  suspensionScope = frame;
-  suspensionFunction = func;
+  K* savedScope = state.compile.suspensionScope;
+  K savedFunction = state.compile.suspensionFunction;
+  state.compile.suspensionScope = frame;
+  state.compile.suspensionFunction = func;
   suspend(text.c_str());
-  suspensionScope = savedScope;
-  suspensionFunction = savedFunction;
+  state.compile.suspensionScope = savedScope;
+  state.compile.suspensionFunction = savedFunction;
   kerr(message.c_str());
-  fReported = 1;
+  state.display.fReported = 1;
 }
 
 I check() {
@@ -234,12 +236,12 @@ static bool consoleCommand(cS text) {
     cS digits = text + 3;
     while (*digits == ' ') digits++;
     if (*digits >= '0' && *digits <= '2' && (digits[1] == '\n' || !digits[1])) {
-      fError = *digits - '0';
+      console.fError = *digits - '0';
       return true;
     }
     return false;
   }
-  if (text[1] == 'w' && (text[2] == '\n' || !text[2])) { fWksp = 1; return true; }
+  if (text[1] == 'w' && (text[2] == '\n' || !text[2])) { console.fWksp = 1; return true; }
   if (text[1] == 'i' && (text[2] == ' ' || text[2] == '\t' || text[2] == '\n' || !text[2])) return listenCommand(text + 2);
   if (text[1] == 't' && (text[2] == ' ' || text[2] == '\t')) {
     // \t n: the timer calls .w.ts every n milliseconds; 0 stops it.
@@ -266,9 +268,9 @@ struct LineNesting {
 
 I line(FILE* f, S* a, I* n, PDA* p) {
   LineNesting nesting;
-  fer = 0;
-  fbr = 0;
-  fam = 1;
+  state.unwind.fer = Unwind::None;
+  state.compile.fbr = 0;
+  state.display.fam = 1;
   S s = nullptr;
   I length = 0;
   I r = readLine(&s, &length, f);
@@ -276,23 +278,23 @@ I line(FILE* f, S* a, I* n, PDA* p) {
   if (r == LINE_INTERRUPTED) {
     // The key abandons the line being typed and whatever was gathered before it.
     r = 0;
-    fCmplt = 0;
+    console.fCmplt = 0;
     report = false;
     goto report_error;
   }
   if (r < 0) goto report_error;
-  if (fln && length >= 2 && s[0] == '#' && s[1] == '!') { report = false; goto report_error; }
+  if (console.fln && length >= 2 && s[0] == '#' && s[1] == '!') { report = false; goto report_error; }
   if (std::strcmp(s, "\\\n") == 0 || (std::strcmp(s, "\\") == 0 && std::feof(f))) {
-    if (fCheck > 0) {
-      fCheck--;
+    if (state.display.fCheck > 0) {
+      state.display.fCheck--;
       std::free(s);
       return 0;
     }
-    if (fLoad) { r = -1; goto report_error; }
+    if (console.fLoad) { r = -1; goto report_error; }
     if (*n > 0) { report = false; goto report_error; }
   }
   if (*n == 0 && consoleCommand(s)) {
-    if (fWksp) { memoryReport(); fWksp = 0; }
+    if (console.fWksp) { memoryReport(); console.fWksp = 0; }
     report = false;
     goto report_error;
   }
@@ -303,10 +305,10 @@ I line(FILE* f, S* a, I* n, PDA* p) {
     if (c == 3) { kerr("nest"); goto report_error; }
     if (c == 2) { kerr("unmatched"); goto report_error; }
     if (c == 1) {
-      fCmplt = 1;
+      console.fCmplt = 1;
       goto finish;
     }
-    fCmplt = 0;
+    console.fCmplt = 0;
     // The text to run: one trailing newline and the leading blanks removed.
     I end = *n;
     if (end > 0 && (*a)[end - 1] == '\n') end--;
@@ -318,11 +320,11 @@ I line(FILE* f, S* a, I* n, PDA* p) {
     K result = guardMemory([&] {
       std::lock_guard<std::recursive_mutex> lock(execute_mutex);
       K unit = wd(text.c_str(), static_cast<int>(text.size()));
-      fLine = 1;
+      state.display.fLine = 1;
       return ex(unit);
     });
     interruptFlag = 0;  // a key pressed after the last safe point is not kept for the next line
-    if (fam && errorClear()) show(result);
+    if (state.display.fam && errorClear()) show(result);
     cd(result);
     if (lineDepth == 1) releaseDeferred();
     std::fflush(stdout);
@@ -332,16 +334,17 @@ I line(FILE* f, S* a, I* n, PDA* p) {
       interruptFlag = 0;
       std::clearerr(stdout);
     }
-    if (fWksp) { memoryReport(); fWksp = 0; }
+    if (console.fWksp) { memoryReport(); console.fWksp = 0; }
   }
 report_error:
   if (report) {
     bool highByte = r > 0 && static_cast<unsigned char>(s[length - 1]) >= 128;
-    if (fCheck > 0 && (r < 0 || highByte)) endSuspended();
-    if (!(errorClear() || std::strcmp(errmsg, "value") == 0 || fer == -1 || fReported)) {
+    if (state.display.fCheck > 0 && (r < 0 || highByte)) endSuspended();
+    if (!(errorClear() || std::strcmp(state.unwind.errmsg, "value") == 0 || state.unwind.fer == Unwind::Caught ||
+          state.display.fReported)) {
       oerr();
-      if (fError == 2) { std::fflush(stdout); std::exit(1); }
-      if (fError == 1) {
+      if (console.fError == 2) { std::fflush(stdout); std::exit(1); }
+      if (console.fError == 1) {
         std::string gathered(*a ? *a : "", static_cast<size_t>(*n));
         if (!gathered.empty() && gathered.back() == '\n') gathered.pop_back();
         if (errorLocation(gathered.c_str())) suspend(gathered.c_str());
@@ -354,7 +357,7 @@ report_error:
   *n = 0;
 finish:
   std::free(s);
-  if (!fLoad && r >= 0) prompt(0);  // no prompt after the end of input
+  if (!console.fLoad && r >= 0) prompt(0);  // no prompt after the end of input
   resetLineState();
   return r;
 }
@@ -363,10 +366,10 @@ I lines(FILE* f) {
   S a = nullptr;
   I n = 0;
   PDA p = nullptr;
-  fln = 1;
+  console.fln = 1;
   for (;;) {
     I r = line(f, &a, &n, &p);
-    fln = 0;
+    console.fln = 0;
     if (r < 0) break;
   }
   std::free(a);
@@ -377,8 +380,8 @@ I lines(FILE* f) {
 void attend() {
   installInterruptHandler();
   startTimer();
-  scrLim = 0;
-  fConsole = 1;
+  console.scrLim = 0;
+  console.fConsole = 1;
   functionErrorHook = suspendInFunction;
   S a = nullptr;
   I n = 0;

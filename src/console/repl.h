@@ -10,14 +10,18 @@
 
 namespace w {
 
-extern I fCmplt;  // 1 while the text gathered so far is incomplete (awaits its next line)
-extern I fLoad;   // a script is being loaded: an error ends it
-extern I fln;     // the line being read is the first of its input: "#!" marks it a comment
-extern I scrLim;  // nesting of scripts loading scripts, refused past 124
-extern I fError;  // the \e setting: 0 show errors only, 1 also suspend, 2 exit on error
-extern I fWksp;   // \w was typed: report memory after the next line
-extern I fConsole;   // lines are being read by the console or a script: errors may suspend
-extern I fReported;  // the current error was shown, with its suspension, where it happened
+// The console's settings and the state of its input, process-wide: only the console's thread
+// (the one evaluating lines and scripts) reads or changes them.
+struct ConsoleState {
+  I fCmplt = 0;    // 1 while the text gathered so far is incomplete (awaits its next line)
+  I fLoad = 0;     // a script is being loaded: an error ends it
+  I fln = 0;       // the line being read is the first of its input: "#!" marks it a comment
+  I scrLim = 0;    // nesting of scripts loading scripts, refused past 124
+  I fError = 1;    // the \e setting: 0 show errors only, 1 also suspend, 2 exit on error
+  I fWksp = 0;     // \w was typed: report memory after the next line
+  I fConsole = 0;  // lines are being read by the console or a script: errors may suspend
+};
+extern ConsoleState console;
 
 // An error inside a function: show it and suspend with the function's frame as the scope of
 // the lines typed, so its parameters and locals can be inspected.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/state.h"
 #include "console/repl.h"
 #include "console/startup.h"
 #include "eval/execute.h"
@@ -71,32 +72,32 @@ S freadfp(cS name) {
 }
 
 K load(cS s) {
-  I savedLoad = fLoad, savedComplete = fCmplt, savedShow = fam;
+  I savedLoad = console.fLoad, savedComplete = console.fCmplt, savedShow = state.display.fam;
   S savedDirectory = d_;
-  fLoad = 1;
-  fCmplt = 0;
+  console.fLoad = 1;
+  console.fCmplt = 0;
   K result = nullptr;
   K path = filexist(s);
   if (!path) {
     std::printf("%s: file not found\n", s);
     result = _n();
-  } else if (scrLim > 124) {
+  } else if (console.scrLim > 124) {
     std::printf("limit\n");
     kerr("stack");
   } else {
-    scrLim++;
+    console.scrLim++;
     FILE* f = std::fopen(kC(path), "rb");
     if (!f) {
       kerr("file");
       std::printf("%s.w: file not found\n", s);
     } else {
-      I savedConsole = fConsole;
-      fConsole = 1;
+      I savedConsole = console.fConsole;
+      console.fConsole = 1;
       functionErrorHook = suspendInFunction;
       lines(f);
-      fConsole = savedConsole;
+      console.fConsole = savedConsole;
       bool closed = std::fclose(f) == 0;
-      if (fCmplt == 1) {
+      if (console.fCmplt == 1) {
         kerr("open-in-next-line");
         oerr();
       }
@@ -104,17 +105,17 @@ K load(cS s) {
         kerr("file");
       } else {
         kerr("(nil)");
-        fer = 0;
-        fer1 = 0;
+        state.unwind.fer = Unwind::None;
+        state.unwind.fer1 = 0;
         result = _n();
       }
     }
-    scrLim--;
+    console.scrLim--;
   }
   cd(path);
-  fLoad = savedLoad;
-  fCmplt = savedComplete;
-  fam = savedShow;
+  console.fLoad = savedLoad;
+  console.fCmplt = savedComplete;
+  state.display.fam = savedShow;
   d_ = savedDirectory;
   return result;
 }

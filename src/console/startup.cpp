@@ -14,6 +14,7 @@
 #include "console/repl.h"
 #include "console/script.h"
 #include "console/stdlib.h"
+#include "core/state.h"
 #include "core/symbols.h"
 #include "eval/execute.h"
 #include "eval/primitives.h"
@@ -34,7 +35,7 @@ C khome[261] = "";
 static FILE* valueReport = stdout;
 
 static void reportUndefinedName(cS name) {
-  std::fprintf(valueReport, "%s %s\n%s\n%c\n", errmsg, "error", name, '^');
+  std::fprintf(valueReport, "%s %s\n%s\n%c\n", state.unwind.errmsg, "error", name, '^');
 }
 
 static const char* const IFS[3] = {"x", "y", "z"};
@@ -150,13 +151,14 @@ static size_t compilerReportLength = 0;
 // An evaluation error under a one-shot option is reported on standard error only, and fails
 // the process.
 static void exitAfterEvaluation(K result) {
-  bool failed = !result && !errorClear() && fer != -1;
+  bool failed = !result && !errorClear() && state.unwind.fer != Unwind::Caught;
   cd(result);
   std::fflush(stdout);
   if (valueReport != stdout && valueReport != stderr) std::fflush(valueReport);
   bool reported = compilerReportLength > 0;
   if (reported) std::fputs(compilerReport, stderr);
-  if (failed && !(reported && std::strcmp(errmsg, "value") == 0)) std::fprintf(stderr, "%s %s\n", errmsg, "error");
+  if (failed && !(reported && std::strcmp(state.unwind.errmsg, "value") == 0))
+    std::fprintf(stderr, "%s %s\n", state.unwind.errmsg, "error");
   std::exit(failed ? 1 : 0);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/state.h"
 #include "console/repl.h"
 #include "eval/execute.h"
 #include "eval/tree.h"
@@ -86,19 +87,12 @@ S startDirectory = nullptr;
 // Made in the middle of a session, the definitions leave the state of the line that asked for
 // them as it was.
 void defineNow() {
-  std::string message = errmsg;
-  I savedFer = fer, savedFer1 = fer1, savedFom = fom, savedReported = fReported;
-  LineMarks marks = takeLineMarks();
-  K savedCls = cls;
+  SavedState saved(state);
   S savedDirectory = d_;
   d_ = startDirectory;
   for (const char* d : definitions) AddStd(d);
   d_ = savedDirectory;
-  if (cls != savedCls) { cd(cls); cls = savedCls; }
-  fer = savedFer, fer1 = savedFer1, fom = savedFom, fReported = savedReported;
-  putLineMarks(marks);
-  kerr(message.c_str());
-  fer = savedFer;
+  if (state.calls.cls != saved.kept.calls.cls) cd(state.calls.cls);  // the saved one comes back
 }
 
 }  // namespace
@@ -111,7 +105,7 @@ void installStandardLibrary() {
   (void)denameD(&KTREE, d_, 1);
   // The function literals of the definitions mark the start-up state as having seen one,
   // which the command-line options' text still sees until a console line begins.
-  fbr = 1;
+  state.compile.fbr = 1;
 }
 
 void ensureStandardLibrary() {

@@ -1,5 +1,5 @@
-// The timer thread. The callback runs under the execution lock, so it never overlaps a line;
-// the error text it may leave is put back, so the console never sees the timer's failures.
+// The timer thread. The callback runs under the execution lock, so it never overlaps a line, and
+// with this thread's own evaluation state, so the console never sees the timer's errors.
 #include "console/timer.h"
 
 #include <pthread.h>
@@ -15,6 +15,7 @@
 #include "console/startup.h"
 #include "core/outofmemory.h"
 #include "core/stack.h"
+#include "core/state.h"
 #include "eval/tree.h"
 #include "verbs/verbs.h"
 
@@ -28,7 +29,7 @@ static void tick() {
   std::lock_guard<std::recursive_mutex> lock(execute_mutex);
   K* slot = denameD(&KTREE, ".w.ts", 0);
   if (!slot || slot == &NIL || !*slot || (*slot)->t == T_NIL) return;
-  std::string savedError = errmsg;
+  state = FRESH_STATE;  // this thread's own: what the last tick left does not carry over
   K function = ci(*slot);
   K argument = _n();
   K result = guardMemory([&] { return at(function, argument); });
@@ -36,8 +37,6 @@ static void tick() {
   cd(argument);
   cd(function);
   releaseDeferred();
-  kerr(savedError.c_str());
-  fer = 0;
 }
 
 static void* timer_thread(void* stackSize) {

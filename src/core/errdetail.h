@@ -3,10 +3,9 @@
 #pragma once
 
 #include "core/k.h"
+#include "core/state.h"
 
 namespace w {
-
-extern C errdetail[256];  // empty when the current error has no detail
 
 // Sets the error word and its detail line; returns null like kerr.
 K kerrDetail(cS word, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -6,19 +6,17 @@
 #include "core/errdetail.h"
 #include "core/interrupt.h"
 #include "core/k.h"
+#include "core/state.h"
 
 namespace w {
 
-C errmsg[256] = "(nil)";
-C errdetail[256] = "";
-__thread I fer = 0;
-__thread I fer1 = 0;
+__thread EvalState state = FRESH_STATE;
 volatile std::sig_atomic_t interruptFlag = 0;
 
 K kerr(cS s) {
-  if (std::strcmp(s, "(nil)") != 0) fer = 2;
-  std::snprintf(errmsg, sizeof errmsg, "%s", s);
-  errdetail[0] = 0;
+  if (std::strcmp(s, "(nil)") != 0) state.unwind.fer = Unwind::Error;
+  std::snprintf(state.unwind.errmsg, sizeof state.unwind.errmsg, "%s", s);
+  state.unwind.errdetail[0] = 0;
   return nullptr;
 }
 
@@ -26,7 +24,7 @@ K kerrDetail(cS word, const char* format, ...) {
   kerr(word);
   va_list arguments;
   va_start(arguments, format);
-  std::vsnprintf(errdetail, sizeof errdetail, format, arguments);
+  std::vsnprintf(state.unwind.errdetail, sizeof state.unwind.errdetail, format, arguments);
   va_end(arguments);
   return nullptr;
 }

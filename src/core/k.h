@@ -161,13 +161,8 @@ extern K NIL;     // the one shared nil
 extern K KFIXED;  // holds the values that live for the process
 [[nodiscard]] K _n();  // one more reference to NIL
 
-// Errors: set the message, raise the thread's error flag, return null.
-extern C errmsg[256];
-// Per-thread words use __thread: plain words need no initialisation wrapper.
-extern __thread I fer;   // unwinding: 0 none, 1 returning, 2 error, -1 caught by a trap
-extern __thread I fer1;  // a return inside a list has been taken: the enclosing list unwinds too
-K kerr(cS s);            // sets the error text to s; returns null
-inline bool errorClear() { return std::strcmp(errmsg, "(nil)") == 0; }
+// Errors: set the thread's error word (core/state.h) and its unwinding to Error, return null.
+K kerr(cS s);
 
 // Directory symbol, empty symbol and implicit parameter names.
 extern S d_;      // the current directory's name

@@ -3,6 +3,7 @@
 // adverb at p is the item at p[-1], itself possibly an adverb (stacked adverbs).
 #include "core/clone.h"
 #include "core/interrupt.h"
+#include "core/state.h"
 #include "eval/apply.h"
 #include "eval/execute.h"
 #include "eval/primitives.h"
@@ -49,14 +50,14 @@ bool fastPath(Fn2 f, K a, K b, K* out) {
   return *out || !errorClear();
 }
 
-bool isTrue(K x) { return x && (x->t == T_INT || (x->t == -1 && x->n == 1)) && *kI(x) != 0; }
+bool isTrue(K x) { return x && (x->t == T_INT || (x->t == -T_INT && x->n == 1)) && *kI(x) != 0; }
 
 K joinStrings(C c, K b) {
   if (b->t != T_LIST) return kerr("type");
   I total = 0;
   for (I i = 0; i < b->n; i++) {
     K s = kK(b)[i];
-    if (!s || (s->t != -3 && s->t != 3)) return kerr("type");
+    if (!s || (s->t != -T_CHAR && s->t != T_CHAR)) return kerr("type");
     total += s->n + (i ? 1 : 0);
   }
   K z = newK(-3, total);
@@ -72,7 +73,7 @@ K joinStrings(C c, K b) {
 }
 
 K splitString(C c, K s) {
-  if (s->t != -3 && s->t != 3) return kerr("type");
+  if (s->t != -T_CHAR && s->t != T_CHAR) return kerr("type");
   I pieces = 1;
   for (I i = 0; i < s->n; i++) pieces += kC(s)[i] == c;
   K z = newK(0, pieces);
@@ -105,7 +106,7 @@ K overDyad(K a, V* p, K b) {
     }
     if (isAtom(b)) return ci(b);
     if (b->n == 0) {
-      if (*operand == item(DT_OFFSET(equals)) && b->t == -1) return Ki(1);
+      if (*operand == item(DT_OFFSET(equals)) && b->t == -T_INT) return Ki(1);
       return isPrimitiveOperand(operand) ? kerr("length") : nullptr;
     }
   } else if (isPrimitiveOperand(operand)) {
@@ -130,7 +131,7 @@ K overDyad(K a, V* p, K b) {
 // Repeat, while and converge forms; with collect set, every intermediate value is kept.
 K overMonad(K a, V* p, K b, bool collect) {
   V* operand = p - 1;
-  fsf = 0;
+  state.calls.fsf = 0;
   if (C c = 0; K ch = charOperand(operand)) {
     c = Ck(ch);
     return collect ? splitString(c, b) : joinStrings(c, b);
@@ -175,12 +176,12 @@ K overMonad(K a, V* p, K b, bool collect) {
       if (!keep(current)) { cd(current); cd(list); return nullptr; }
     }
   }
-  bool integers = b->t == T_INT || b->t == -1;
+  bool integers = b->t == T_INT || b->t == -T_INT;
   for (;;) {
     if (takeInterrupt()) { cd(current); if (list) cd(list); return kerr("break"); }
     K next = apply1(operand, current);
     if (!next) { cd(current); if (list) cd(list); return nullptr; }
-    bool done = matchI(next, current) || matchI(next, b) || (integers && (next->t == 3 || next->t == -3));
+    bool done = matchI(next, current) || matchI(next, b) || (integers && (next->t == T_CHAR || next->t == -T_CHAR));
     if (done) {
       cd(next);
       return finish();
@@ -228,7 +229,8 @@ K eachOf(V* operand, K a, K b) {
   I n = listB ? b->n : a->n;
   K list = newK(0, n);
   if (!list) return nullptr;
-  K savedParent = prnt ? ci(prnt) : nullptr, savedHeld = grnt ? ci(grnt) : nullptr;
+  CallState& calls = state.calls;
+  K savedParent = calls.prnt ? ci(calls.prnt) : nullptr, savedHeld = calls.grnt ? ci(calls.grnt) : nullptr;
   for (I i = 0; i < n; i++) {
     if (takeInterrupt()) { kerr("break"); cd(list); list = nullptr; break; }
     K x = a ? (listA ? itemOf(a, i) : ci(a)) : nullptr;
@@ -236,8 +238,8 @@ K eachOf(V* operand, K a, K b) {
     K z = (a && !x) || !y ? nullptr : (a ? apply2(operand, x, y) : apply1(operand, y));
     if (x) cd(x);
     if (y) cd(y);
-    if (prnt != savedParent) { if (prnt) cd(prnt); prnt = savedParent ? ci(savedParent) : nullptr; }
-    if (grnt != savedHeld) { if (grnt) cd(grnt); grnt = savedHeld ? ci(savedHeld) : nullptr; }
+    if (calls.prnt != savedParent) { if (calls.prnt) cd(calls.prnt); calls.prnt = savedParent ? ci(savedParent) : nullptr; }
+    if (calls.grnt != savedHeld) { if (calls.grnt) cd(calls.grnt); calls.grnt = savedHeld ? ci(savedHeld) : nullptr; }
     if (!z) { cd(list); list = nullptr; break; }
     kK(list)[i] = z;
   }
@@ -341,11 +343,11 @@ K dv_ex(K a, V* p, K b) {
     K list;
     K held = isRow(q) ? nullptr : *static_cast<K*>(q);
     // A plain lambda taking exactly these arguments is called with them, without a list.
-    if (held && held->t == T_FUNC && held->n == 3 && !kVK(held, CONJ) && kVK(held, PARAMS)->n == (a ? 2 : 1)) {
+    if (held && held->t == T_FUNC && held->n == KIND_LAMBDA && !kVK(held, CONJ) && kVK(held, PARAMS)->n == (a ? 2 : 1)) {
       K argv[2] = {a ? a : b, b};
       return applyFromStatement(held, argv, a ? 2 : 1);
     }
-    bool indexesAtDepth = held && held->t != T_DICT && held->t != T_FUNC && held->t != -1 && !a && b->n > 0 &&
+    bool indexesAtDepth = held && held->t != T_DICT && held->t != T_FUNC && held->t != -T_INT && !a && b->n > 0 &&
                           b->t != T_NIL;
     if (indexesAtDepth) {
       list = ci(b);
@@ -355,10 +357,10 @@ K dv_ex(K a, V* p, K b) {
       if (a) kK(list)[0] = ci(a);
       kK(list)[a ? 1 : 0] = ci(b);
     }
-    if (stk > MAX_CALLS) { cd(list); return kerr("stack"); }
-    stk++;
+    if (state.calls.stk > MAX_CALLS) { cd(list); return kerr("stack"); }
+    state.calls.stk++;
     K z = vf_ex(q, list);
-    stk--;
+    state.calls.stk--;
     cd(list);
     return z;
   }

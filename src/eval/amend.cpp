@@ -5,6 +5,7 @@
 
 #include "core/clone.h"
 #include "core/dictindex.h"
+#include "core/state.h"
 #include "eval/apply.h"
 #include "eval/execute.h"
 #include "eval/index.h"
@@ -73,8 +74,8 @@ Amender classify(K c, K y) {
     if (dyadic && !y) r--;
     if (!dyadic && y) r++;
   }
-  fnc = DT[r].text;
-  if (fnci < 127) fncp[fnci++] = item(r);
+  state.where.fnc = DT[r].text;
+  if (state.where.fnci < 127) state.where.fncp[state.where.fnci++] = item(r);
   m.safe = r >= DT_VERB_OFFSET && r < DT_SPECIAL_VERB_OFFSET && !mayCallFunctions(r);
   if (adverbClass(item(r))) return m;
   if (DT[r].arity == 2 && y) m.kind = Kind::Dyadic;
@@ -548,18 +549,18 @@ bool amendSlot(K* slot, K b, K c, K y) {
 
 // The trap: f applied to args, as (0;result), or (1;message) with the error marked as caught.
 K trap(K f, K args) {
-  // While fTrap is set the console neither shows nor suspends on an error inside f.
-  I savedTrap = fTrap;
-  fTrap = 1;
+  // While state.unwind.fTrap is set the console neither shows nor suspends on an error inside f.
+  I savedTrap = state.unwind.fTrap;
+  state.unwind.fTrap = 1;
   K z = dot(f, args ? args : NIL);
-  fTrap = savedTrap;
+  state.unwind.fTrap = savedTrap;
   if (z && isRow(z)) z = _n();
   K flag = Ki(z ? 0 : 1);
   K result = z;
   if (!z) {
-    size_t length = std::strlen(errmsg);
+    size_t length = std::strlen(state.unwind.errmsg);
     result = newK(-T_CHAR, static_cast<I>(length));
-    if (result) std::memcpy(kC(result), errmsg, length);
+    if (result) std::memcpy(kC(result), state.unwind.errmsg, length);
   }
   K pair = newK(T_LIST, 2);
   if (!OOM_CD(0, flag, result, pair, KEND)) return nullptr;
@@ -567,7 +568,7 @@ K trap(K f, K args) {
   kK(pair)[1] = result;
   if (!z) {
     // The error is now a value: marked as caught, and its text cleared so the result shows.
-    fer = -1;
+    state.unwind.fer = Unwind::Caught;
     kerr("(nil)");
   }
   return pair;

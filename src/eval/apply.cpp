@@ -6,6 +6,7 @@
 
 #include "core/clone.h"
 #include "core/interrupt.h"
+#include "core/state.h"
 #include "eval/apply.h"
 #include "eval/execute.h"
 #include "eval/primitives.h"
@@ -28,15 +29,15 @@ I depthOf(K f) { return static_cast<I>(reinterpret_cast<intptr_t>(kV(f)[DEPTH]))
 K argument(K args, I i) { return i < args->n ? kK(args)[i] : nullptr; }
 
 void record(V q) {
-  fnc = DT[row(q)].text;
-  if (fnci < 127) fncp[fnci++] = q;
+  state.where.fnc = DT[row(q)].text;
+  if (state.where.fnci < 127) state.where.fncp[state.where.fnci++] = q;
 }
 
 }  // namespace
 
 K callDyadic(V q, K a, K b) {
   record(q);
-  if (cls && a->t == T_NIL) a = cls;
+  if (state.calls.cls && a->t == T_NIL) a = state.calls.cls;
   return fn2(DT[row(q)])(a, b);
 }
 
@@ -57,7 +58,7 @@ K callPrimitive(V q, K args) {
     if (!b) {
       // A missing right argument projects the verb: a derived verb holding it, applied again.
       K d0 = Kv();
-      K code = newK(-4, 2);
+      K code = newK(-T_SYM, 2);
       if (!OOM_CD(0, d0, code, KEND)) return nullptr;
       kVK(d0, CODE) = code;
       codeItems(code)[0] = q;
@@ -128,9 +129,9 @@ bool compileBody(K f, bool outerRunning) {
   if (kVK(copy, CONJ)) { cd(kVK(copy, CONJ)); kVK(copy, CONJ) = nullptr; }
   kV(copy)[DEPTH] = reinterpret_cast<V>(static_cast<intptr_t>(depthOf(f) + 1));
   K text = kVK(f, CODE);
-  I savedFll = fll;  // a body compiled while a line runs leaves the line's own marker alone
+  I savedFll = state.compile.fll;  // a body compiled while a line runs leaves the line's own marker alone
   K unit = wd_(kC(text), static_cast<int>(text->n), &kVK(f, CACHE_TREE), copy);
-  fll = savedFll;
+  state.compile.fll = savedFll;
   cd(copy);
   if (!unit) return false;
   kV(unit)[DEPTH] = reinterpret_cast<V>(static_cast<intptr_t>(treeGeneration));
@@ -192,7 +193,7 @@ namespace {
 // A lambda returned from a call that uses x without having a parameter of that name takes
 // the call's first argument as its x.
 K captureArgument(K z, K first) {
-  if (z->t != T_FUNC || z->n != 3 || !first) return z;
+  if (z->t != T_FUNC || z->n != KIND_LAMBDA || !first) return z;
   K params = kVK(z, PARAMS), text = kVK(z, CODE);
   if (!params->n || DE(params, IFP[0]) || !text || !std::memchr(kC(text), 'x', static_cast<size_t>(text->n)))
     return z;
@@ -245,7 +246,7 @@ void unpark(K frame, I count) {
 }  // namespace
 
 bool enterLambda(K f, K* argv, I argc, I* parked, bool move) {
-  if (depthOf(f) >= MAX_COPY_DEPTH || stk > MAX_CALLS) { kerr("stack"); return false; }
+  if (depthOf(f) >= MAX_COPY_DEPTH || state.calls.stk > MAX_CALLS) { kerr("stack"); return false; }
   if (takeInterrupt()) { kerr("break"); return false; }
   if (!makeFrame(f)) return false;
   I parkedHere = -1;
@@ -263,7 +264,7 @@ bool enterLambda(K f, K* argv, I argc, I* parked, bool move) {
     kerr("wsfull");
     return false;
   }
-  stk++;
+  state.calls.stk++;
   K frame = kVK(f, CACHE_TREE);
   K params = kVK(f, PARAMS);
   K conj = kVK(f, CONJ);
@@ -287,13 +288,13 @@ void releaseRetiredBodies() {
 
 K lambdaBody(K f, I parked) {
   if (!compileBody(f, parked >= 0)) return nullptr;
-  if (stk1 > MAX_BODIES) return kerr("stack");
+  if (state.calls.stk1 > MAX_BODIES) return kerr("stack");
   return kVK(f, CACHE_WD);
 }
 
 K finishBody(K f, K z, K first) {
-  if (!z && fer == 2 && functionErrorHook) functionErrorHook(&kVK(f, CACHE_TREE), f);
-  if (fer == 1) fer = 0;
+  if (!z && state.unwind.fer == Unwind::Error && functionErrorHook) functionErrorHook(&kVK(f, CACHE_TREE), f);
+  if (state.unwind.fer == Unwind::Return) state.unwind.fer = Unwind::None;
   return z ? captureArgument(z, first) : z;
 }
 
@@ -307,7 +308,7 @@ void leaveLambda(K f, I parked) {
   }
   if (parked >= 0) unpark(frame, parked);
   runningCount--;
-  stk--;
+  state.calls.stk--;
 }
 
 namespace {
@@ -317,9 +318,9 @@ K callLambda(K f, K* argv, I argc) {
   if (!enterLambda(f, argv, argc, &parked, false)) return nullptr;
   K z = nullptr;
   if (K body = lambdaBody(f, parked)) {
-    stk1++;
+    state.calls.stk1++;
     z = exBody(body);
-    stk1--;
+    state.calls.stk1--;
     z = finishBody(f, z, argc ? argv[0] : nullptr);
   }
   leaveLambda(f, parked);
@@ -369,7 +370,7 @@ K project(K f, K args, I valenceOfF) {
   K conj = kVK(copy, CONJ);
   if (!conj) {
     I slots = valenceOfF;
-    if (f->n == 1) {
+    if (f->n == KIND_DERIVED) {
       V first = codeItems(kVK(f, CODE))[0];
       if ((first == offsetAt || first == offsetDot || first == offsetWhat) && args->n != 4) slots = 2;
     }
@@ -390,7 +391,7 @@ K callFunction(K f, K args, I valenceOfF) {
   // A derived verb ending in an adverb is used monadically or dyadically (sum 1 2 3, 10 +/ x):
   // given fewer arguments it is applied, and only an explicitly missing one projects it.
   bool adverbEnded = false;
-  if (f->n == 1 && !kVK(f, CONJ)) {
+  if (f->n == KIND_DERIVED && !kVK(f, CONJ)) {
     V* items = codeItems(kVK(f, CODE));
     I count = 0;
     while (items[count]) count++;
@@ -401,9 +402,9 @@ K callFunction(K f, K args, I valenceOfF) {
     if (!kK(args)[i]) missing = true;
   if (missing) return project(f, args, valenceOfF);
   switch (f->n) {
-    case 2: return callNative(f, args);
-    case 3: return callLambda(f, kK(args), args->n);
-    case 1: {
+    case KIND_NATIVE: return callNative(f, args);
+    case KIND_LAMBDA: return callLambda(f, kK(args), args->n);
+    case KIND_DERIVED: {
       K conj = kVK(f, CONJ);
       V* items = codeItems(kVK(f, CODE));
       if (!conj) {
@@ -422,7 +423,7 @@ K callFunction(K f, K args, I valenceOfF) {
         kK(filled)[i] = value ? ci(value) : nullptr;
       }
       K z;
-      if (prj) {
+      if (state.calls.prj) {
         I count = 0;
         while (items[count]) count++;
         z = bv_ex(&items[count - 1], filled);
@@ -439,10 +440,10 @@ K callFunction(K f, K args, I valenceOfF) {
 }  // namespace
 
 K applyFromStatement(K f, K* argv, I argc) {
-  if (stk > MAX_CALLS) return kerr("stack");
-  stk++;
+  if (state.calls.stk > MAX_CALLS) return kerr("stack");
+  state.calls.stk++;
   K z = callLambda(f, argv, argc);
-  stk--;
+  state.calls.stk--;
   return z;
 }
 
@@ -457,7 +458,7 @@ K vf_ex(V q, K g) {
   K held = isRow(q) ? nullptr : slotValue(q);
   // A derived verb that is a bare primitive applies as the primitive itself, so that f[a;b;c]
   // reaches the three- and four-argument forms of @ . ? and _ssr.
-  if (isFunction(held) && held->n == 1 && !kVK(held, CONJ) && args->n >= 3) {
+  if (isFunction(held) && held->n == KIND_DERIVED && !kVK(held, CONJ) && args->n >= 3) {
     V* items = codeItems(kVK(held, CODE));
     if (items[0] && isRow(items[0]) && !items[1] && sva(items[0])) {
       drop();
@@ -465,7 +466,7 @@ K vf_ex(V q, K g) {
     }
   }
   // A derived verb that only wraps data indexes it.
-  if (isFunction(held) && held->n == 1) {
+  if (isFunction(held) && held->n == KIND_DERIVED) {
     V* items = codeItems(kVK(held, CODE));
     if (items[0] && !isRow(items[0]) && items[1] && !items[2]) {
       K data = slotValue(items[0]);
@@ -480,19 +481,19 @@ K vf_ex(V q, K g) {
   I n = args->n;
   I v = valence(q);
   // f[] passes nil: a function without parameters takes it as no argument at all.
-  if (v == 0 && isFunction(held) && (held->n == 3 || held->n == 2) && n == 1 && kK(args)[0] &&
+  if (v == 0 && isFunction(held) && (held->n == KIND_LAMBDA || held->n == KIND_NATIVE) && n == 1 && kK(args)[0] &&
       kK(args)[0]->t == T_NIL)
     n = 0;
-  if (isFunction(held) && held->n == 1) {
+  if (isFunction(held) && held->n == KIND_DERIVED) {
     V first = codeItems(kVK(held, CODE))[0];
     if (first && !isRow(first) && isFunction(slotValue(first))) {
       v = 2;
-      if (n >= 2 && !kK(args)[0] && kK(args)[1]) fom = 1;
+      if (n >= 2 && !kK(args)[0] && kK(args)[1]) state.calls.fom = 1;
     }
   }
   // A composition ending in a value and the dyadic @ . or ? (f@, |/#:'f@) is applied to one
   // argument as 2+ is: the longer forms of those verbs are reached only through brackets.
-  if (n == 1 && v > 1 && kK(args)[0] && isFunction(held) && held->n == 1 && !kVK(held, CONJ)) {
+  if (n == 1 && v > 1 && kK(args)[0] && isFunction(held) && held->n == KIND_DERIVED && !kVK(held, CONJ)) {
     V* items = codeItems(kVK(held, CODE));
     I m = 0;
     while (items[m]) m++;
@@ -501,7 +502,7 @@ K vf_ex(V q, K g) {
   }
   if (n > v) {
     bool noun = held && !isFunction(held);
-    if (isFunction(held) && held->n != 1 && n >= 2 && kK(args)[0] && kK(args)[0]->t == T_CHAR) {
+    if (isFunction(held) && held->n != KIND_DERIVED && n >= 2 && kK(args)[0] && kK(args)[0]->t == T_CHAR) {
       K joined = collapse(ci(args));
       K single = joined ? enlist(joined) : nullptr;
       if (joined) cd(joined);

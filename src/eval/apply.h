@@ -9,7 +9,7 @@ namespace w {
 // More calls than this nested on one thread fail with "stack".
 inline constexpr I MAX_NESTED_CALLS = 2000000;
 
-// Items of compiled code live in the S slots of a type -4 vector.
+// Items of compiled code live in the S slots of a symbol vector (-T_SYM): pointer-sized elements.
 inline V* codeItems(K code) { return reinterpret_cast<V*>(kS(code)); }
 
 [[nodiscard]] K vf_ex(V q, K g);              // q a row or a slot; g borrowed

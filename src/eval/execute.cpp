@@ -12,6 +12,7 @@
 #include "core/interrupt.h"
 #include "core/outofmemory.h"
 #include "core/stack.h"
+#include "core/state.h"
 #include "eval/apply.h"
 #include "eval/index.h"
 #include "eval/primitives.h"
@@ -24,37 +25,11 @@
 
 namespace w {
 
-I fam = 1;
-I fCheck = 0;
-I fTrap = 0;
-__thread I fLine = 0;
 void (*functionErrorHook)(K* frame, K func) = nullptr;
-__thread I frg = 0, stk = 0, stk1 = 0, prj = 0, prj2 = 0, encp = 0, fsf = 0, fom = 0;
-__thread K prnt = nullptr, grnt = nullptr, encf = nullptr, cls = nullptr;
-cS fnc = nullptr;
-I fnci = 0;
-V fncp[128];
 
-LineMarks takeLineMarks() {
-  LineMarks m{fll, fbr, fdc, fnci, fnc, lineA, lineB, {}};
-  std::memcpy(m.fncp, fncp, sizeof fncp);
-  return m;
-}
-
-void putLineMarks(const LineMarks& m) {
-  fll = m.fll;
-  fbr = m.fbr;
-  fdc = m.fdc;
-  fnci = m.fnci;
-  fnc = m.fnc;
-  lineA = m.lineA;
-  lineB = m.lineB;
-  std::memcpy(fncp, m.fncp, sizeof fncp);
-}
-
-static __thread I exDepth = 0;
+static __thread I exDepth = 0;  // nesting of ex: the state resets when the outermost ends
 __thread K atomCache[ATOM_CACHE];
-__thread int atomCached = 0;  // nesting of ex: the state resets when the outermost ends
+__thread int atomCached = 0;
 
 extern cS fBreak;
 
@@ -63,19 +38,20 @@ static inline bool isObject(K x) { return x && !isRow(x); }
 static inline void release(K x) { if (isObject(x)) cd(x); }
 static inline K separatorValue() { return reinterpret_cast<K>(item(DT_END_OFFSET)); }
 static inline bool isSeparatorValue(K x) { return reinterpret_cast<V>(x) == item(DT_END_OFFSET); }
-static inline bool unwinding() { return fer > 0 && !fCheck; }
+// A return or an error ends the statements running, except while an error suspension is open.
+static inline bool stopsStatements() { return unwinding() && !state.display.fCheck; }
 static inline bool isSlot(V p) { return p && !isRow(p); }
 static inline K slotValue(V p) { return *static_cast<K*>(p); }
 
-static K ex0(V* v, I r, K k);
+static K ex0(V* v, Mode r, K k);
 
 // The outermost evaluation on this thread has ended with z: its state is reset, and the atoms
 // kept for reuse go back, so that an evaluation leaves the memory in use as it found it.
 static K endOutermost(K z) {
   releaseDeferred();
-  if (fer == 1) { fer1 = 0; fer = 0; }
-  fsf = prj2 = prj = stk1 = stk = 0;
-  if (prnt) { cd(prnt); prnt = nullptr; }
+  if (state.unwind.fer == Unwind::Return) { state.unwind.fer1 = 0; state.unwind.fer = Unwind::None; }
+  state.calls.fsf = state.calls.prj2 = state.calls.prj = state.calls.stk1 = state.calls.stk = 0;
+  if (state.calls.prnt) { cd(state.calls.prnt); state.calls.prnt = nullptr; }
   while (atomCached) cd(atomCache[--atomCached]);
   releaseRetiredBodies();
   // A loaded value's file was cut short under it: its lost pages read as zeros, so the
@@ -89,23 +65,23 @@ static K endOutermost(K z) {
 static K ex1(V* w, K k, I* i, I n, I f);
 
 static void clearEnclosing() {
-  encp = 0;
-  if (encf) { cd(encf); encf = nullptr; }
-  if (grnt) { cd(grnt); grnt = nullptr; }
+  state.calls.encp = 0;
+  if (state.calls.encf) { cd(state.calls.encf); state.calls.encf = nullptr; }
+  if (state.calls.grnt) { cd(state.calls.grnt); state.calls.grnt = nullptr; }
 }
 
 K ex(K a) {
   if (!a) return nullptr;
-  if (a->t != T_FUNC) fam = 1;
-  bool decides = fLine;
-  fLine = 0;
-  if (decides && a->t == T_FUNC && a->n == 0) {
+  if (a->t != T_FUNC) state.display.fam = 1;
+  bool decides = state.display.fLine;
+  state.display.fLine = 0;
+  if (decides && a->t == T_FUNC && a->n == KIND_UNIT) {
     V* items = codeItems(kVK(a, CODE));
     I count = 0;
     while (items[count]) count++;
-    fam = !(count > 1 && items[1] == offsetColon && (count < 3 || items[2] != offset3m));
+    state.display.fam = !(count > 1 && items[1] == offsetColon && (count < 3 || items[2] != offset3m));
     for (I i = 3; i < count; i++)
-      if (bk(items[i])) fam = 1;
+      if (bk(items[i])) state.display.fam = 1;
   }
   K z;
   {
@@ -115,7 +91,7 @@ K ex(K a) {
       I outer = exDepth++;
       ~Depth() { exDepth = outer; }
     } depth;
-    z = depth.outer == 0 ? guardMemory([&] { return ex_(&a, 0); }) : ex_(&a, 0);
+    z = depth.outer == 0 ? guardMemory([&] { return ex_(&a, Mode::Sequence); }) : ex_(&a, Mode::Sequence);
   }
   cd(a);
   if (exDepth == 0) z = endOutermost(z);
@@ -125,7 +101,7 @@ K ex(K a) {
 
 K X(cS s) {
   kerr("(nil)");
-  fnci = 0;
+  state.where.fnci = 0;
   S rewritten = nullptr;
   K unit = guardMemory([&] {
     rewritten = recur(s);
@@ -137,7 +113,7 @@ K X(cS s) {
 }
 
 K KX(K x) {
-  if (!x || x->t != -3) return X(x && x->t == 3 ? kC(x) : "");
+  if (!x || x->t != -T_CHAR) return X(x && x->t == T_CHAR ? kC(x) : "");
   std::string text(kC(x), static_cast<size_t>(x->n));
   return X(text.c_str());
 }
@@ -157,7 +133,7 @@ I cirRef(K x, K y) {
   return 0;
 }
 
-static K runUnit(K x, I mode);
+static K runUnit(K x, Mode mode);
 
 // The bracket arguments y are evaluated: the unit x gives the value to apply them to.
 static K applyBracket(K z, K y) {
@@ -167,32 +143,32 @@ static K applyBracket(K z, K y) {
     for (I i = 0; i < y->n; i++)
       if (!kK(y)[i]) kK(y)[i] = _n();
   K result;
-  if (isObject(f) && f->t == T_FUNC && f->n == 1) {
+  if (isObject(f) && f->t == T_FUNC && f->n == KIND_DERIVED) {
     V* fi = codeItems(kVK(f, CODE));
     I count = 0;
     while (fi[count]) count++;
     bool adverbLast = count > 0 && adverbClass(fi[count - 1]);
     I args = y->t == T_LIST ? y->n : 1;
     if (adverbLast && (valence(&f) >= args || (args == 1 && y->t > 0))) {
-      if (y->t == T_LIST && y->n == 1 && !prj2) {
+      if (y->t == T_LIST && y->n == 1 && !state.calls.prj2) {
         K widened = newK(0, 2);
         if (!widened) { release(f); cd(y); return nullptr; }
         kK(widened)[0] = ci(kK(y)[0]);
         cd(y);
         y = widened;
       }
-      prj2 = 1;
+      state.calls.prj2 = 1;
       if (y->t == T_LIST)
         for (I i = 0; i < y->n; i++)
-          if (!kK(y)[i]) prj = 1;
-      result = prj ? vf_ex(&f, y) : bv_ex(&fi[count - 1], y);
+          if (!kK(y)[i]) state.calls.prj = 1;
+      result = state.calls.prj ? vf_ex(&f, y) : bv_ex(&fi[count - 1], y);
       release(f);
       cd(y);
       return result;
     }
   }
-  if (encf) {
-    K g = ci(encf);
+  if (state.calls.encf) {
+    K g = ci(state.calls.encf);
     result = vf_ex(&g, y);
     cd(g);
   } else {
@@ -204,12 +180,12 @@ static K applyBracket(K z, K y) {
 }
 
 // The rest of a bracket application once its argument list y is made (y consumed).
-static K finishBracket(K x, K y, I mode) {
+static K finishBracket(K x, K y, Mode mode) {
   if (!isObject(y)) {
     // The brackets held a bare primitive (f[:]): it is passed as a derived verb holding it.
     K d = isSeparatorValue(y) ? _n() : Kv();
     if (d && d->t == T_FUNC) {
-      K code = newK(-4, 2);
+      K code = newK(-T_SYM, 2);
       if (!OOM_CD(0, d, code, KEND)) return nullptr;
       codeItems(code)[0] = reinterpret_cast<V>(y);
       kVK(d, CODE) = code;
@@ -218,19 +194,19 @@ static K finishBracket(K x, K y, I mode) {
     y = d;
   }
   if (y->t == T_LIST && y->n == 0) { cd(y); y = _n(); }
-  if (unwinding()) return y;
+  if (stopsStatements()) return y;
   return applyBracket(runUnit(x, mode), y);
 }
 
-K ex_(V a, I r) {
+K ex_(V a, Mode r) {
   K x = slotValue(a);
-  if (!x || x->t != T_FUNC || (x->n >= 1 && x->n <= 3)) return x ? ci(x) : nullptr;
-  I mode = x->n > 3 ? x->n : r;
+  if (!x || x->t != T_FUNC || (x->n >= KIND_DERIVED && x->n <= KIND_LAMBDA)) return x ? ci(x) : nullptr;
+  Mode mode = x->n > KIND_LAMBDA ? static_cast<Mode>(x->n) : r;
   K conj = kVK(x, CONJ);
   if (!conj) return runUnit(x, mode);
   V* bracket = codeItems(kVK(conj, CODE));
-  if (bracket[0] == offsetColon && isSlot(bracket[1])) fer = 1;
-  K y = ex_(&kVK(x, CONJ), 2);
+  if (bracket[0] == offsetColon && isSlot(bracket[1])) state.unwind.fer = Unwind::Return;
+  K y = ex_(&kVK(x, CONJ), Mode::Arguments);
   if (!y) return nullptr;
   return finishBracket(x, y, mode);
 }
@@ -264,7 +240,7 @@ class Starts {
   std::vector<I> more;
 };
 
-static bool isIntegerCondition(K x) { return x && (x->t == T_INT || (x->t == -1 && x->n == 1)); }
+static bool isIntegerCondition(K x) { return x && (x->t == T_INT || (x->t == -T_INT && x->n == 1)); }
 
 // A condition or count: delisted, it must be an integer atom or a one-element integer vector.
 static bool conditionValue(K c, I* value) {
@@ -280,28 +256,28 @@ static K runSequence(V* v, I n, const Starts& starts, size_t from, K k) {
   for (size_t s = from; s < starts.size(); s++) {
     release(z);
     I position = 0;
-    frg++;
+    state.calls.frg++;
     z = ex1(v + starts[s], k, &position, n - starts[s], 1);
-    if (--frg == 0) clearEnclosing();
+    if (--state.calls.frg == 0) clearEnclosing();
     if (!z) return nullptr;
     if (isSeparatorValue(z)) z = _n();
-    if (unwinding()) return z;
+    if (stopsStatements()) return z;
   }
   return z;
 }
 
-static K ex0(V* v, I r, K k) {
+static K ex0(V* v, Mode r, K k) {
   Starts starts(v);
   I n = starts.items();
   switch (r) {
-    case 0: return runSequence(v, n, starts, 0, k);
-    case 4: {
+    case Mode::Sequence: return runSequence(v, n, starts, 0, k);
+    case Mode::Condition: {
       for (size_t s = 0; s < starts.size(); s += 2) {
         I position = 0;
         K c = ex1(v + starts[s], k, &position, n - starts[s], 1);
         if (!c) return nullptr;
         if (isSeparatorValue(c)) c = _n();
-        if (unwinding()) return c;
+        if (stopsStatements()) return c;
         if (s + 1 >= starts.size()) return c;
         I truth = 0;
         if (!conditionValue(c, &truth)) return nullptr;
@@ -313,7 +289,7 @@ static K ex0(V* v, I r, K k) {
       }
       return _n();
     }
-    case 5: case 6: case 7: {
+    case Mode::If: case Mode::While: case Mode::Do: {
       // if, while and do: the first statement is the condition or count, the rest the body.
       bool hasBody = starts.size() > 1;
       for (;;) {
@@ -322,16 +298,16 @@ static K ex0(V* v, I r, K k) {
         K c = ex1(v, k, &position, n, 1);
         if (!c) return nullptr;
         if (isSeparatorValue(c)) c = _n();
-        if (unwinding()) return c;
+        if (stopsStatements()) return c;
         if (!conditionValue(c, &count)) return nullptr;
-        I runs = r == 7 ? count : count ? 1 : 0;
+        I runs = r == Mode::Do ? count : count ? 1 : 0;
         for (I j = 0; hasBody && j < runs; j++) {
           if (takeInterrupt()) return kerr("break");
           K body = runSequence(v, n, starts, 1, k);
-          if (!body || unwinding()) return body;
+          if (!body || stopsStatements()) return body;
           release(body);
         }
-        if (r != 6 || !count) return _n();
+        if (r != Mode::While || !count) return _n();
       }
     }
     default: {
@@ -341,21 +317,21 @@ static K ex0(V* v, I r, K k) {
       if (!list) return nullptr;
       for (I s = count - 1; s >= 0; s--) {
         V* w = v + starts[static_cast<size_t>(s)];
-        if (w[0] == offsetColon && isSlot(w[1])) fer = 1;
+        if (w[0] == offsetColon && isSlot(w[1])) state.unwind.fer = Unwind::Return;
         I position = 0;
         K z = ex1(w, k, &position, n - starts[static_cast<size_t>(s)], 1);
-        if (fer1) { cd(list); fer1 = 1; return z; }
+        if (state.unwind.fer1) { cd(list); state.unwind.fer1 = 1; return z; }
         if (!z) { cd(list); return nullptr; }
-        if (unwinding() && (v[0] == offsetColon || (n > 2 && bk(v[2])))) {
+        if (stopsStatements() && (v[0] == offsetColon || (n > 2 && bk(v[2])))) {
           cd(list);
-          fer1 = 1;
+          state.unwind.fer1 = 1;
           return z;
         }
-        if (isSeparatorValue(z)) z = r == 2 ? nullptr : _n();
+        if (isSeparatorValue(z)) z = r == Mode::Arguments ? nullptr : _n();
         else if (!isObject(z)) {
           // A bare primitive as a list item becomes a derived verb holding it.
           K d = Kv();
-          K code = newK(-4, 2);
+          K code = newK(-T_SYM, 2);
           if (!OOM_CD(0, d, code, KEND)) { cd(list); return nullptr; }
           codeItems(code)[0] = reinterpret_cast<V>(z);
           kVK(d, CODE) = code;
@@ -363,7 +339,7 @@ static K ex0(V* v, I r, K k) {
         }
         kK(list)[s] = z;
       }
-      if (r == 1) return collapse(list);
+      if (r == Mode::List) return collapse(list);
       return list;
     }
   }
@@ -374,13 +350,13 @@ static K ex0(V* v, I r, K k) {
 static K formDerived(V* w, I count) {
   K d = Kv();
   if (!d) return nullptr;
-  K code = newK(-4, count + 1);
+  K code = newK(-T_SYM, count + 1);
   if (!code) { cd(d); return nullptr; }
   kVK(d, CODE) = code;
   V* items = codeItems(code);
   for (I j = count - 1; j >= 0; j--) {
     if (isRow(w[j])) { items[j] = w[j]; continue; }
-    K value = ex_(w[j], 1);
+    K value = ex_(w[j], Mode::List);
     if (!value) { cd(d); return nullptr; }
     if (!isRow(value) && value->t == T_DICT && (value->_c & NAMED_DICTIONARY)) {
       // A directory is captured as a copy: the verb may be stored inside that very directory.
@@ -404,10 +380,10 @@ static K ex1(V* w, K k, I* i, I n, I f) {
   if (isRow(w[0]) && row(w[0]) >= DT_ADVERB_OFFSET && row(w[0]) < DT_VERB_OFFSET && w[1] && w[1] != item(offsetScan)) {
     if (row(w[0]) == offsetScan) {
       if (fBreak[0] == 'n' || fBreak[0] == 't') return ex1(w + 1, k, i, n - 1, f);
-      if (fBreak[0] == 's') { fer = 1; return ex1(w + 1, k, i, n - 1, f); }
+      if (fBreak[0] == 's') { state.unwind.fer = Unwind::Return; return ex1(w + 1, k, i, n - 1, f); }
     } else if (row(w[0]) == offsetEach && isSlot(w[1])) {
       K x = slotValue(w[1]);
-      return x && (x->t == 3 || x->t == -3) ? ci(x) : _n();
+      return x && (x->t == T_CHAR || x->t == -T_CHAR) ? ci(x) : _n();
     } else {
       return kerr("nyi");
     }
@@ -427,30 +403,30 @@ static K ex1(V* w, K k, I* i, I n, I f) {
     // A return: the rest of the statement runs as a unit of its own.
     I rest = end - 1;
     K unit = Kv();
-    K code = newK(-4, rest + 1);
+    K code = newK(-T_SYM, rest + 1);
     if (!OOM_CD(0, unit, code, KEND)) return nullptr;
     unit->n = 0;
     kVK(unit, CODE) = code;
     std::memcpy(codeItems(code), w + 1, static_cast<size_t>(rest) * sizeof(V));
     codeItems(code)[rest] = nullptr;
-    K z = ex_(&unit, 0);
+    K z = ex_(&unit, Mode::Sequence);
     cd(unit);
-    if (z) fer = 1;
+    if (z) state.unwind.fer = Unwind::Return;
     return z;
   }
   // A lone text-defined reserved verb on a top-level line shows as its definition.
-  if (fll > 0 && end == 1 && isRow(w[0]) && kdefClass(row(w[0]))) return kdef(row(w[0]));
+  if (state.compile.fll > 0 && end == 1 && isRow(w[0]) && kdefClass(row(w[0]))) return kdef(row(w[0]));
   return formDerived(w, end);
 }
 
 // The value of a slot item, evaluated in list mode. A function literal met while another
 // function runs is made to see that function's variables.
 static K literalValue(V e, K x);
-static K itemValue(V e) { return literalValue(e, ex_(e, 1)); }
+static K itemValue(V e) { return literalValue(e, ex_(e, Mode::List)); }
 
 // x, the value of the slot item e: a function literal becomes a closure when a function runs.
 static K literalValue(V e, K x) {
-  if (!x || isRow(x) || x->t != T_FUNC || x->n != 3 || kVK(x, LOCALS)->n) return x;
+  if (!x || isRow(x) || x->t != T_FUNC || x->n != KIND_LAMBDA || kVK(x, LOCALS)->n) return x;
   K* slot = static_cast<K*>(e);
   if (slot == &KTREE || slot == &NIL || Sk(slot[-1]) != LS) return x;  // only literals
   K outer = runningFunction();
@@ -519,9 +495,9 @@ static bool joinsOntoItself(V* w, V target) {
 static K joinOnto(V* w, K k, K* target) {
   K right = ex2(w + 2, k);
   if (!right) return nullptr;
-  if (unwinding() && !errorClear()) return right;
+  if (stopsStatements() && !errorClear()) return right;
   K left = itemValue(w[0]);
-  if (!left || (unwinding() && !errorClear())) { release(right); return left; }
+  if (!left || (stopsStatements() && !errorClear())) { release(right); return left; }
   if (left == *target && rc(left) == 2) {
     cd(left);
     I done = appendInPlace(target, right);
@@ -607,7 +583,7 @@ static K assignValue(K* target, bool modified, V modifier, K index, K y) {
     y = copy;
   }
   K verb = Kv();
-  K code = newK(-4, 2);
+  K code = newK(-T_SYM, 2);
   if (!OOM_CD(0, verb, code, KEND)) { release(y); cd(index); return nullptr; }
   kVK(verb, CODE) = code;
   codeItems(code)[0] = modifier;
@@ -623,7 +599,7 @@ static K assignValue(K* target, bool modified, V modifier, K index, K y) {
 
 // Whether the value in an assignment's target slot is an indexed target a[i].
 static bool indexedTarget(K holder) {
-  return holder && holder->t == T_FUNC && holder->n == 0 && kVK(holder, CONJ);
+  return holder && holder->t == T_FUNC && holder->n == KIND_UNIT && kVK(holder, CONJ);
 }
 
 static K assign(V* v, K k) {
@@ -634,7 +610,7 @@ static K assign(V* v, K k) {
   K index = nullptr;
   K holder = slotValue(targetItem);
   if (indexedTarget(holder)) {
-    index = ex_(&kVK(holder, CONJ), 2);
+    index = ex_(&kVK(holder, CONJ), Mode::Arguments);
     if (!index) return nullptr;
     targetItem = codeItems(kVK(holder, CODE))[0];
     K* target = static_cast<K*>(targetItem);
@@ -656,7 +632,7 @@ static K assign(V* v, K k) {
     y = !modified && whole && joinsOntoItself(v + colonAt + 1, targetItem) ? joinOnto(v + colonAt + 1, k, target)
                                                                          : ex1(v + colonAt + 1, k, &position, 0, 0);
     if (isSeparatorValue(y)) y = nullptr;
-    if (fer > 0) { release(y); release(index); return fer == 2 && !y ? nullptr : _n(); }
+    if (unwinding()) { release(y); release(index); return state.unwind.fer == Unwind::Error && !y ? nullptr : _n(); }
   }
   return assignValue(target, modified, modifier, index, y);
 }
@@ -684,7 +660,7 @@ K ex2(V* v, K k) {
     }
     K z = evaluateItem(e0);
     if (!v[1]) return z;
-    if (fer == 2 && !fCheck) { release(z); return nullptr; }
+    if (state.unwind.fer == Unwind::Error && !state.display.fCheck) { release(z); return nullptr; }
     return z;
   }
   if (!isRow(e0) && (v[1] == offsetColon || (isRow(v[1]) && v[2] == offsetColon))) return assign(v, k);
@@ -693,11 +669,11 @@ K ex2(V* v, K k) {
     V* rest = v + 1 + adverbs;
     K right = (!*rest || bk(*rest)) ? pendingArgument(k) : ex2(rest, k);
     if (!right) return nullptr;
-    if (unwinding() && !errorClear()) { release(right); return nullptr; }
+    if (stopsStatements() && !errorClear()) { release(right); return nullptr; }
     // A reversed intermediate result that nothing else holds is reversed where it is.
     static const V reverseItem = item(DT_OFFSET(reverse));
     if (!adverbs && e0 == reverseItem && isObject(right) && rc(right) == 1 && right->t <= 0 &&
-        right->t >= -4)
+        right->t >= -T_SYM)
       return reverseInPlace(right);
     K z = dv_ex(nullptr, &v[adverbs], right);
     release(right);
@@ -710,7 +686,7 @@ K ex2(V* v, K k) {
     V* rest = v + 1 + run;
     K right = (!*rest || bk(*rest)) ? pendingArgument(k) : ex2(rest, k);
     if (!right) return nullptr;
-    if (unwinding() && !errorClear()) return right;
+    if (stopsStatements() && !errorClear()) return right;
     K operand = itemValue(e0);
     if (!operand) { release(right); return nullptr; }
     OperandCopy verb(v, 1 + run, &operand);
@@ -726,7 +702,7 @@ K ex2(V* v, K k) {
     bool pending = !*rest || bk(*rest);
     K right = pending ? pendingArgument(k) : ex2(rest, k);
     if (!right) return nullptr;
-    if (unwinding() && !errorClear()) return right;
+    if (stopsStatements() && !errorClear()) return right;
     // A verb that is a slot is evaluated first; the verb and its adverbs are then copied so
     // that the value can stand in the verb's place.
     K operand = nullptr;
@@ -736,10 +712,10 @@ K ex2(V* v, K k) {
     }
     OperandCopy verb(v + 1, 1 + adverbs, operand ? &operand : nullptr);
     K left = itemValue(e0);
-    if (!left || (unwinding() && !errorClear())) { release(operand); release(right); return left; }
+    if (!left || (stopsStatements() && !errorClear())) { release(operand); release(right); return left; }
     K z;
     V* p = verb.last();
-    if (*p == offsetDot && isObject(left) && left->t == T_FUNC && left->n == 1 &&
+    if (*p == offsetDot && isObject(left) && left->t == T_FUNC && left->n == KIND_DERIVED &&
         codeItems(kVK(left, CODE))[0] && codeItems(kVK(left, CODE))[1] == item(offsetEach)) {
       z = bv_ex(p, right);
     } else {
@@ -754,7 +730,7 @@ K ex2(V* v, K k) {
   }
   K right = ex2(v + 1, k);
   if (!right) return nullptr;
-  if (unwinding() && !errorClear()) return right;
+  if (stopsStatements() && !errorClear()) return right;
   K operand = itemValue(e0);
   if (!operand) { release(right); return nullptr; }
   V slot = &operand;
@@ -862,7 +838,7 @@ int32_t compileRest(Builder& b, V* v, I n);
 // A slot as an operand: a bracket application of a value to plain arguments, or its value.
 int32_t compileOperand(Builder& b, V* at) {
   K u = slotValue(*at);
-  if (u && u->t == T_FUNC && u->n == 0 && kVK(u, CONJ) && kVK(u, CODE)) {
+  if (u && u->t == T_FUNC && u->n == KIND_UNIT && kVK(u, CONJ) && kVK(u, CODE)) {
     V* fi = codeItems(kVK(u, CODE));
     K conj = kVK(u, CONJ);
     V* ai = kVK(conj, CODE) ? codeItems(kVK(conj, CODE)) : nullptr;
@@ -893,7 +869,7 @@ int32_t compileOperand(Builder& b, V* at) {
     }
   }
   Node node{};
-  node.kind = u && u->t == T_FUNC && u->n >= 4 && u->n <= 7 && kVK(u, CODE) ? N_CONTROL : N_VAR;
+  node.kind = u && u->t == T_FUNC && u->n >= KIND_CONDITIONAL && u->n <= KIND_DO && kVK(u, CODE) ? N_CONTROL : N_VAR;
   node.unit = u;
   node.at = at;
   node.sepAfter = at[1] != nullptr;
@@ -1102,8 +1078,8 @@ inline bool integerOf(const Val& v, I* value) {
 }
 
 inline void recordRow(V q) {
-  fnc = DT[row(q)].text;
-  if (fnci < 127) fncp[fnci++] = q;
+  state.where.fnc = DT[row(q)].text;
+  if (state.where.fnci < 127) state.where.fncp[state.where.fnci++] = q;
 }
 
 // An integer atom held in a slot, read without evaluating anything.
@@ -1137,7 +1113,7 @@ struct Runner {
     if (n.kind != N_VAR) return node(index);
     K x = slotValue(*n.at);
     K z = x && x->t != T_FUNC ? ci(x) : itemValue(*n.at);
-    if (n.sepAfter && fer == 2 && !fCheck) { release(z); return boxed(nullptr); }
+    if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { release(z); return boxed(nullptr); }
     return boxed(z);
   }
 
@@ -1148,7 +1124,8 @@ struct Runner {
     const Node& n = nodes[index];
     if (n.kind == N_VAR) {
       K x = *n.slot;
-      if (x && x->t == T_INT && !(n.sepAfter && fer == 2 && !fCheck)) return unboxed(Ik(x));
+      if (x && x->t == T_INT && !(n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck))
+        return unboxed(Ik(x));
     } else if (n.simple) {
       I a, b;
       if (n.kind == N_DYAD) {
@@ -1159,7 +1136,7 @@ struct Runner {
       } else if (!n.op) {
         // x,:y or x:x,y: an integer into room the vector that only x holds already has.
         K t = *n.slot, y = *n.slot2;
-        if (t && y && t->t == -T_INT && y->t == T_INT && rc(t) == 1 && fer <= 0 &&
+        if (t && y && t->t == -T_INT && y->t == T_INT && rc(t) == 1 && !unwinding() &&
             sz(-T_INT, t->n + 1) <= (I(1) << kclass(t))) {
           kI(t)[t->n++] = Ik(y);
           return boxed(ci(t));
@@ -1168,7 +1145,7 @@ struct Runner {
         // A statement changing an integer variable by an integer variable or constant: the
         // atom that nothing else holds takes the new value where it is.
         K t = *n.slot;
-        if (t && t->t == T_INT && rc(t) == 1 && intIn(n.slot2, &b) && fer <= 0) {
+        if (t && t->t == T_INT && rc(t) == 1 && intIn(n.slot2, &b) && !unwinding()) {
           recordRow(n.at[1]);
           Ik(t) = compute(n.op, Ik(t), b);
           return unboxed(Ik(t));
@@ -1183,11 +1160,11 @@ struct Runner {
       case N_VAR: {
         K x = slotValue(*n.at);
         if (x && x->t == T_INT) {
-          if (n.sepAfter && fer == 2 && !fCheck) return boxed(nullptr);
+          if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) return boxed(nullptr);
           return unboxed(Ik(x));
         }
         K z = itemValue(*n.at);
-        if (n.sepAfter && fer == 2 && !fCheck) { release(z); return boxed(nullptr); }
+        if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { release(z); return boxed(nullptr); }
         return boxed(z);
       }
       case N_CONTROL: {
@@ -1199,12 +1176,12 @@ struct Runner {
           z = runControl(x);
           if (!isUnboxed(z)) z.k = literalValue(*n.at, z.k);
         }
-        if (n.sepAfter && fer == 2 && !fCheck) { drop(z); return boxed(nullptr); }
+        if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { drop(z); return boxed(nullptr); }
         return z;
       }
       case N_BRACKET: {
         Val z = bracket(n);
-        if (n.sepAfter && fer == 2 && !fCheck) { drop(z); return boxed(nullptr); }
+        if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { drop(z); return boxed(nullptr); }
         return z;
       }
       case N_DYAD: {
@@ -1219,7 +1196,7 @@ struct Runner {
         }
         Val r = node(n.right);
         if (!r.k) return r;
-        if (unwinding() && !errorClear()) return r;
+        if (stopsStatements() && !errorClear()) return r;
         Val l = node(n.left);
         I a, b;
         if (n.op && integerOf(l, &a) && integerOf(r, &b)) {
@@ -1231,7 +1208,7 @@ struct Runner {
         K right = box(r);
         if (!right) { drop(l); return boxed(nullptr); }
         K left = box(l);
-        if (!left || (unwinding() && !errorClear())) { release(right); return boxed(left); }
+        if (!left || (stopsStatements() && !errorClear())) { release(right); return boxed(left); }
         offerSpare(n.at[1], left, right);
         K z = dv_ex(left, n.at + 1, right);
         spareOperand = nullptr;
@@ -1245,7 +1222,7 @@ struct Runner {
         if (!r.k) return r;
         K right = box(r);
         if (!right) return boxed(nullptr);
-        if (unwinding() && !errorClear()) { release(right); return boxed(nullptr); }
+        if (stopsStatements() && !errorClear()) { release(right); return boxed(nullptr); }
         K z = dv_ex(nullptr, n.at, right);
         releaseValue(right);
         return boxed(z);
@@ -1253,7 +1230,7 @@ struct Runner {
       case N_CALL: {
         Val r = argument(n.right);
         if (!r.k) return r;
-        if (unwinding() && !errorClear()) return r;
+        if (stopsStatements() && !errorClear()) return r;
         K right = box(r);
         if (!right) return boxed(nullptr);
         // A lambda named by a variable is the variable's value: no evaluation, no closure.
@@ -1261,7 +1238,7 @@ struct Runner {
         const Node& f = nodes[n.left];
         K held = slotValue(*f.at);
         bool borrowed = false;
-        if (f.kind == N_VAR && f.simple && held && held->t == T_FUNC && held->n == 3) {
+        if (f.kind == N_VAR && f.simple && held && held->t == T_FUNC && held->n == KIND_LAMBDA) {
           borrowed = f.selfReference;
           operand = borrowed ? held : ci(held);
         } else {
@@ -1269,14 +1246,14 @@ struct Runner {
         }
         if (!operand) { release(right); return boxed(nullptr); }
         Val z;
-        if (isObject(operand) && operand->t == T_FUNC && operand->n == 3 && !kVK(operand, CONJ) &&
+        if (isObject(operand) && operand->t == T_FUNC && operand->n == KIND_LAMBDA && !kVK(operand, CONJ) &&
             kVK(operand, PARAMS)->n == 1) {
-          if (stk > MAX_NESTED_CALLS) {
+          if (state.calls.stk > MAX_NESTED_CALLS) {
             z = boxed(kerr("stack"));
           } else {
-            stk++;
+            state.calls.stk++;
             z = callPlain(operand, &right, 1);
-            stk--;
+            state.calls.stk--;
             right = nullptr;
           }
         } else {
@@ -1302,7 +1279,7 @@ struct Runner {
   Val assigned(const Node& n, K* target, I value) { return n.statementRoot ? unboxed(value) : boxed(ci(*target)); }
 
   [[gnu::noinline]] Val assignment(const Node& n) {
-    if (n.kind == N_MODIFY && n.at[1] == offsetJoin && nodes[n.right].kind == N_VAR && fer <= 0) {
+    if (n.kind == N_MODIFY && n.at[1] == offsetJoin && nodes[n.right].kind == N_VAR && !unwinding()) {
       // x,:y with y a plain variable: grown where it stands without taking a reference to y;
       // whatever that declines goes the general way.
       K* target = static_cast<K*>(*n.at);
@@ -1319,7 +1296,7 @@ struct Runner {
     // A plain slot on the right gives the object it holds, which the target then shares.
     Val y = argument(n.right);
     if (!isUnboxed(y) && isSeparatorValue(y.k)) y.k = nullptr;
-    if (fer > 0) { drop(y); return boxed(fer == 2 && !y.k ? nullptr : _n()); }
+    if (unwinding()) { drop(y); return boxed(state.unwind.fer == Unwind::Error && !y.k ? nullptr : _n()); }
     K t = *target;
     I b;
     bool integers = t && t->t == T_INT && y.k && integerOf(y, &b);
@@ -1362,11 +1339,11 @@ struct Runner {
     for (int32_t s = count - 1; s >= 0; s--) {
       Val v = argument(arguments[n.args + s].root);
       K z = box(v);
-      if (fer1 || (z && unwinding() && n.op)) {
+      if (state.unwind.fer1 || (z && stopsStatements() && n.op)) {
         for (int32_t j = s + 1; j < count; j++) release(argv[j]);
-        fer1 = 1;
+        state.unwind.fer1 = 1;
         if (!z) return boxed(nullptr);
-        return boxed(finishBracket(x, z, 1));
+        return boxed(finishBracket(x, z, Mode::List));
       }
       if (!z) {
         for (int32_t j = s + 1; j < count; j++) release(argv[j]);
@@ -1377,7 +1354,7 @@ struct Runner {
         missing = true;
       } else if (!isObject(z)) {
         K d = Kv();
-        K code = newK(-4, 2);
+        K code = newK(-T_SYM, 2);
         if (!OOM_CD(0, d, code, KEND)) {
           for (int32_t j = s + 1; j < count; j++) release(argv[j]);
           return boxed(nullptr);
@@ -1388,9 +1365,9 @@ struct Runner {
       }
       argv[s] = z;
     }
-    if (!missing && !unwinding() && !encf) {
+    if (!missing && !stopsStatements() && !state.calls.encf) {
       K f = n.slot2 ? *n.slot2 : nullptr;
-      if (f && f->t == T_FUNC && f->n == 3 && !kVK(f, CONJ) && kVK(f, PARAMS)->n == count) {
+      if (f && f->t == T_FUNC && f->n == KIND_LAMBDA && !kVK(f, CONJ) && kVK(f, PARAMS)->n == count) {
         if (n.selfReference) return callPlain(f, argv, count);
         K held = ci(f);
         Val z = callPlain(held, argv, count);
@@ -1404,7 +1381,7 @@ struct Runner {
       return boxed(nullptr);
     }
     for (int32_t j = 0; j < count; j++) kK(y)[j] = argv[j];
-    return boxed(finishBracket(x, y, 1));
+    return boxed(finishBracket(x, y, Mode::List));
   }
 
   // Statements from the first given, left to right: the value of the last one.
@@ -1414,12 +1391,12 @@ struct Runner {
     Val z = unboxed(0);
     for (int32_t s = from; s < h->statements; s++) {
       drop(z);
-      frg++;
+      state.calls.frg++;
       z = statement(st[s]);
-      if (--frg == 0) clearEnclosing();
+      if (--state.calls.frg == 0) clearEnclosing();
       if (!z.k) return z;
       if (!isUnboxed(z) && isSeparatorValue(z.k)) z.k = _n();
-      if (unwinding()) return z;
+      if (stopsStatements()) return z;
     }
     return z;
   }
@@ -1430,16 +1407,16 @@ struct Runner {
     return conditionValue(c.k, value);
   }
 
-  Val run(I mode) {
+  Val run(Mode mode) {
     Stmt* st = statementsOf(h);
     switch (mode) {
-      case 0: return sequence(0);
-      case 4: {
+      case Mode::Sequence: return sequence(0);
+      case Mode::Condition: {
         for (int32_t s = 0; s < h->statements; s += 2) {
           Val c = statement(st[s]);
           if (!c.k) return boxed(nullptr);
           if (!isUnboxed(c) && isSeparatorValue(c.k)) c.k = _n();
-          if (unwinding()) return c;
+          if (stopsStatements()) return c;
           if (s + 1 >= h->statements) return c;
           I truth = 0;
           if (!condition(c, &truth)) return boxed(nullptr);
@@ -1459,16 +1436,16 @@ struct Runner {
           Val c = statement(st[0]);
           if (!c.k) return boxed(nullptr);
           if (!isUnboxed(c) && isSeparatorValue(c.k)) c.k = _n();
-          if (unwinding()) return c;
+          if (stopsStatements()) return c;
           if (!condition(c, &count)) return boxed(nullptr);
-          I runs = mode == 7 ? count : count ? 1 : 0;
+          I runs = mode == Mode::Do ? count : count ? 1 : 0;
           for (I j = 0; hasBody && j < runs; j++) {
             if (takeInterrupt()) return boxed(kerr("break"));
             Val body = sequence(1);
-            if (!body.k || unwinding()) return body;
+            if (!body.k || stopsStatements()) return body;
             drop(body);
           }
-          if (mode != 6 || !count) return boxed(_n());
+          if (mode != Mode::While || !count) return boxed(_n());
         }
       }
     }
@@ -1496,22 +1473,22 @@ Val Runner::callPlain(K f, K* argv, I argc) {
   }
   Val z = boxed(nullptr);
   if (K body = lambdaBody(f, parked)) {
-    stk1++;
+    state.calls.stk1++;
     exDepth++;
     PlanHeader* h = planOf(body);
     if (h) {
       Runner r{h, nodesOf(h), argumentsOf(h)};
-      z = r.run(0);
+      z = r.run(Mode::Sequence);
     }
     exDepth--;
     if (exDepth == 0) z = boxed(endOutermost(box(z)));
-    stk1--;
+    state.calls.stk1--;
     if (isUnboxed(z)) {
-      if (fer == 1) fer = 0;
+      if (state.unwind.fer == Unwind::Return) state.unwind.fer = Unwind::None;
     } else {
       if (isSeparatorValue(z.k)) z.k = _n();
       K returned = z.k;
-      bool lambda = isObject(returned) && returned->t == T_FUNC && returned->n == 3;
+      bool lambda = isObject(returned) && returned->t == T_FUNC && returned->n == KIND_LAMBDA;
       K original = !lambda ? nullptr : firstInteger ? newInteger(firstValue) : kept ? ci(kept) : first;
       z.k = finishBody(f, returned, original);
       if (lambda && original != first) release(original);
@@ -1526,13 +1503,13 @@ Val Runner::runControl(K x) {
   PlanHeader* h = planOf(x);
   if (!h) return boxed(nullptr);
   Runner r{h, nodesOf(h), argumentsOf(h)};
-  return r.run(x->n);
+  return r.run(static_cast<Mode>(x->n));
 }
 
 }  // namespace
 
-static K runUnit(K x, I mode) {
-  if (mode == 0 || mode >= 4) {
+static K runUnit(K x, Mode mode) {
+  if (mode == Mode::Sequence || mode >= Mode::Condition) {
     PlanHeader* h = planOf(x);
     if (!h) return nullptr;
     Runner r{h, nodesOf(h), argumentsOf(h)};
@@ -1543,7 +1520,7 @@ static K runUnit(K x, I mode) {
 
 K exBody(K unit) {
   exDepth++;
-  K z = runUnit(unit, 0);
+  K z = runUnit(unit, Mode::Sequence);
   exDepth--;
   if (exDepth == 0) z = endOutermost(z);
   if (isSeparatorValue(z)) z = _n();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/clone.h"
+#include "core/state.h"
 #include "eval/apply.h"
 #include "eval/execute.h"
 #include "eval/tree.h"
@@ -77,9 +78,9 @@ K evaluateIn(K d, K b) {
     *EAP(copy) = ci(orNil(*EAP(e)));
     kK(scope)[i] = copy;
   }
-  I savedFll = fll;
+  I savedFll = state.compile.fll;
   K unit = wd_(kC(b), static_cast<int>(b->n), &scope, nullptr);
-  fll = savedFll;
+  state.compile.fll = savedFll;
   K z = unit ? ex(unit) : nullptr;
   cd(scope);
   return z;
@@ -176,13 +177,10 @@ K uniform(K x) {
   if (t < T_INT || t > T_SYM) return x;
   for (I i = 1; i < n; i++)
     if (!items[i] || items[i]->t != t) return x;
-  C savedMessage[sizeof errmsg];
-  std::memcpy(savedMessage, errmsg, sizeof errmsg);
-  I savedFer = fer;
+  SavedError saved(state);
   K v = newK(-t, n);
   if (!v) {
-    std::memcpy(errmsg, savedMessage, sizeof errmsg);
-    fer = savedFer;
+    saved.restore();
     return x;
   }
   switch (t) {

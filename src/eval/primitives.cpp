@@ -239,12 +239,12 @@ I valence(V p) {
       return acc + missing;
     }
     switch (x->n) {
-      case 3: return acc + kVK(x, PARAMS)->n;
-      case 2: {
+      case KIND_LAMBDA: return acc + kVK(x, PARAMS)->n;
+      case KIND_NATIVE: {
         K code = kVK(x, CODE);
         return acc + (code && code->t == -T_INT && code->n ? kI(code)[0] : 0);
       }
-      case 1: break;
+      case KIND_DERIVED: break;
       default: return acc;
     }
     K code = kVK(x, CODE);

@@ -1,6 +1,7 @@
 // The verbs that steer evaluation rather than compute: return, trace/stop and the colon forms.
 #include <cstdio>
 
+#include "core/state.h"
 #include "io/print.h"
 #include "verbs/verbs.h"
 
@@ -9,7 +10,7 @@ namespace w {
 cS fBreak = "t";
 
 K rtrn(K a) {
-  fer = 1;
+  state.unwind.fer = Unwind::Return;
   return ci(a);
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/clone.h"
 #include "core/dictindex.h"
+#include "core/state.h"
 #include "core/symbols.h"
 
 namespace w {

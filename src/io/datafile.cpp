@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/state.h"
 #include "core/symbols.h"
 #include "eval/tree.h"
 #include "io/serial.h"
@@ -343,8 +344,8 @@ K _1d_write(K x, K y, I dosync) {
   I written = wrepStream(y, FILE_FORM, sinkToFile, &r.fd);
   if (written < 0) {
     // The error is the writer's ("syntax", or the system's text): keep it over the cleanup's.
-    C message[sizeof errmsg];
-    std::memcpy(message, errmsg, sizeof message);
+    C message[sizeof state.unwind.errmsg];
+    std::memcpy(message, state.unwind.errmsg, sizeof message);
     K z = replaceClose(&r, true, false);
     (void)z;
     return kerr(message);

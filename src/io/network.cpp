@@ -24,6 +24,7 @@
 
 #include "core/interrupt.h"
 #include "core/process.h"
+#include "core/state.h"
 #include "core/symbols.h"
 #include "eval/apply.h"
 #include "eval/execute.h"
@@ -218,33 +219,22 @@ static void setWho(I fd) {
 // and seeing globals even when the console is suspended inside a function.
 struct MessageScope {
   std::lock_guard<std::recursive_mutex> lock{execute_mutex};
-  I savedFam = fam, savedFer = fer, savedCheck = fCheck, savedWho = WHO;
-  LineMarks savedMarks = takeLineMarks();
+  SavedState saved{state};
+  I savedWho = WHO;
   void (*savedHook)(K*, K) = functionErrorHook;
-  K* savedScope = suspensionScope;
-  K savedFunction = suspensionFunction;
   explicit MessageScope(I fd) {
-    fll = 0;
-    fbr = 0;
-    lineA = lineB = fnc = nullptr;
-    fnci = 0;
-    fer = 0;
-    fCheck = 0;
+    state.compile = CompileState{};
+    state.where = WhereState{};
+    state.unwind.fer = Unwind::None;
+    state.display.fCheck = 0;
     functionErrorHook = nullptr;
-    suspensionScope = nullptr;
-    suspensionFunction = nullptr;
     setWho(fd);
   }
-  // A failed asynchronous message may end a waiting request: the flag is then left raised.
+  // A failed asynchronous message may end a waiting request: its error is then left raised.
   bool keepFailure = false;
   ~MessageScope() {
-    fam = savedFam;
-    if (!(keepFailure && fer == 2)) fer = savedFer;
-    fCheck = savedCheck;
-    putLineMarks(savedMarks);
+    saved.keepUnwind = keepFailure && state.unwind.fer == Unwind::Error;
     functionErrorHook = savedHook;
-    suspensionScope = savedScope;
-    suspensionFunction = savedFunction;
     setWho(savedWho);
   }
 };
@@ -268,7 +258,7 @@ I close_tape(I sockfd) {
   }
   // A failure that ended the connection (a body that does not decode) stays the recorded
   // error; the text runs with a clear flag, and its own result and error are dropped.
-  std::string error = errmsg;
+  std::string error = state.unwind.errmsg;
   {
     MessageScope scope(sockfd);
     K text = ci(c);
@@ -304,9 +294,9 @@ static K takeResponse(K x) {
 }
 
 static K errorText() {
-  I n = static_cast<I>(std::strlen(errmsg));
+  I n = static_cast<I>(std::strlen(state.unwind.errmsg));
   K s = newK(-3, n);
-  if (s) std::memcpy(kC(s), errmsg, static_cast<size_t>(n));
+  if (s) std::memcpy(kC(s), state.unwind.errmsg, static_cast<size_t>(n));
   return s;
 }
 
@@ -346,15 +336,15 @@ static void act(I j, I kind, K x, I type) {
     if (kind == MSG_ASYNC) {
       if (z) cd(z);
       else {
-        std::printf("%s error\n", errmsg);
+        std::printf("%s error\n", state.unwind.errmsg);
         kerr("(nil)");
-        fer = 2;  // a waiting request ends
+        state.unwind.fer = Unwind::Error;  // a waiting request ends
       }
       return;
     }
     K answer = reply(z);
     if (kind == MSG_REQUEST && answer && ksender(j, answer, MSG_RESPONSE) != 0 && !errorClear() &&
-        std::strcmp(errmsg, "break") != 0 && std::strcmp(errmsg, "timeout") != 0) {
+        std::strcmp(state.unwind.errmsg, "break") != 0 && std::strcmp(state.unwind.errmsg, "timeout") != 0) {
       // A result that cannot travel (a function) is answered with the error, or the peer
       // would wait for ever.
       cd(answer);
@@ -653,7 +643,7 @@ K request(K h, K y) {
   }
   // The state is looked up afresh each time: a message handled meanwhile may close fd.
   for (;;) {
-    if (fer == 2) { abandon(fd); return nullptr; }
+    if (state.unwind.fer == Unwind::Error) { abandon(fd); return nullptr; }
     Wait w = waitFor(static_cast<int>(fd), POLLIN, INFINITY);
     if (w == Wait::Interrupted) { abandon(fd); return kerr("break"); }
     if (w == Wait::Failed) { abandon(fd); return kerr("domain"); }

@@ -22,6 +22,7 @@
 
 #include "core/interrupt.h"
 #include "core/process.h"
+#include "core/state.h"
 #include "core/symbols.h"
 #include "eval/tree.h"
 #include "io/network.h"
@@ -210,7 +211,7 @@ static bool welcome(int fd, cS hostText, I portNumber) {
   K z = callHandler(fd, *slot, peer);
   cd(peer);
   if (!z) {
-    std::printf("%s error\n", errmsg);
+    std::printf("%s error\n", state.unwind.errmsg);
     kerr("(nil)");
     return false;
   }

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "core/interrupt.h"
+#include "core/state.h"
 #include "core/symbols.h"
 #include "io/linereader.h"
 #include "io/print.h"
@@ -399,8 +400,8 @@ static K standardInputLines() {
 }
 
 K _0m(K a) {
-  fll = 0;
-  fbr = 0;
+  state.compile.fll = 0;
+  state.compile.fbr = 0;
   if (!isName(a)) return kerr("type");
   cS name = CSK(a);
   if (!name) return kerr("type");

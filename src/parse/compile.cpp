@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/state.h"
 #include "core/symbols.h"
 #include "eval/primitives.h"
 #include "eval/tree.h"
@@ -18,16 +19,9 @@
 
 namespace w {
 
-I fll = 0;
-I fbr = 0;
-__thread I fdc = 0;
 void (*undefinedNameReport)(cS name) = nullptr;
-cS lineA = nullptr;
-cS lineB = nullptr;
-K* suspensionScope = nullptr;
-K suspensionFunction = nullptr;
 
-// The texts behind lineA and lineB outlive the compilation: the console reports from them.
+// The texts behind state.where.lineA and state.where.lineB outlive the compilation: the console reports from them.
 static std::string lineAText, lineBText;
 
 // Set while a function body is compiled only to learn which of x, y, z it uses: names are
@@ -169,8 +163,8 @@ bool captureName(Unit& u, size_t& t) {
   bool parameters = u.func && u.dict == &kVK(u.func, PARAMS);
   // A line typed at a suspension inside a function reads that function's parameters and
   // locals; it may not assign them, so the suspended call resumes with what it had.
-  if (!u.func && !probing && suspensionScope && *suspensionScope) {
-    if (K e = DE(*suspensionScope, name)) {
+  if (!u.func && !probing && state.compile.suspensionScope && *state.compile.suspensionScope) {
+    if (K e = DE(*state.compile.suspensionScope, name)) {
       size_t next = t + 1;
       if (tokenClass(u, next) == MARK_BRACKET) next++;
       if (tokenClass(u, next) == MARK_VERB && !isColonToken(u, next)) next++;
@@ -180,22 +174,22 @@ bool captureName(Unit& u, size_t& t) {
     }
   }
   if (!u.func) {
-    if (fll > 0) fdc = 0;
+    if (state.compile.fll > 0) state.compile.fdc = 0;
     for (I i = start; i < u.n; i++) {
       C c = u.s[i];
-      if (!fbr && c == ';') break;
-      if (c == ':' || (fbr && (c == 'x' || c == 'y' || c == 'z'))) fdc = 1;
+      if (!state.compile.fbr && c == ';') break;
+      if (c == ':' || (state.compile.fbr && (c == 'x' || c == 'y' || c == 'z'))) state.compile.fdc = 1;
     }
-    if (probing) fdc = 1;
+    if (probing) state.compile.fdc = 1;
     K* found = denameD(u.dict, name, 0);
-    if ((!found || found == &NIL) && !fdc) {
+    if ((!found || found == &NIL) && !state.compile.fdc) {
       if (found || errorClear()) {
         kerr("value");
         if (undefinedNameReport) undefinedNameReport(name);
       }
       return false;
     }
-    slot = denameD(u.dict, name, fll != 0 && fdc);
+    slot = denameD(u.dict, name, state.compile.fll != 0 && state.compile.fdc);
   } else if (parameters) {
     K e = newEntry(name);
     if (!e) return false;
@@ -307,7 +301,7 @@ bool captureBracket(Unit& u, size_t t) {
   }
   K z = compileSpan(u, start + 1, length - 2);
   if (!z) {
-    if (std::strcmp(errmsg, "value") != 0) kerr("parse");
+    if (std::strcmp(state.unwind.errmsg, "value") != 0) kerr("parse");
     return false;
   }
   if (classAt(u, start - 1) == MARK_CONDITIONAL) {
@@ -357,18 +351,18 @@ bool captureBracket(Unit& u, size_t t) {
 // The parameter list automaton: letters, digits or _, ;, blanks, ], anything else.
 bool parameterList(cS body, I n) {
   static const int table[4][6] = {{1, 5, 5, 0, 4, 5}, {1, 1, 3, 2, 4, 5}, {5, 5, 3, 2, 4, 5}, {1, 5, 5, 3, 5, 5}};
-  int state = 0;
-  for (I i = 0; i < n && state != 4 && state != 5; i++) {
+  int phase = 0;
+  for (I i = 0; i < n && phase != 4 && phase != 5; i++) {
     unsigned char c = static_cast<unsigned char>(body[i]);
     int cls = std::isalpha(c) ? 0 : (std::isdigit(c) || c == '_') ? 1 : c == ';' ? 2 : std::isspace(c) ? 3 : c == ']' ? 4 : 5;
-    state = table[state][cls];
+    phase = table[phase][cls];
   }
-  return state == 4;
+  return phase == 4;
 }
 
 bool captureBrace(Unit& u, size_t t) {
   I start = tokenStart(u, t), length = tokenEnd(u, t) - start;
-  fbr = 1;
+  state.compile.fbr = 1;
   K f = Kv();
   if (!f) return false;
   f->n = 3;
@@ -392,11 +386,11 @@ bool captureBrace(Unit& u, size_t t) {
   } else {
     K scratch = Kd();
     if (!scratch) { cd(f); return false; }
-    I wasProbing = probing, wasAssigning = fdc;
+    I wasProbing = probing, wasAssigning = state.compile.fdc;
     probing = 1;
     K probe = wd_(bodyText.c_str(), static_cast<int>(bodyText.size()), &scratch, nullptr);
     probing = wasProbing;
-    fdc = wasAssigning;
+    state.compile.fdc = wasAssigning;
     if (!probe) { cd(scratch); cd(f); return false; }
     cd(probe);
     int count = DE(scratch, IFP[2]) ? 3 : DE(scratch, IFP[1]) ? 2 : DE(scratch, IFP[0]) ? 1 : 0;
@@ -420,7 +414,7 @@ bool captureBrace(Unit& u, size_t t) {
 bool captureToken(Unit& u, size_t& t) {
   I start = tokenStart(u, t);
   I cls = tokenClass(u, t);
-  if (fll > 0 && u.n != fll) fll = -1;
+  if (state.compile.fll > 0 && u.n != state.compile.fll) state.compile.fll = -1;
   switch (cls) {
     case MARK_END: u.items.push_back(item(DT_END_OFFSET)); return true;
     case MARK_ADVERB: {
@@ -468,7 +462,7 @@ K wd_(cS s, int n, K* dict, K func) {
   std::string text(s, static_cast<size_t>(n));
   std::vector<I> marks(static_cast<size_t>(n) + 1, 0);
   lineBText.assign(s, static_cast<size_t>(n));
-  lineB = lineBText.c_str();
+  state.where.lineB = lineBText.c_str();
   if (mark(text.data(), n, marks.data()) != 0) {
     if (errorClear()) kerr("parse");
     return nullptr;
@@ -484,7 +478,7 @@ K wd_(cS s, int n, K* dict, K func) {
   u.v = Kv();
   if (!u.v) return nullptr;
   u.v->n = 0;
-  fll = fll == 0 ? u.n : -1;
+  state.compile.fll = state.compile.fll == 0 ? u.n : -1;
   for (size_t t = 0; t < u.tokens.size(); t++) {
     if (!captureToken(u, t)) {
       cd(u.v);
@@ -521,8 +515,8 @@ K wd(cS s, int n) {
     run();
   }
   lineAText.assign(s, static_cast<size_t>(n));
-  lineA = lineAText.c_str();
-  fdc = 0;
+  state.where.lineA = lineAText.c_str();
+  state.compile.fdc = 0;
   K* scope = denameD(&KTREE, d_, 1);
   if (!scope) return nullptr;
   return wd_(s, n, scope, nullptr);

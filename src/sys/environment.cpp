@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/state.h"
 #include "core/symbols.h"
 #include "verbs/format.h"
 #include "verbs/verbs.h"
@@ -90,7 +91,7 @@ K _ue(K a) {
   cS text = CSK(a);
   if (!text) return kerr("type");
   K r = kerr(text);
-  fer = 2;  // kerr of the clear-error text "(nil)" alone would raise nothing
+  state.unwind.fer = Unwind::Error;  // kerr of the clear-error text "(nil)" alone would raise nothing
   return r;
 }
 

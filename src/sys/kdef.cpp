@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/state.h"
 #include "eval/apply.h"
 #include "eval/execute.h"
 #include "eval/primitives.h"
@@ -47,20 +48,17 @@ const Definition definitions[KDEF_COUNT] = {
 // that the line goes on as if nothing had been compiled.
 K compileDefinition(cS text) {
   // The line's texts are kept as copies: the one compiled last may be gone once X returns.
-  static std::string savedA, savedB;
-  LineMarks marks = takeLineMarks();
-  I keepFer = fer, keepFer1 = fer1;
-  std::string a = marks.lineA ? marks.lineA : "", b = marks.lineB ? marks.lineB : "";
+  static std::string keptA, keptB;
+  SavedState saved(state);
+  WhereState& where = saved.kept.where;
+  std::string a = where.lineA ? where.lineA : "", b = where.lineB ? where.lineB : "";
   K f = X(text);
-  savedA = a;
-  savedB = b;
-  if (marks.lineA) marks.lineA = savedA.c_str();
-  if (marks.lineB) marks.lineB = savedB.c_str();
-  putLineMarks(marks);
-  if (!f) return nullptr;
-  if (f->t != T_FUNC) { cd(f); return kerr("type"); }
-  fer = keepFer;
-  fer1 = keepFer1;
+  keptA = a;
+  keptB = b;
+  if (where.lineA) where.lineA = keptA.c_str();
+  if (where.lineB) where.lineB = keptB.c_str();
+  if (f && f->t != T_FUNC) { cd(f); f = kerr("type"); }
+  saved.keepUnwind = !f;
   return f;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/clone.h"
+#include "core/state.h"
 #include "sys/kdef.h"
 #include "verbs/verbs.h"
 
@@ -296,9 +297,9 @@ K _ssr(K a, K b, K c) {
   if (isText(a) && a->t != T_SYM && isText(b)) {
     Text text = textOf(a), pattern = textOf(b);
     if (text.n > 0) {
-      I keep = fer;
+      SavedError saved(state);
       K found = searchOne(text, pattern);
-      if (!found) { kerr("(nil)"); fer = keep; }  // the definition reports it
+      if (!found) saved.restore();  // the definition reports it
       else if (found->n == 0) { cd(found); return ci(a); }
       else cd(found);
     }

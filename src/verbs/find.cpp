@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/state.h"
 #include "core/workers.h"
 #include "eval/execute.h"
 #include "eval/apply.h"
@@ -134,21 +135,16 @@ F numberAt(K x, I i) {
 F applyAt(K f, F x) {
   K arg = Kf(x);
   if (!arg) return FN;
-  C savedMessage[sizeof errmsg];
-  std::memcpy(savedMessage, errmsg, sizeof errmsg);
-  I savedFer = fer, savedTrap = fTrap;
-  fTrap = 1;
+  SavedError saved(state);
+  state.unwind.fTrap = 1;
   K r = at(f, arg);
-  fTrap = savedTrap;
+  saved.restore();
   cd(arg);
   F value = FN;
   if (r) {
     if (r->t == T_FLOAT) value = Fk(r);
     else if (r->t == T_INT) value = I2F(Ik(r));
     cd(r);
-  } else {
-    std::memcpy(errmsg, savedMessage, sizeof errmsg);
-    fer = savedFer;
   }
   return value;
 }

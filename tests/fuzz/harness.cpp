@@ -18,6 +18,7 @@
 #include "console/stdlib.h"
 #include "core/clone.h"
 #include "core/stack.h"
+#include "core/state.h"
 #include "core/symbols.h"
 #include "eval/tree.h"
 #include "sys/clock.h"
@@ -87,7 +88,7 @@ void start(Sandbox sandbox) {
 void resetErrors() {
   releaseDeferred();
   kerr("(nil)");
-  fer = 0;
+  state.unwind.fer = Unwind::None;
 }
 
 void resetState() {

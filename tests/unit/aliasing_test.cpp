@@ -6,6 +6,7 @@
 
 #include "console/startup.h"
 #include "core/k.h"
+#include "core/state.h"
 #include "eval/execute.h"
 
 namespace w {
@@ -66,7 +67,7 @@ struct Aliasing : ::testing::TestWithParam<Case> {
       K z = X(line.c_str());
       releaseDeferred();
       if (!z && !errorClear()) {
-        why = line + ": " + errmsg;
+        why = line + ": " + state.unwind.errmsg;
         return false;
       }
       if (z) cd(z);
@@ -96,7 +97,7 @@ TEST_P(Aliasing, OtherHoldersKeepTheirValuesAndMemoryReturns) {
   forget();
   EXPECT_EQ(mUsed, before) << c.name << ": memory in use did not return";
   kerr("(nil)");
-  fer = 0;
+  state.unwind.fer = Unwind::None;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Aliasing, ::testing::ValuesIn(cases));

@@ -5,6 +5,7 @@
 
 #include "console/startup.h"
 #include "core/clone.h"
+#include "core/state.h"
 #include "eval/apply.h"
 #include "eval/execute.h"
 #include "eval/index.h"
@@ -27,7 +28,7 @@ struct Amend : ::testing::Test {
   void TearDown() override {
     failAllocationAfter(0);
     kerr("(nil)");
-    fer = 0;
+    state.unwind.fer = Unwind::None;
     releaseDeferred();  // dictionaries names resolved through are freed after an evaluation
     EXPECT_EQ(mUsed, before) << "memory leaked or freed twice";
   }
@@ -36,7 +37,7 @@ struct Amend : ::testing::Test {
 // A value written in the language.
 K value(cS text) {
   K z = X(text);
-  EXPECT_TRUE(z) << text << ": " << errmsg;
+  EXPECT_TRUE(z) << text << ": " << state.unwind.errmsg;
   return z;
 }
 
@@ -72,11 +73,11 @@ int untilSuccess(Op op, Check check) {
     failAllocationAfter(0);
     if (ok) break;
     failures++;
-    EXPECT_STREQ(errmsg, "wsfull") << "n = " << n;
+    EXPECT_STREQ(state.unwind.errmsg, "wsfull") << "n = " << n;
     EXPECT_EQ(mUsed, used) << "n = " << n;
     check(n);
     kerr("(nil)");
-    fer = 0;
+    state.unwind.fer = Unwind::None;
   }
   return failures;
 }

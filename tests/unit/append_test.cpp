@@ -4,6 +4,7 @@
 
 #include "console/startup.h"
 #include "core/clone.h"
+#include "core/state.h"
 #include "eval/execute.h"
 #include "eval/index.h"
 #include "verbs/verbs.h"
@@ -79,7 +80,7 @@ TEST(AppendInPlace, AFailedGrowthLeavesTheValueWhole) {
       EXPECT_EQ(mUsed, before) << l << ", failing request " << n;
       cd(x);
       kerr("(nil)");
-      fer = 0;
+      state.unwind.fer = Unwind::None;
       ASSERT_LT(n, 200);
     }
     cd(y);
@@ -129,7 +130,7 @@ TEST(AppendInPlace, AFailedGrowthOfALargeBlockLeavesItWhole) {
   EXPECT_EQ(kI(x)[19999], 19999);
   EXPECT_EQ(mUsed, used);
   kerr("(nil)");
-  fer = 0;
+  state.unwind.fer = Unwind::None;
   cd(x);
 }
 

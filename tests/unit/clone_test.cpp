@@ -6,6 +6,7 @@
 
 #include "console/startup.h"
 #include "core/clone.h"
+#include "core/state.h"
 #include "core/symbols.h"
 #include "eval/primitives.h"
 
@@ -29,7 +30,7 @@ struct Clone : ::testing::Test {
   void TearDown() override {
     failAllocationAfter(0);
     kerr("(nil)");
-    fer = 0;
+    state.unwind.fer = Unwind::None;
     EXPECT_EQ(mUsed, before) << "memory leaked or freed twice";
     EXPECT_EQ(rc(NIL), nilCount);
   }
@@ -263,7 +264,7 @@ TEST_F(Clone, EveryAllocationFailureReleasesThePartialCopy) {
       break;
     }
     failures++;
-    EXPECT_STREQ(errmsg, "wsfull") << "n = " << n;
+    EXPECT_STREQ(state.unwind.errmsg, "wsfull") << "n = " << n;
     EXPECT_EQ(mUsed, used) << "n = " << n;
     kerr("(nil)");
   }

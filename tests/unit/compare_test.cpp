@@ -12,6 +12,7 @@
 #include <string>
 
 #include "console/startup.h"
+#include "core/state.h"
 #include "core/symbols.h"
 #include "eval/primitives.h"
 #include "verbs/arith.h"
@@ -27,7 +28,7 @@ struct Numeric : ::testing::Test {
   }
   void SetUp() override {
     kerr("(nil)");
-    fer = 0;
+    state.unwind.fer = Unwind::None;
   }
 };
 
@@ -202,13 +203,13 @@ TEST_F(Numeric, ModulusErrorsAreTheItemsOwn) {
   K three = Ki(3);
   K text = newK(-T_CHAR, 1);
   EXPECT_FALSE(mod(text, three));
-  EXPECT_STREQ(errmsg, "type");
+  EXPECT_STREQ(state.unwind.errmsg, "type");
   kerr("(nil)");
   K list = newK(T_LIST, 2);
   kK(list)[0] = Ki(1);
   kK(list)[1] = Ks(sp("a"));
   EXPECT_FALSE(mod(list, three));
-  EXPECT_STREQ(errmsg, "type");
+  EXPECT_STREQ(state.unwind.errmsg, "type");
   cd(list);
   cd(text);
   cd(three);
@@ -281,7 +282,7 @@ TEST_F(Numeric, FailuresReleaseEverything) {
     F before = mUsed;
     K z = c.f(bad, c.b == mixed ? three : c.b);
     EXPECT_FALSE(z) << c.name;
-    EXPECT_STREQ(errmsg, "type") << c.name;
+    EXPECT_STREQ(state.unwind.errmsg, "type") << c.name;
     cd(z);
     EXPECT_EQ(mUsed, before) << c.name;
     kerr("(nil)");
@@ -296,7 +297,7 @@ TEST_F(Numeric, FailuresReleaseEverything) {
         EXPECT_EQ(mUsed, before) << c.name;
         break;
       }
-      EXPECT_STREQ(errmsg, "wsfull") << c.name << " failing allocation " << n;
+      EXPECT_STREQ(state.unwind.errmsg, "wsfull") << c.name << " failing allocation " << n;
       EXPECT_EQ(mUsed, before) << c.name << " failing allocation " << n;
       kerr("(nil)");
     }

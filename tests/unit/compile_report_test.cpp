@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/state.h"
 #include "console/startup.h"
 #include "eval/execute.h"
 #include "parse/compile.h"
@@ -22,12 +23,12 @@ struct CompileReport : ::testing::Test {
     saved = undefinedNameReport;
     reported.clear();
     kerr("(nil)");
-    fer = 0;
+    state.unwind.fer = Unwind::None;
   }
   void TearDown() override {
     undefinedNameReport = saved;
     kerr("(nil)");
-    fer = 0;
+    state.unwind.fer = Unwind::None;
   }
   void (*saved)(cS) = nullptr;
 };
@@ -35,7 +36,7 @@ struct CompileReport : ::testing::Test {
 TEST_F(CompileReport, UndefinedNameGoesToTheInstalledReport) {
   undefinedNameReport = capture;
   EXPECT_EQ(X("1+noSuchName"), nullptr);
-  EXPECT_STREQ(errmsg, "value");
+  EXPECT_STREQ(state.unwind.errmsg, "value");
   EXPECT_EQ(reported, "noSuchName;");
 }
 
@@ -47,7 +48,7 @@ TEST_F(CompileReport, NothingIsPrintedWithoutOne) {
   std::fflush(stdout);
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(z, nullptr);
-  EXPECT_STREQ(errmsg, "value");
+  EXPECT_STREQ(state.unwind.errmsg, "value");
   EXPECT_EQ(out, "");
 }
 

@@ -6,6 +6,7 @@
 
 #include "console/startup.h"
 #include "core/interrupt.h"
+#include "core/state.h"
 #include "eval/execute.h"
 
 namespace w {
@@ -17,7 +18,7 @@ struct Execute : ::testing::Test {
   }
   void SetUp() override {
     kerr("(nil)");
-    fer = 0;
+    state.unwind.fer = Unwind::None;
   }
   void TearDown() override { interruptFlag = 0; }
 };
@@ -27,10 +28,10 @@ TEST_F(Execute, InterruptStopsLoopsAndCalls) {
     interruptFlag = 1;
     K z = X(text);
     EXPECT_EQ(z, nullptr) << text;
-    EXPECT_STREQ(errmsg, "break") << text;
+    EXPECT_STREQ(state.unwind.errmsg, "break") << text;
     EXPECT_EQ(interruptFlag, 0) << text;
     kerr("(nil)");
-    fer = 0;
+    state.unwind.fer = Unwind::None;
   }
 }
 
@@ -39,11 +40,11 @@ TEST_F(Execute, RunsLeaveMemoryAsFound) {
       "f:{x+1}; r:{a:0; i:0; while[i<x; a:f a; i+:1]; a}; fib:{:[x<2;x;fib[x-1]+fib[x-2]]};"
       "(r 1000; fib 15; {x*x}'!100; +/{[a;b] a-b}'[!50;!50])";
   K warm = X(text);  // names and compiled bodies are made once
-  ASSERT_TRUE(warm) << errmsg;
+  ASSERT_TRUE(warm) << state.unwind.errmsg;
   cd(warm);
   F before = mUsed;
   K z = X(text);
-  ASSERT_TRUE(z) << errmsg;
+  ASSERT_TRUE(z) << state.unwind.errmsg;
   cd(z);
   releaseDeferred();
   EXPECT_EQ(mUsed, before);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/startup.h"
+#include "core/state.h"
 #include "core/symbols.h"
 #include "eval/primitives.h"
 #include "io/print.h"
@@ -22,7 +23,7 @@ struct Format : ::testing::Test {
   static void SetUpTestSuite() {
     if (!NIL) kinit();
   }
-  void SetUp() override { kerr("(nil)"); fer = 0; }
+  void SetUp() override { kerr("(nil)"); state.unwind.fer = Unwind::None; }
 };
 
 K ints(std::initializer_list<I> v) {
@@ -46,7 +47,7 @@ K list(std::initializer_list<K> v) {
 
 // The printed form of a result, or "error: " and the message when it failed.
 std::string outcome(K r) {
-  if (!r) return std::string("error: ") + errmsg;
+  if (!r) return std::string("error: ") + state.unwind.errmsg;
   K s = repr(r);
   std::string t(kC(s), static_cast<size_t>(s->n));
   cd(s);
@@ -83,7 +84,7 @@ TEST_F(Format, TextToInteger) {
     K r = formKiCS(c.text);
     if (!c.ok) {
       EXPECT_EQ(r, nullptr) << '"' << c.text << '"';
-      EXPECT_STREQ(errmsg, "domain");
+      EXPECT_STREQ(state.unwind.errmsg, "domain");
       continue;
     }
     ASSERT_NE(r, nullptr) << '"' << c.text << '"';
@@ -111,7 +112,7 @@ TEST_F(Format, TextToFloat) {
     K r = formKfCS(c.text);
     if (!c.ok) {
       EXPECT_EQ(r, nullptr) << '"' << c.text << '"';
-      EXPECT_STREQ(errmsg, "domain");
+      EXPECT_STREQ(state.unwind.errmsg, "domain");
       continue;
     }
     ASSERT_NE(r, nullptr) << '"' << c.text << '"';
@@ -286,7 +287,7 @@ TEST_F(Format, FailedAllocationsReleaseEverything) {
         EXPECT_EQ(mUsed, before);
         break;
       }
-      EXPECT_STREQ(errmsg, "wsfull") << n;
+      EXPECT_STREQ(state.unwind.errmsg, "wsfull") << n;
       EXPECT_EQ(mUsed, before) << n;
       ASSERT_LT(n, 100);
     }

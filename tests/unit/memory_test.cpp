@@ -3,6 +3,7 @@
 
 #include "console/startup.h"
 #include "core/k.h"
+#include "core/state.h"
 #include "core/symbols.h"
 
 #include <cstdio>
@@ -92,9 +93,9 @@ TEST_F(Memory, NewObjectsAreZeroedAndCountsRefused) {
   for (int slot = 0; slot < TYPE_SEVEN_SIZE; slot++) EXPECT_EQ(kV(f)[slot], nullptr);
   cd(f);
   EXPECT_EQ(newK(-1, II), nullptr);
-  EXPECT_STREQ(errmsg, "wsfull");
+  EXPECT_STREQ(state.unwind.errmsg, "wsfull");
   kerr("(nil)");
-  fer = 0;
+  state.unwind.fer = Unwind::None;
 }
 
 TEST_F(Memory, AppendingTurnsAtomsIntoVectorsAndKeepsTheTerminator) {
@@ -239,12 +240,12 @@ TEST_F(Memory, ReleaseNeedsNoMemory) {
 TEST_F(Memory, AnInjectedFailureIsWsfull) {
   failAllocationAfter(1);
   EXPECT_EQ(Ki(1), nullptr);
-  EXPECT_STREQ(errmsg, "wsfull");
+  EXPECT_STREQ(state.unwind.errmsg, "wsfull");
   K ok = Ki(2);
   EXPECT_TRUE(ok);
   cd(ok);
   kerr("(nil)");
-  fer = 0;
+  state.unwind.fer = Unwind::None;
 }
 
 TEST_F(Memory, ConstructorsReleaseWhatTheyBuiltOnFailure) {
@@ -259,7 +260,7 @@ TEST_F(Memory, ConstructorsReleaseWhatTheyBuiltOnFailure) {
     EXPECT_EQ(mUsed, used) << "failing allocation " << n;
   }
   kerr("(nil)");
-  fer = 0;
+  state.unwind.fer = Unwind::None;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "console/startup.h"
 #include "core/interrupt.h"
+#include "core/state.h"
 #include "eval/execute.h"
 #include "io/network.h"
 #include "verbs/verbs.h"
@@ -36,7 +37,7 @@ struct Network : ::testing::Test {
     close(pair[1]);
     interruptFlag = 0;
     kerr("(nil)");
-    fer = 0;
+    state.unwind.fer = Unwind::None;
   }
   // The bytes of a message of the given kind holding the value of text.
   static std::string message(cS text, int kind) {
@@ -94,7 +95,7 @@ TEST_F(Network, AServedPeerThatLeavesAnAnswerUnreadIsDropped) {
   K big = X("8000000#\"x\"");  // more than the socket holds
   ASSERT_TRUE(big);
   EXPECT_EQ(ksender(pair[0], big, MSG_RESPONSE), -1);
-  EXPECT_STREQ(errmsg, "timeout");
+  EXPECT_STREQ(state.unwind.errmsg, "timeout");
   EXPECT_EQ(tapeAt(pair[0]), nullptr);
   cd(big);
   stallSeconds = saved;
@@ -110,13 +111,13 @@ TEST_F(Network, AnInterruptedRequestBreaksAndItsLateAnswerIsNotTakenForTheNext) 
   K z = request(h, x);
   key.join();
   EXPECT_EQ(z, nullptr);
-  EXPECT_STREQ(errmsg, "break");
+  EXPECT_STREQ(state.unwind.errmsg, "break");
   kerr("(nil)");
-  fer = 0;
+  state.unwind.fer = Unwind::None;
   // The answer to the abandoned request arrives first, then the one to the next request.
   peerSends(message("(0;\"late\")", MSG_RESPONSE) + message("(0;\"next\")", MSG_RESPONSE));
   z = request(h, x);
-  ASSERT_TRUE(z) << errmsg;
+  ASSERT_TRUE(z) << state.unwind.errmsg;
   ASSERT_EQ(z->t, -3);
   EXPECT_EQ(std::string(kC(z), static_cast<size_t>(z->n)), "next");
   cd(z);
@@ -144,7 +145,7 @@ TEST_F(Network, TheOneShotExchangeBreaksOnTheInterruptKey) {
   K z = _4d_(address, text);
   key.join();
   EXPECT_EQ(z, nullptr);
-  EXPECT_STREQ(errmsg, "break");
+  EXPECT_STREQ(state.unwind.errmsg, "break");
   cd(address);
   cd(text);
   close(listener);

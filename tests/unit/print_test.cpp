@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/startup.h"
+#include "core/state.h"
 #include "core/symbols.h"
 #include "eval/primitives.h"
 #include "io/print.h"
@@ -339,7 +340,7 @@ TEST_F(Print, ReprReleasesItsTextWhenItCannotGrow) {
       EXPECT_EQ(mUsed, before);
       break;
     }
-    EXPECT_STREQ(errmsg, "wsfull");
+    EXPECT_STREQ(state.unwind.errmsg, "wsfull");
     EXPECT_EQ(mUsed, before) << n;
     ASSERT_LT(n, 100);
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/startup.h"
+#include "core/state.h"
 #include "core/symbols.h"
 #include "sys/random.h"
 #include "verbs/find.h"
@@ -21,7 +22,7 @@ struct Random : ::testing::Test {
   }
   void SetUp() override {
     kerr("(nil)");
-    fer = 0;
+    state.unwind.fer = Unwind::None;
   }
 };
 

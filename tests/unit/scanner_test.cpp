@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/startup.h"
+#include "core/state.h"
 #include "core/symbols.h"
 #include "parse/scanner.h"
 
@@ -41,7 +42,7 @@ std::string marksOf(const std::string& text) {
   kerr("(nil)");
   I n = static_cast<I>(text.size());
   std::vector<I> m(static_cast<size_t>(n) + 1, 0);
-  if (mark(text.data(), n, m.data())) return std::string("error: ") + errmsg;
+  if (mark(text.data(), n, m.data())) return std::string("error: ") + state.unwind.errmsg;
   return render(m, n);
 }
 
@@ -442,7 +443,7 @@ TEST_F(Scanner, LiteralsUnderAllocationFailure) {
       Literal r = literal(t);
       failAllocationAfter(0);
       if (r.x) { cd(r.x); break; }
-      EXPECT_STREQ(errmsg, "wsfull") << t << " failing allocation " << fail;
+      EXPECT_STREQ(state.unwind.errmsg, "wsfull") << t << " failing allocation " << fail;
       EXPECT_EQ(mUsed, before) << t << " failing allocation " << fail;
       ASSERT_LT(fail, 10) << t;
     }

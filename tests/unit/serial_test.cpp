@@ -6,6 +6,7 @@
 
 #include "console/startup.h"
 #include "core/k.h"
+#include "core/state.h"
 #include "eval/execute.h"
 #include "io/serial.h"
 
@@ -42,7 +43,7 @@ class Serial : public ::testing::Test {
     if (!NIL) kinit();
   }
   // Suites run before this one may leave the unwinding flag raised.
-  void SetUp() override { fer = 0; }
+  void SetUp() override { state.unwind.fer = Unwind::None; }
 };
 
 TEST_F(Serial, StreamedBytesMatchTheOneBufferWriter) {
@@ -57,7 +58,7 @@ TEST_F(Serial, StreamedBytesMatchTheOneBufferWriter) {
   for (I y : {WIRE_FORM, FILE_FORM})
     for (const char* program : programs) {
       K x = X(program);
-      ASSERT_TRUE(x) << program << ": " << errmsg;
+      ASSERT_TRUE(x) << program << ": " << state.unwind.errmsg;
       Collector c;
       I n = wrepStream(x, y, collect, &c);
       EXPECT_EQ(n, rep(x, y)) << program;
@@ -75,13 +76,13 @@ TEST_F(Serial, AFailingSinkStopsTheWriteWithItsError) {
     Collector c;
     c.failAt = failAt;
     EXPECT_EQ(wrepStream(x, FILE_FORM, collect, &c), -1);
-    EXPECT_STREQ(errmsg, "disk");
+    EXPECT_STREQ(state.unwind.errmsg, "disk");
     EXPECT_EQ(c.calls, failAt + 1) << "no write after the failing one";
   }
   cd(x);
   Collector c;
   EXPECT_EQ(wrepStream(f, FILE_FORM, collect, &c), -1);
-  EXPECT_STREQ(errmsg, "syntax");
+  EXPECT_STREQ(state.unwind.errmsg, "syntax");
   cd(f);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/state.h"
 #include "console/startup.h"
 #include "eval/primitives.h"
 #include "eval/execute.h"
@@ -23,7 +24,7 @@ struct Shape : ::testing::Test {
   void TearDown() override {
     failAllocationAfter(0);
     kerr("(nil)");
-    fer = 0;
+    state.unwind.fer = Unwind::None;
   }
 };
 
@@ -89,10 +90,10 @@ void sweep(Call call, const std::vector<const Operand*>& operands, cS expected, 
     K z = call();
     failAllocationAfter(0);
     if (!z) {
-      EXPECT_STREQ(errmsg, "wsfull") << name << " failing allocation " << n;
+      EXPECT_STREQ(state.unwind.errmsg, "wsfull") << name << " failing allocation " << n;
       EXPECT_EQ(mUsed, before) << name << " leaked at failing allocation " << n;
       kerr("(nil)");
-      fer = 0;
+      state.unwind.fer = Unwind::None;
       for (const Operand* o : operands) expectIntact(*o, name);
       ASSERT_LT(n, 100000) << name;
       continue;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/startup.h"
+#include "core/state.h"
 #include "core/symbols.h"
 
 namespace w {
@@ -86,10 +87,10 @@ TEST_F(Symbols, HitsNeedNoMemoryAndMissesFailCleanly) {
   failAllocationAfter(1);
   EXPECT_EQ(sp("already-known"), known);
   EXPECT_EQ(sp("never-seen-before"), nullptr);
-  EXPECT_STREQ(errmsg, "wsfull");
+  EXPECT_STREQ(state.unwind.errmsg, "wsfull");
   EXPECT_EQ(ns, before);
   kerr("(nil)");
-  fer = 0;
+  state.unwind.fer = Unwind::None;
   S later = sp("never-seen-before");
   ASSERT_NE(later, nullptr);
   EXPECT_STREQ(later, "never-seen-before");

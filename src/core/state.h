@@ -1,0 +1,126 @@
+// The evaluation state: every flag and counter the compiler, the executor and the console's line
+// handling change while a text runs, in one structure per thread. A thread that evaluates (the
+// console's, the timer's) has its own, so the timer's errors and returns never touch the line it
+// interrupts; the objects they work on (the memory pools, the symbols, the global tree) are
+// process-wide and guarded by `execute_mutex` (core/process.h), which an evaluating thread holds.
+#pragma once
+
+#include <cstring>
+
+#include "core/k.h"
+
+namespace w {
+
+// How the running code is being left.
+enum class Unwind : I {
+  None = 0,     // running normally
+  Return = 1,   // a `:` return is leaving the function
+  Error = 2,    // an error is leaving everything up to the console or a trap
+  Caught = -1,  // an error was caught by a trap and is now a value
+};
+
+// Who changes a field is named after its meaning; "the console" is console/repl.cpp, which
+// also clears the line's fields when a line ends (resetLineState).
+struct UnwindState {
+  Unwind fer;        // raised by kerr and by returns in the executor; lowered where the unwinding ends
+  I fer1;            // a return inside a list was taken: the enclosing list unwinds too (executor)
+  I fTrap;           // inside a trapped call: an error is a value, never shown (amend's trap, solving)
+  C errmsg[256];     // the error word, "(nil)" when there is none: written by kerr only
+  C errdetail[256];  // a second line for that error (file and line of bad input): kerrDetail; kerr clears it
+};
+
+// Nesting and application context of the executor. Several context fields are cleared, saved and
+// tested but set by nothing at present; they are marked so.
+// All of it is changed by the executor (eval/execute.cpp, apply.cpp, adverbs.cpp) only.
+struct CallState {
+  I frg;   // nesting of statement sequences: the enclosing context clears at 0
+  I stk;   // nesting of function calls and adverb loops, against the "stack" limit
+  I stk1;  // nesting of lambda bodies running, against the "stack" limit
+  I prj;   // the bracket application being made has an empty argument: project
+  I prj2;  // a one-argument bracket call of a derived verb was widened to two
+  I encp;  // implicit-argument capture after a call (set by nothing at present)
+  I fsf;   // nested-lambda frame sharing (set by nothing at present)
+  I fom;   // a derived verb of a function got no first argument (read by nothing; the console clears it)
+  K prnt;  // the enclosing-function candidate (set by nothing at present)
+  K grnt;  // a lambda held across an each (set by nothing at present)
+  K encf;  // called instead of a bracket call's function (set by nothing at present)
+  K cls;   // stands in for a nil argument when set (set by nothing at present)
+};
+
+// The compiler's markers for the text being compiled.
+// Set by the compiler (parse/compile.cpp) as it works, except where noted.
+struct CompileState {
+  I fll;  // compacted length of the line's outermost text while it compiles, else 0 or -1; also
+          // set by the console, by text reads that compile, and by calls that compile a body
+  I fbr;  // set once a function literal has been compiled on this line
+  I fdc;  // the statement compiling may assign the name being resolved
+  // While a suspension inside a function is open, top-level lines read names of its frame: the
+  // console sets both when it suspends in a function and clears them when the suspension ends.
+  K* suspensionScope;
+  K suspensionFunction;
+};
+
+// Where the current line failed: the primitives applied and the texts compiled.
+// The executor records what it applies, the compiler what it compiles; the console reads both
+// to show the failing text with a caret.
+struct WhereState {
+  cS fnc;        // the text of the primitive being applied
+  I fnci;        // entries of fncp in use
+  V fncp[128];   // the primitive rows applied since the line began, up to 127
+  cS lineA;      // the text given to the compiler
+  cS lineB;      // the text compiled last
+};
+
+// What the console does with the line's value and error.
+struct DisplayState {
+  I fam;        // the console should show the value of the line just run: the line's unit decides
+  I fLine;      // set by the console for the unit of a line: that unit decides fam (executor)
+  I fReported;  // the current error was shown, with its suspension, where it happened (console)
+  I fCheck;     // depth of error suspension, kept by the console: while set, statement loops go on
+                // after an error; a received message runs with it cleared
+};
+
+struct EvalState {
+  UnwindState unwind;
+  CallState calls;
+  CompileState compile;
+  WhereState where;
+  DisplayState display;
+};
+
+// This thread's state. Plain __thread storage: no initialisation wrapper on the hot paths.
+extern __thread EvalState state;
+// What a thread starts with: no error, values shown.
+constexpr EvalState FRESH_STATE = {.unwind = {.errmsg = "(nil)"}, .display = {.fam = 1}};
+
+// A return or an error is leaving the running code (a caught error is not).
+inline bool unwinding() { return state.unwind.fer == Unwind::Return || state.unwind.fer == Unwind::Error; }
+inline bool errorClear() { return std::strcmp(state.unwind.errmsg, "(nil)") == 0; }
+
+// Saves the whole state and puts it back when the scope ends: code that runs a nested evaluation
+// in the middle of a line (a text-defined reserved function, a message received while waiting,
+// the standard library made late) leaves the line as it found it.
+// When the nested evaluation's failure is also the caller's, keepUnwind keeps its error and
+// unwinding and puts back the rest.
+struct SavedState {
+  EvalState kept;
+  bool keepUnwind = false;
+  explicit SavedState(const EvalState& s) : kept(s) {}
+  ~SavedState() {
+    UnwindState now = state.unwind;
+    state = kept;
+    if (keepUnwind) state.unwind = now;
+  }
+  SavedState(const SavedState&) = delete;
+  SavedState& operator=(const SavedState&) = delete;
+};
+
+// The error word and unwinding alone, for code that tries something whose failure is not an
+// error of the line (an allocation it can do without, a search that may find nothing).
+struct SavedError {
+  UnwindState kept;
+  explicit SavedError(const EvalState& s) : kept(s.unwind) {}
+  void restore() const { state.unwind = kept; }
+};
+
+}  // namespace w
