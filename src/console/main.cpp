@@ -2,8 +2,8 @@
 // be printed, compared and serialised by plain recursion; when memory is too short for it, a
 // smaller stack is taken, and the nesting allowed shrinks with it. The stack is a fresh mapping
 // that the main thread switches to: a thread of its own would cost every start a clone, a
-// second malloc arena and a hand-over between processors. The address sanitizer cannot follow a
-// switched stack, so its builds keep the thread.
+// second malloc arena and a hand-over between processors. The address sanitizer does not follow
+// a switched stack reliably, so its builds keep the thread.
 #include <pthread.h>
 #include <sys/mman.h>
 #include <ucontext.h>
@@ -54,6 +54,14 @@ void* run(void* p) {
 constexpr size_t STACK_SIZES[] = {size_t(1) << 32, size_t(1) << 30, size_t(256) << 20, size_t(64) << 20};
 
 #if defined(__SANITIZE_ADDRESS__)
+#define W_EVALUATION_THREAD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define W_EVALUATION_THREAD 1
+#endif
+#endif
+
+#ifdef W_EVALUATION_THREAD
 
 bool runOnStack(Arguments& a, size_t size) {
   pthread_attr_t attributes;
