@@ -382,7 +382,7 @@ void attend() {
   startTimer();
   console.scrLim = 0;
   console.fConsole = 1;
-  functionErrorHook = suspendInFunction;
+  state.display.functionErrorHook = suspendInFunction;
   S a = nullptr;
   I n = 0;
   PDA p = nullptr;

@@ -93,7 +93,7 @@ K load(cS s) {
     } else {
       I savedConsole = console.fConsole;
       console.fConsole = 1;
-      functionErrorHook = suspendInFunction;
+      state.display.functionErrorHook = suspendInFunction;
       lines(f);
       console.fConsole = savedConsole;
       bool closed = std::fclose(f) == 0;

@@ -78,6 +78,9 @@ struct DisplayState {
   I fReported;  // the current error was shown, with its suspension, where it happened (console)
   I fCheck;     // depth of error suspension, kept by the console: while set, statement loops go on
                 // after an error; a received message runs with it cleared
+  // Called when a lambda's body fails, before its frame is cleared: the console installs its
+  // suspension on its own thread, so no other thread (the timer) can suspend it.
+  void (*functionErrorHook)(K* frame, K func);
 };
 
 struct EvalState {

@@ -293,7 +293,7 @@ K lambdaBody(K f, I parked) {
 }
 
 K finishBody(K f, K z, K first) {
-  if (!z && state.unwind.fer == Unwind::Error && functionErrorHook) functionErrorHook(&kVK(f, CACHE_TREE), f);
+  if (!z && state.unwind.fer == Unwind::Error && state.display.functionErrorHook) state.display.functionErrorHook(&kVK(f, CACHE_TREE), f);
   if (state.unwind.fer == Unwind::Return) state.unwind.fer = Unwind::None;
   return z ? captureArgument(z, first) : z;
 }

@@ -25,7 +25,6 @@
 
 namespace w {
 
-void (*functionErrorHook)(K* frame, K func) = nullptr;
 
 static __thread I exDepth = 0;  // nesting of ex: the state resets when the outermost ends
 __thread K atomCache[ATOM_CACHE];

@@ -50,8 +50,6 @@ inline void releaseValue(K x) {
   cd(x);
 }
 
-// Called when a lambda's body fails, before its frame is cleared; the console sets it.
-extern void (*functionErrorHook)(K* frame, K func);
 [[nodiscard]] K ex2(V* v, K k);  // one statement right to left, k the pending arguments or null
 
 }  // namespace w

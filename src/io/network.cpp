@@ -221,20 +221,18 @@ struct MessageScope {
   std::lock_guard<std::recursive_mutex> lock{execute_mutex};
   SavedState saved{state};
   I savedWho = WHO;
-  void (*savedHook)(K*, K) = functionErrorHook;
   explicit MessageScope(I fd) {
     state.compile = CompileState{};
     state.where = WhereState{};
     state.unwind.fer = Unwind::None;
     state.display.fCheck = 0;
-    functionErrorHook = nullptr;
+    state.display.functionErrorHook = nullptr;
     setWho(fd);
   }
   // A failed asynchronous message may end a waiting request: its error is then left raised.
   bool keepFailure = false;
   ~MessageScope() {
     saved.keepUnwind = keepFailure && state.unwind.fer == Unwind::Error;
-    functionErrorHook = savedHook;
     setWho(savedWho);
   }
 };

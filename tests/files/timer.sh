@@ -21,6 +21,11 @@ printf '.w.ts:{n+:1}\nn:0\n\\t 10\n' > start.w
 out=$( (sleep 1; printf '\\t 0\nn>3\n') | "$W" -b start.w 2>&1 | tr -d '\n')
 check "set by a script" "w> w> 1w> " "$out"
 
+# The callback runs with its thread's own state: an error inside a function it calls neither
+# suspends the console nor shows, and an error pending at the console stays the console's.
+out=$( (printf 'f:{x+`a}\n.w.ts:{f 1}\n\\t 10\n'; sleep 0.5; printf '\\t 0\n1+1\n') | "$W" -b 2>&1 | tr -d '\n')
+check "failing inside a function" "w> w> w> w> w> 2w> " "$out"
+
 out=$(printf '1+2\n' | "$W" -b 2>&1 | tr -d '\n')
 check "never set" "w> 3w> " "$out"
 exit $failed
