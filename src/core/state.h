@@ -108,7 +108,9 @@ inline bool errorClear() { return std::strcmp(state.unwind.errmsg, "(nil)") == 0
 struct SavedState {
   EvalState kept;
   bool keepUnwind = false;
-  explicit SavedState(const EvalState& s) : kept(s) {}
+  // By value: binding a reference to the thread's state trips a false null report in some
+  // sanitizer builds.
+  explicit SavedState(EvalState s) : kept(s) {}
   ~SavedState() {
     UnwindState now = state.unwind;
     state = kept;
@@ -122,7 +124,7 @@ struct SavedState {
 // error of the line (an allocation it can do without, a search that may find nothing).
 struct SavedError {
   UnwindState kept;
-  explicit SavedError(const EvalState& s) : kept(s.unwind) {}
+  SavedError() : kept(state.unwind) {}
   void restore() const { state.unwind = kept; }
 };
 

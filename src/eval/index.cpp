@@ -177,7 +177,7 @@ K uniform(K x) {
   if (t < T_INT || t > T_SYM) return x;
   for (I i = 1; i < n; i++)
     if (!items[i] || items[i]->t != t) return x;
-  SavedError saved(state);
+  SavedError saved;
   K v = newK(-t, n);
   if (!v) {
     saved.restore();

@@ -297,7 +297,7 @@ K _ssr(K a, K b, K c) {
   if (isText(a) && a->t != T_SYM && isText(b)) {
     Text text = textOf(a), pattern = textOf(b);
     if (text.n > 0) {
-      SavedError saved(state);
+      SavedError saved;
       K found = searchOne(text, pattern);
       if (!found) saved.restore();  // the definition reports it
       else if (found->n == 0) { cd(found); return ci(a); }

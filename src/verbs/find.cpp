@@ -135,7 +135,7 @@ F numberAt(K x, I i) {
 F applyAt(K f, F x) {
   K arg = Kf(x);
   if (!arg) return FN;
-  SavedError saved(state);
+  SavedError saved;
   state.unwind.fTrap = 1;
   K r = at(f, arg);
   saved.restore();
