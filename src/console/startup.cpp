@@ -176,18 +176,24 @@ I args(int n, S* v) {
   }
   bool banner = true;
   int c;
-  FILE* report = open_memstream(&compilerReport, &compilerReportLength);
-  valueReport = report ? report : stderr;
+  // Opened by the first one-shot option only: a plain start has no use for it.
+  FILE* report = nullptr;
+  auto oneShot = [&report] {
+    if (!report) report = open_memstream(&compilerReport, &compilerReportLength);
+    valueReport = report ? report : stderr;
+  };
   opterr = 1;
   while ((c = getopt(n, v, "+f:e:x:bvhi:")) != -1) {
     switch (c) {
       case 'b': banner = false; break;
       case 'e': {
+        oneShot();
         std::lock_guard<std::recursive_mutex> lock(execute_mutex);
         exitAfterEvaluation(X(optarg));
         break;
       }
       case 'x': {
+        oneShot();
         std::lock_guard<std::recursive_mutex> lock(execute_mutex);
         K r = X(optarg);
         if (r) {
@@ -209,6 +215,7 @@ I args(int n, S* v) {
           cS end = std::strchr(code, '\n');
           code = end ? end + 1 : code + std::strlen(code);
         }
+        oneShot();
         std::lock_guard<std::recursive_mutex> lock(execute_mutex);
         K r = X(code);
         std::free(text);
