@@ -24,10 +24,10 @@
 #include "console/startup.h"
 #include "console/stdlib.h"
 #include "core/interrupt.h"
-#include "eval/primitives.h"
-#include "eval/tree.h"
+#include "core/tree.h"
 #include "io/linereader.h"
 #include "io/network.h"
+#include "parse/primitives.h"
 
 #if defined(W_HAVE_LIBEDIT)
 #include <histedit.h>

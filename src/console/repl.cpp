@@ -21,11 +21,11 @@
 #include "core/state.h"
 #include "core/symbols.h"
 #include "eval/execute.h"
-#include "eval/primitives.h"
 #include "io/network.h"
 #include "io/print.h"
 #include "io/server.h"
 #include "parse/compile.h"
+#include "parse/primitives.h"
 #include "parse/recur.h"
 
 namespace w {
@@ -387,6 +387,10 @@ void attend() {
   I n = 0;
   PDA p = nullptr;
   while (line(stdin, &a, &n, &p) != -1) {}
+  // A server whose input has ended (started with it at /dev/null, under nohup or a service
+  // manager) goes on serving until it stops listening and its peers leave, or is interrupted.
+  // At a terminal, ending the input is how the user quits.
+  if (listening() && !isatty(0)) awaitInput(-1);
   std::fflush(stdout);
   std::exit(0);
 }

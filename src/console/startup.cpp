@@ -14,17 +14,18 @@
 #include "console/repl.h"
 #include "console/script.h"
 #include "console/stdlib.h"
+#include "core/random.h"
 #include "core/state.h"
 #include "core/symbols.h"
+#include "core/tree.h"
 #include "eval/execute.h"
-#include "eval/primitives.h"
-#include "eval/tree.h"
 #include "io/network.h"
 #include "io/print.h"
 #include "io/server.h"
 #include "parse/compile.h"
+#include "parse/primitives.h"
 #include "sys/clock.h"
-#include "sys/random.h"
+#include "sys/kdef.h"
 
 namespace w {
 
@@ -93,6 +94,7 @@ I kinit() {
   WEXL_IDX = _n();
   setHome();
   undefinedNameReport = reportUndefinedName;
+  reservedDefinition = kdef;
   afterServing = resetLineState;
   return 0;
 }
@@ -174,18 +176,24 @@ I args(int n, S* v) {
   }
   bool banner = true;
   int c;
-  FILE* report = open_memstream(&compilerReport, &compilerReportLength);
-  valueReport = report ? report : stderr;
+  // Opened by the first one-shot option only: a plain start has no use for it.
+  FILE* report = nullptr;
+  auto oneShot = [&report] {
+    if (!report) report = open_memstream(&compilerReport, &compilerReportLength);
+    valueReport = report ? report : stderr;
+  };
   opterr = 1;
   while ((c = getopt(n, v, "+f:e:x:bvhi:")) != -1) {
     switch (c) {
       case 'b': banner = false; break;
       case 'e': {
+        oneShot();
         std::lock_guard<std::recursive_mutex> lock(execute_mutex);
         exitAfterEvaluation(X(optarg));
         break;
       }
       case 'x': {
+        oneShot();
         std::lock_guard<std::recursive_mutex> lock(execute_mutex);
         K r = X(optarg);
         if (r) {
@@ -207,6 +215,7 @@ I args(int n, S* v) {
           cS end = std::strchr(code, '\n');
           code = end ? end + 1 : code + std::strlen(code);
         }
+        oneShot();
         std::lock_guard<std::recursive_mutex> lock(execute_mutex);
         K r = X(code);
         std::free(text);

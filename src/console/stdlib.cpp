@@ -8,8 +8,8 @@
 
 #include "core/state.h"
 #include "console/repl.h"
+#include "core/tree.h"
 #include "eval/execute.h"
-#include "eval/tree.h"
 #include "parse/compile.h"
 
 namespace w {

@@ -16,7 +16,7 @@
 #include "core/outofmemory.h"
 #include "core/stack.h"
 #include "core/state.h"
-#include "eval/tree.h"
+#include "core/tree.h"
 #include "verbs/verbs.h"
 
 namespace w {

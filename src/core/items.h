@@ -14,4 +14,10 @@ inline bool isRow(V p) { return reinterpret_cast<uintptr_t>(p) < static_cast<uin
 inline L row(V p) { return static_cast<L>(reinterpret_cast<uintptr_t>(p)); }    // the row of a row item
 inline V item(L r) { return reinterpret_cast<V>(static_cast<uintptr_t>(r)); }  // the item of row r
 
+// A symbol item is a name unless it is a compiled-code item (a small table index).
+inline bool isNameItem(V p) {
+  I v = static_cast<I>(reinterpret_cast<intptr_t>(p));
+  return v < -2000000000 || v > static_cast<I>(DT_SIZE);
+}
+
 }  // namespace w

@@ -20,8 +20,13 @@ F mUsed = 0, mMax = 0, mAlloc = 0, mMap = 0;
 static V KP[KP_MAX + 1];      // free-list heads by size class
 static I failCountdown = 0;   // checked builds: the n-th block request fails
 
-// Pools are refilled by whole chunks so that small classes need few system calls.
+// Pools are refilled by whole chunks so that small classes need few system calls. A fresh
+// chunk is handed out from its front, block by block, rather than threaded onto the free list
+// at once: only the pages actually used are ever touched (a fault each), which is most of what
+// a short run costs.
 static constexpr I CHUNK = 1 << 16;
+static char* carveNext[KP_MAX + 1];
+static char* carveEnd[KP_MAX + 1];
 
 void memoryInit() {
   long p = sysconf(_SC_PAGESIZE);
@@ -161,23 +166,23 @@ static V takeBlock(int r, I used = 0) {
       lastLargeFresh = true;
     }
   } else {
-    if (!KP[r]) {
-      I chunk = size > CHUNK ? size : CHUNK;
-      if (chunk < PG) chunk = PG;
-      V m = mapAnonymous(static_cast<size_t>(chunk), r >= 16 ? static_cast<size_t>(chunk) : 0);
-      if (!m) { kerr("wsfull"); return nullptr; }
-      mAlloc += static_cast<F>(chunk);
-      char* c = static_cast<char*>(m);
-      I count = chunk / size;
-      for (I i = 0; i < count; i++) {
-        V next = i + 1 < count ? c + (i + 1) * size : nullptr;
-        *reinterpret_cast<V*>(c + i * size) = next;
+    if (KP[r]) {
+      b = KP[r];
+      KP[r] = *static_cast<V*>(b);
+      *static_cast<V*>(b) = nullptr;
+    } else {
+      if (carveNext[r] == carveEnd[r]) {
+        I chunk = size > CHUNK ? size : CHUNK;
+        if (chunk < PG) chunk = PG;
+        V m = mapAnonymous(static_cast<size_t>(chunk), r >= 16 ? static_cast<size_t>(chunk) : 0);
+        if (!m) { kerr("wsfull"); return nullptr; }
+        mAlloc += static_cast<F>(chunk);
+        carveNext[r] = static_cast<char*>(m);
+        carveEnd[r] = carveNext[r] + chunk;
       }
-      KP[r] = m;
+      b = carveNext[r];
+      carveNext[r] += size;
     }
-    b = KP[r];
-    KP[r] = *static_cast<V*>(b);
-    *static_cast<V*>(b) = nullptr;
   }
 #endif
   noteUsed(static_cast<F>(size));

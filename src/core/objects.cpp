@@ -20,20 +20,20 @@ S IFP[3] = {nullptr, nullptr, nullptr};
 
 K _n() { return ci(NIL); }
 
-K Ki(I x) { K z = newK(1, 1); if (z) Ik(z) = x; return z; }
-K Kf(F x) { K z = newK(2, 1); if (z) Fk(z) = x; return z; }
-K Kc(C x) { K z = newK(3, 1); if (z) Ck(z) = x; return z; }
+K Ki(I x) { K z = newK(T_INT, 1); if (z) Ik(z) = x; return z; }
+K Kf(F x) { K z = newK(T_FLOAT, 1); if (z) Fk(z) = x; return z; }
+K Kc(C x) { K z = newK(T_CHAR, 1); if (z) Ck(z) = x; return z; }
 K Ks(S x) {
   if (!x) return nullptr;
-  K z = newK(4, 1);
+  K z = newK(T_SYM, 1);
   if (z) Sk(z) = x;
   return z;
 }
-K Kd() { return newK(5, 0); }
-K Kn() { return newK(6, 0); }
+K Kd() { return newK(T_DICT, 0); }
+K Kn() { return newK(T_NIL, 0); }
 
 K Kv() {
-  K z = newK(7, 1);
+  K z = newK(T_FUNC, KIND_DERIVED);
   if (!z) return nullptr;
   kV(z)[CONTeXT] = d_;
   kVK(z, LOCALS) = Kd();
@@ -43,7 +43,7 @@ K Kv() {
 }
 
 K newE(S s, K k) {
-  K e = newK(0, 3);
+  K e = newK(T_LIST, 3);
   K name = Ks(s);
   K attributes = _n();
   if (!OOM_CD(0, e, name, k, attributes, KEND)) return nullptr;
@@ -80,7 +80,7 @@ K kapn(K* a, V v, I n) {
   I t = x->t;
   if (t == T_FUNC) return nullptr;
   if (t == T_NIL) {
-    K z = newK(0, n);
+    K z = newK(T_LIST, n);
     if (!z) return nullptr;
     for (I i = 0; i < n; i++) kK(z)[i] = _n();
     cd(x);

@@ -153,7 +153,7 @@ static void indexTree(Head* h, N x) {
 // Rebuilds the index from the tree with room for at least `wanted` texts.
 static void reindex(Head* h, uint64_t wanted) {
   std::free(h->lookup);
-  h->capacity = 1024;
+  h->capacity = 256;  // a page: the index grows by doubling as a session names more
   while (h->capacity < 2 * wanted) h->capacity *= 2;
   h->lookup = static_cast<IndexEntry*>(alloc(h->capacity * sizeof(IndexEntry)));
   h->filled = 0;

@@ -6,11 +6,11 @@
 #include "core/clone.h"
 #include "core/dictindex.h"
 #include "core/state.h"
+#include "core/tree.h"
 #include "eval/apply.h"
 #include "eval/execute.h"
 #include "eval/index.h"
-#include "eval/primitives.h"
-#include "eval/tree.h"
+#include "parse/primitives.h"
 #include "verbs/verbs.h"
 
 namespace w {

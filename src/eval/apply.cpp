@@ -7,12 +7,13 @@
 #include "core/clone.h"
 #include "core/interrupt.h"
 #include "core/state.h"
+#include "core/tree.h"
 #include "eval/apply.h"
 #include "eval/calls.h"
 #include "eval/execute.h"
-#include "eval/primitives.h"
-#include "eval/tree.h"
 #include "parse/compile.h"
+#include "parse/primitives.h"
+#include "verbs/find.h"
 #include "verbs/verbs.h"
 
 namespace w {

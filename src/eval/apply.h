@@ -42,7 +42,6 @@ K runningFunction();
 [[nodiscard]] K closeOver(K f, K outer);
 
 // The amend forms reached from application and assignment.
-[[nodiscard]] K what_triadic(K a, K b, K c);
 [[nodiscard]] K at_tetradic(K a, K b, K c, K d);
 [[nodiscard]] K dot_tetradic(K a, K b, K c, K d);
 [[nodiscard]] K dot_tetradic_2(K* g, K b, K c, K d);

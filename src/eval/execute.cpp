@@ -7,19 +7,18 @@
 #include <unordered_map>
 #include <vector>
 
-#include "parse/recur.h"
 #include "core/clone.h"
 #include "core/interrupt.h"
 #include "core/outofmemory.h"
 #include "core/stack.h"
 #include "core/state.h"
+#include "core/tree.h"
 #include "eval/apply.h"
 #include "eval/calls.h"
 #include "eval/index.h"
-#include "eval/primitives.h"
-#include "eval/tree.h"
 #include "parse/compile.h"
-#include "sys/kdef.h"
+#include "parse/primitives.h"
+#include "parse/recur.h"
 #include "verbs/arith.h"
 #include "verbs/compare.h"
 #include "verbs/shape.h"
@@ -416,7 +415,8 @@ static K ex1(V* w, K k, I* i, I n, I f) {
     return z;
   }
   // A lone text-defined reserved verb on a top-level line shows as its definition.
-  if (state.compile.fll > 0 && end == 1 && isRow(w[0]) && kdefClass(row(w[0]))) return kdef(row(w[0]));
+  if (state.compile.fll > 0 && end == 1 && isRow(w[0]) && kdefClass(row(w[0])) && reservedDefinition)
+    return reservedDefinition(row(w[0]));
   return formDerived(w, end);
 }
 

@@ -4,7 +4,7 @@
 
 #include "core/k.h"
 #include "core/state.h"
-#include "eval/primitives.h"
+#include "parse/primitives.h"
 
 namespace w {
 
@@ -58,6 +58,11 @@ inline void releaseValue(K x) {
   }
   cd(x);
 }
+
+// For the table row of a reserved verb defined by language text, its definition freshly
+// compiled (owned by the caller): what a line holding only that verb shows. The texts are in
+// sys, so start-up installs it; until then such a line runs as any other.
+inline K (*reservedDefinition)(I row) = nullptr;
 
 [[nodiscard]] K ex2(V* v, K k);  // one statement right to left, k the pending arguments or null
 

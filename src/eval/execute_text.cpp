@@ -2,11 +2,11 @@
 // dictionary into its list of entries and such a list back into a dictionary.
 #include <unordered_map>
 
+#include "core/tree.h"
 #include "eval/apply.h"
 #include "eval/execute.h"
 #include "eval/index.h"
-#include "eval/primitives.h"
-#include "eval/tree.h"
+#include "parse/primitives.h"
 #include "verbs/verbs.h"
 
 namespace w {

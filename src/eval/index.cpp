@@ -6,9 +6,9 @@
 
 #include "core/clone.h"
 #include "core/state.h"
+#include "core/tree.h"
 #include "eval/apply.h"
 #include "eval/execute.h"
-#include "eval/tree.h"
 #include "parse/compile.h"
 #include "verbs/verbs.h"
 

@@ -1,6 +1,7 @@
-// The primitive table and the classification of compiled items. Rows are found by function
-// identity at start-up, so nothing else in the system hard-codes a row number.
-#include "eval/primitives.h"
+// The rows of the primitive table, with the functions they bind, and the classifiers that read
+// them. Rows are found by function identity at start-up, so nothing else in the system
+// hard-codes a row number.
+#include "parse/primitives.h"
 
 #include <cmath>
 #include <cstring>
@@ -18,9 +19,6 @@ K eachleft() { return nullptr; }
 K eachpair() { return nullptr; }
 K end() { return nullptr; }
 K TABLE_END() { return nullptr; }
-
-const C vc[21] = "+-*%|&^!<>=~@?_,#$.:";
-const C ac[4] = "/\\'";
 
 const TR DT[] = {
     /*   0 */ {0, 0, nullptr, nullptr, {nullptr, nullptr, nullptr}},
@@ -161,10 +159,6 @@ const TR DT[] = {
 const int DT_ROWS = sizeof DT / sizeof DT[0];
 static_assert(sizeof DT / sizeof DT[0] == 134, "the primitive table has 134 rows");
 
-L DT_END_OFFSET, DT_ADVERB_OFFSET, DT_VERB_OFFSET, DT_SPECIAL_VERB_OFFSET;
-L offsetOver, offsetScan, offsetEach, offsetEachright, offsetEachleft, offsetEachpair;
-V offsetWhat, offsetAt, offsetDot, offsetColon, offsetJoin, offsetSSR, offset3m, offsetTrace;
-
 L DT_OFFSET(FnAny f) {
   for (int i = 0; i < DT_ROWS; i++)
     if (DT[i].func == f) return i;
@@ -192,23 +186,6 @@ void primitivesInit() {
   offset3m = item(DT_OFFSET(_3m));
   offsetTrace = item(DT_OFFSET(tr_st));
 }
-
-
-C verbsChar(V p) {
-  L r = row(p);
-  if (!isRow(p) || r < DT_VERB_OFFSET || r >= DT_SPECIAL_VERB_OFFSET) return 0;
-  return vc[(r - DT_VERB_OFFSET) / 2];
-}
-
-C adverbsChar(V p) {
-  L r = row(p);
-  if (!isRow(p) || r < DT_ADVERB_OFFSET) return 0;
-  return ac[(r - DT_ADVERB_OFFSET) % 3];
-}
-
-I isCharVerb(C c) { return c && std::strchr(vc, c) ? 1 : 0; }
-L charsVerb(C c) { const C* p = c ? std::strchr(vc, c) : nullptr; return p ? p - vc : 20; }
-L charsAdverb(C c) { const C* p = c ? std::strchr(ac, c) : nullptr; return p ? p - ac : 3; }
 
 I kdefClass(I n) {
   static const FnAny textDefined[] = {

@@ -1,8 +1,8 @@
-// The verbs that steer evaluation rather than compute: return, trace/stop and the colon forms.
-#include <cstdio>
+// The verbs that steer evaluation rather than compute: return and the colon forms, and the
+// break mode. The trace verb, which shows its argument, is the printer's.
+#include "eval/signal.h"
 
 #include "core/state.h"
-#include "io/print.h"
 #include "verbs/verbs.h"
 
 namespace w {
@@ -11,13 +11,6 @@ cS fBreak = "t";
 
 K rtrn(K a) {
   state.unwind.fer = Unwind::Return;
-  return ci(a);
-}
-
-K tr_st(K a) {
-  if (fBreak[0] == 't' && a && a->t != T_NIL) {
-    show(a);
-  }
   return ci(a);
 }
 

@@ -17,7 +17,7 @@
 
 #include "core/state.h"
 #include "core/symbols.h"
-#include "eval/tree.h"
+#include "core/tree.h"
 #include "io/serial.h"
 #include "io/textfile.h"
 #include "verbs/format.h"
@@ -241,7 +241,7 @@ K binaryRecords(K a, K b) {
   FileBytes f;
   if (fileRead(CSK(source), offset, length, &f) < 0) return nullptr;
   I rows = f.n / recordSize;
-  K z = newK(0, columns);
+  K z = newK(T_LIST, columns);
   if (!z) { fileRelease(&f); return nullptr; }
   for (I i = 0, j = 0; i < count; i++) {
     if (fields[static_cast<size_t>(i)].letter == ' ') continue;
@@ -268,7 +268,7 @@ K binaryRecords(K a, K b) {
       case 'd': for (I r = 0; r < rows; r++) kF(column)[r] = load<double>(p + r * recordSize); break;
       case 'C':
         for (I r = 0; r < rows; r++) {
-          K s = newK(-3, field.width);
+          K s = newK(-T_CHAR, field.width);
           if (!s) { cd(z); fileRelease(&f); return nullptr; }
           std::memcpy(kC(s), p + r * recordSize, static_cast<size_t>(field.width));
           kK(column)[r] = s;
@@ -372,7 +372,7 @@ K _5d_(K x, K y, I dosync) {
   if (size < 32) { ::close(fd); return kerr("nonce"); }
   if (readAt(fd, reinterpret_cast<C*>(header), 32, 0)) { ::close(fd); return kerr("pread"); }
   I t = header[2], stored = header[3];
-  bool consistent = header[0] == FILE_TAG && stored >= 0 && !isAtomType(t) && t >= -4 && t <= T_DICT;
+  bool consistent = header[0] == FILE_TAG && stored >= 0 && !isAtomType(t) && t >= -T_SYM && t <= T_DICT;
   // The stored count is checked against the size before any arithmetic on it can overflow.
   if (consistent && (t == -T_INT || t == -T_FLOAT)) consistent = stored <= (size - 32) / 8 && size == 32 + 8 * stored;
   if (consistent && t == -T_CHAR) consistent = stored <= size - 33 && size == 33 + stored;

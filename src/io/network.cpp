@@ -26,14 +26,14 @@
 #include "core/process.h"
 #include "core/state.h"
 #include "core/symbols.h"
+#include "core/tree.h"
 #include "eval/apply.h"
 #include "eval/execute.h"
-#include "eval/primitives.h"
-#include "eval/tree.h"
 #include "io/print.h"
 #include "io/serial.h"
 #include "io/server.h"
 #include "parse/compile.h"
+#include "parse/primitives.h"
 #include "verbs/format.h"
 #include "verbs/verbs.h"
 
@@ -293,14 +293,14 @@ static K takeResponse(K x) {
 
 static K errorText() {
   I n = static_cast<I>(std::strlen(state.unwind.errmsg));
-  K s = newK(-3, n);
+  K s = newK(-T_CHAR, n);
   if (s) std::memcpy(kC(s), state.unwind.errmsg, static_cast<size_t>(n));
   return s;
 }
 
 // The answer to a request: (0; z), or (1; the error text) when z is null. Consumes z.
 static K reply(K z) {
-  K answer = newK(0, 2);
+  K answer = newK(T_LIST, 2);
   K status = Ki(z ? 0 : 1);
   K item = z ? z : errorText();
   kerr("(nil)");
@@ -705,7 +705,7 @@ static K receiveAll(int fd, double quiet, I limit) {
   if (failure) kerr(failure);
   else if (size == 0) z = _n();
   else if (size == 1) z = Kc(buffer[0]);
-  else if ((z = newK(-3, size))) std::memcpy(kC(z), buffer, static_cast<size_t>(size));
+  else if ((z = newK(-T_CHAR, size))) std::memcpy(kC(z), buffer, static_cast<size_t>(size));
   std::free(buffer);
   return z;
 }

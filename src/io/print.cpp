@@ -3,18 +3,18 @@
 // Output goes through one buffer that is flushed to stdio or appended to the target vector.
 #include "io/print.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <system_error>
 
-#include "eval/primitives.h"
+#include "core/items.h"
+#include "eval/signal.h"
+#include "parse/primitives.h"
+#include "verbs/format.h"
+#include "verbs/verbs.h"
 
 namespace w {
-
-I PP = 7;
 
 namespace {
 
@@ -409,46 +409,6 @@ inline bool isLetter(C c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= '
 
 }  // namespace
 
-bool isNameItem(V p) {
-  I v = static_cast<I>(reinterpret_cast<intptr_t>(p));
-  return v < -2000000000 || v > static_cast<I>(DT_SIZE);
-}
-
-I formatInt(C* buf, I v) {
-  C digits[24];
-  uint64_t m = v < 0 ? uint64_t(0) - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-  int k = 0;
-  do {
-    digits[k++] = static_cast<C>('0' + m % 10);
-    m /= 10;
-  } while (m);
-  I n = 0;
-  if (v < 0) buf[n++] = '-';
-  while (k) buf[n++] = digits[--k];
-  return n;
-}
-
-I formatG(C* buf, F f) {
-  int precision = PP < 0 ? 0 : PP > 40 ? 40 : static_cast<int>(PP);
-  // A whole number below 10^precision is printed by "%g" as plain digits.
-  static const F limits[19] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
-                               1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
-  int p = precision ? precision : 1;
-  if (p <= 18 && std::fabs(f) < limits[p] && f == std::trunc(f)) {
-    if (f == 0) {
-      if (std::signbit(f)) { buf[0] = '-'; buf[1] = '0'; return 2; }
-      buf[0] = '0';
-      return 1;
-    }
-    return formatInt(buf, static_cast<I>(f));
-  }
-  // to_chars with a precision is specified as printf's "%.*g" and is several times faster.
-  std::to_chars_result r = std::to_chars(buf, buf + FLOAT_TEXT_MAX, f, std::chars_format::general, precision);
-  if (r.ec == std::errc()) return r.ptr - buf;
-  int k = std::snprintf(buf, FLOAT_TEXT_MAX, "%.*g", precision, f);
-  return k < 0 ? 0 : k >= FLOAT_TEXT_MAX ? FLOAT_TEXT_MAX - 1 : k;
-}
-
 I needspt0(F f) {
   if (std::isnan(f) || std::isinf(f)) return 0;
   C buf[FLOAT_TEXT_MAX];
@@ -493,6 +453,11 @@ K show(K a) {
   return a;
 }
 
+K tr_st(K a) {
+  if (fBreak[0] == 't' && a && a->t != T_NIL) show(a);
+  return ci(a);
+}
+
 void splitprint(V u, const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
@@ -520,7 +485,7 @@ void splitprint(V u, const char* fmt, ...) {
 }
 
 K repr(K a) {
-  K z = newK(-3, 0);
+  K z = newK(-T_CHAR, 0);
   if (!z) return nullptr;
   Out o;
   o.target = &z;

@@ -1,13 +1,10 @@
 // The value printer: the console display of every value and the complete text form that the
-// representation verb returns, plus the number-to-text conversions the format verb shares.
+// representation verb returns. Numbers become text as the format verb makes them (verbs/format.h).
 #pragma once
 
 #include "core/k.h"
 
 namespace w {
-
-// Significant digits of a float in every text form.
-extern I PP;
 
 // Prints a. u is the target: null for standard output (where nesting beyond 19 levels and
 // items beyond the 501st of one list, vector or string show as "..."), otherwise a K*
@@ -34,16 +31,7 @@ I simpleString(cS a);
 // 1 when the "%.*g" text of f (precision PP) needs ".0" to read back as a float.
 I needspt0(F f);
 
-// The raw conversions behind both the printer and the format verb. Each writes into buf
-// (which must have FLOAT_TEXT_MAX bytes), adds no terminator and returns the length.
-constexpr int FLOAT_TEXT_MAX = 64;
-I formatInt(C* buf, I v);   // exactly "%lld"
-I formatG(C* buf, F f);     // exactly "%.*g" with precision PP (NaN and infinities as printf has them)
-
 // Flushes standard output; false when it or any earlier write to it failed.
 bool standardOutputWritten();
-
-// A symbol item is a name unless it is a compiled-code item (a small table index).
-bool isNameItem(V p);
 
 }  // namespace w

@@ -25,15 +25,18 @@ struct Layout {
 
 static bool isName(K x) { return x->t == T_SYM || x->t == T_CHAR || x->t == -T_CHAR; }
 
-// Column type of a letter; 1 marks a letter that is not one.
+// No column is of an atom type, so one marks a letter that names no column.
+constexpr I NOT_A_COLUMN = T_INT;
+
+// Column type of a letter: strings make a general list; a blank column is skipped.
 static I columnType(C c) {
   switch (c) {
-    case 'C': return 0;
+    case 'C': return T_LIST;
     case 'I': return -T_INT;
     case 'F': return -T_FLOAT;
     case 'S': return -T_SYM;
     case ' ': return T_CHAR;  // skipped
-    default: return 1;
+    default: return NOT_A_COLUMN;
   }
 }
 
@@ -44,7 +47,7 @@ static bool layoutOf(K types, Layout* l) {
   l->columns = 0;
   for (I i = 0; i < l->count; i++) {
     I t = columnType(l->letters[i]);
-    if (t == 1) { kerr("type"); return false; }
+    if (t == NOT_A_COLUMN) { kerr("type"); return false; }
     if (t != T_CHAR) l->columns++;
   }
   return true;

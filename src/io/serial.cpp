@@ -8,12 +8,15 @@
 
 #include "core/symbols.h"
 #include "eval/apply.h"
-#include "eval/primitives.h"
+#include "parse/primitives.h"
 #include "verbs/verbs.h"
 
 namespace w {
 
 namespace {
+
+// The type field of a verb, past the function type: a monadic or a dyadic one, with its row.
+constexpr I MONADIC_VERB_CODE = T_FUNC, DYADIC_VERB_CODE = T_FUNC + 1;
 
 inline I headerSize(I y) { return y ? 32 : 16; }
 inline bool isContainer(K x) { return x && (x->t == T_LIST || x->t == T_DICT); }
@@ -75,7 +78,7 @@ I writeOne(K x, C* p, I y) {
     }
     case T_FUNC:
       if (!isAssignVerb(x)) { kerr("syntax"); return 0; }
-      put8(typeField, DT[row(offsetColon)].arity == 1 ? 7 : 8);
+      put8(typeField, DT[row(offsetColon)].arity == 1 ? MONADIC_VERB_CODE : DYADIC_VERB_CODE);
       put8(p + d, row(offsetColon));
       return h;
     default: break;
@@ -109,7 +112,7 @@ K nonce() { return kerr("nonce"); }
 K assignVerb(I rowValue) {
   if (rowValue != row(offsetColon)) return nonce();
   K f = Kv();
-  K code = newK(-4, 2);
+  K code = newK(-T_SYM, 2);
   if (!OOM_CD(0, f, code, KEND)) return nullptr;
   codeItems(code)[0] = offsetColon;
   kVK(f, CODE) = code;
@@ -141,7 +144,7 @@ K readOne(const C* p, const C* end, const C* start, I y, I swap, const VectorPla
       return Ks(s);
     }
     case T_NIL: return _n();
-    case 7: case 8: return assignVerb(n);
+    case MONADIC_VERB_CODE: case DYADIC_VERB_CODE: return assignVerb(n);
     case -T_INT: case -T_FLOAT: case -T_CHAR: {
       I room = left - h - (t == -T_CHAR ? 1 : 0);
       if (n < 0 || n > (t == -T_CHAR ? room : room / 8)) return nonce();
@@ -161,7 +164,7 @@ K readOne(const C* p, const C* end, const C* start, I y, I swap, const VectorPla
     }
     case -T_SYM: {
       if (n < 0 || n > left - h) return nonce();  // every name takes at least its NUL
-      K z = newK(-4, n);
+      K z = newK(-T_SYM, n);
       if (!z) return nullptr;
       const C* q = p + h;
       for (I i = 0; i < n; i++) {
@@ -395,7 +398,7 @@ K rrep(V v, V aft, I* b, I y, I x) { return rrepPlaced(v, aft, b, y, x, nullptr)
 K _bd(K x) {
   I s = rep(x, WIRE_FORM);
   if (s > II - 64) return kerr("wsfull");
-  K z = newK(-3, s + 16);
+  K z = newK(-T_CHAR, s + 16);
   if (!z) return nullptr;
   C* p = kC(z);
   p[0] = 1;

@@ -24,7 +24,7 @@
 #include "core/process.h"
 #include "core/state.h"
 #include "core/symbols.h"
-#include "eval/tree.h"
+#include "core/tree.h"
 #include "io/network.h"
 
 namespace w {
@@ -41,6 +41,8 @@ bool isListener(I fd) {
     if (listeners[i] == fd) return true;
   return false;
 }
+
+bool listening() { return listenerCount > 0; }
 
 void stopListening() {
   for (int i = 0; i < listenerCount; i++) close(listeners[i]);
@@ -196,7 +198,7 @@ static bool refused(K z) { return z && z->t == T_INT && Ik(z) == 0; }
 static bool welcome(int fd, cS hostText, I portNumber) {
   K* slot = denameD(&KTREE, ".w.o", 0);
   if (!slot || !*slot || (*slot)->t == T_NIL) return true;
-  K peer = newK(0, 2);
+  K peer = newK(T_LIST, 2);
   S host = sp(hostText);
   K address = host ? Ks(host) : nullptr;
   K port = Ki(portNumber);

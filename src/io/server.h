@@ -15,6 +15,7 @@ bool listenOn(cS address);
 // Closes the listening sockets; accepted connections stay and are still served.
 void stopListening();
 bool isListener(I fd);
+bool listening();  // a listening socket is open
 
 // The console command \i: "[host:]port" listens, "0" stops, nothing shows the port listened
 // on. text is what follows the letter. Always true: the line was the command.

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/niladic.h"
 #include "core/state.h"
 #include "core/symbols.h"
-#include "eval/primitives.h"
-#include "eval/tree.h"
+#include "core/tree.h"
 #include "parse/complete.h"
+#include "parse/primitives.h"
 #include "parse/scanner.h"
-#include "sys/niladic.h"
 
 namespace w {
 

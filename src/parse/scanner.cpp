@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "core/symbols.h"
-#include "eval/primitives.h"
 #include "parse/complete.h"
 #include "parse/numbers.h"
+#include "parse/primitives.h"
 
 namespace w {
 

@@ -2,10 +2,9 @@
 #pragma once
 
 #include "core/k.h"
+#include "core/niladic.h"  // k_epoch_offset
 
 namespace w {
-
-constexpr I k_epoch_offset = -2051222400;  // add to seconds since 1970 to get the language's time
 
 [[nodiscard]] K _dot_t();  // float seconds since the epoch, with microseconds
 

@@ -20,7 +20,7 @@ namespace w {
 
 [[nodiscard]] static K newString(cS text) {
   I n = static_cast<I>(std::strlen(text));
-  K s = newK(-3, n);
+  K s = newK(-T_CHAR, n);
   if (s) std::memcpy(kC(s), text, static_cast<size_t>(n));
   return s;
 }

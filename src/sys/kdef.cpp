@@ -8,8 +8,8 @@
 #include "core/state.h"
 #include "eval/apply.h"
 #include "eval/execute.h"
-#include "eval/primitives.h"
 #include "parse/compile.h"
+#include "parse/primitives.h"
 #include "verbs/verbs.h"
 
 namespace w {

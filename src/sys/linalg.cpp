@@ -224,7 +224,7 @@ static F itemF(K x, I i) { return x->t == -T_INT ? static_cast<F>(kI(x)[i]) : kF
 // z for one right-hand side h of count p, from the decomposition u, w, v of m columns.
 // h counts as extended with zeros to the rows of u, so only its first p rows are read.
 [[nodiscard]] static K solve(K h, const F* u, const F* w, const F* v, F* t, I m, I p) {
-  K z = newK(-2, m);
+  K z = newK(-T_FLOAT, m);
   if (!z) return nullptr;
   for (I l = 0; l < m; l++) {
     F s = 0;
@@ -264,7 +264,7 @@ K _lsq(K a, K b) {
 
   // One block holds u (r x m, the items of b as columns over zero rows), w, v and t.
   I r = p > m ? p : m;
-  K work = newK(-2, r * m + m + m * m + m);
+  K work = newK(-T_FLOAT, r * m + m + m * m + m);
   if (!work) return nullptr;
   F* u = kF(work);
   F* w = u + r * m;
@@ -286,7 +286,7 @@ K _lsq(K a, K b) {
   if (a->t != T_LIST) {
     result = solve(a, u, w, v, t, m, p);
   } else {
-    result = newK(0, a->n);
+    result = newK(T_LIST, a->n);
     for (I i = 0; result && i < a->n; i++) {
       K z = solve(kK(a)[i], u, w, v, t, m, p);
       if (!z) {

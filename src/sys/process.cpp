@@ -64,8 +64,8 @@ K run(cS text) {
   I length = static_cast<I>(std::strlen(text));
   // The commands are cut out of a copy; argv points into it. A command of length k has at
   // most k/2 + 1 words, so length/2 + 2 slots hold any command's words and the terminator.
-  K copy = newK(-3, length);
-  K slots = newK(-1, length / 2 + 2);
+  K copy = newK(-T_CHAR, length);
+  K slots = newK(-T_INT, length / 2 + 2);
   if (!OOM_CD(0, copy, slots, KEND)) return nullptr;
   C* s = kC(copy);
   std::memcpy(s, text, static_cast<size_t>(length));
@@ -112,12 +112,12 @@ K popen_charvec(cS text) {
   std::fflush(stdout);
   FILE* pipe = popen(text, "r");
   if (!pipe) return _n();
-  K lines = newK(0, 0);
+  K lines = newK(T_LIST, 0);
   S line = nullptr;
   I n = 0;
   while (lines && getline_(&line, &n, pipe) >= 0) {
     I length = n > 0 && line[n - 1] == '\n' ? n - 1 : n;
-    K s = newK(-3, length);
+    K s = newK(-T_CHAR, length);
     if (!s) {
       cd(lines);
       lines = nullptr;

@@ -161,7 +161,7 @@ bool conform(K a, K b, Conformed& c) {
     return false;
   }
   I type = std::max(std::abs(at), std::abs(bt));
-  if (type > 2) {
+  if (type > T_FLOAT) {
     kerr("type");
     return false;
   }

@@ -9,7 +9,7 @@
 
 #include "core/symbols.h"
 #include "core/workers.h"
-#include "eval/primitives.h"
+#include "parse/primitives.h"
 #include "verbs/arith.h"
 #include "verbs/verbs.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "core/interrupt.h"
+#include "core/tree.h"
 #include "core/workers.h"
-#include "eval/tree.h"
 #include "verbs/shape.h"
 #include "verbs/verbs.h"
 

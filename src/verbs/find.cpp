@@ -8,11 +8,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/random.h"
 #include "core/state.h"
 #include "core/workers.h"
-#include "eval/execute.h"
-#include "eval/apply.h"
-#include "sys/random.h"
 #include "verbs/arith.h"
 #include "verbs/compare.h"
 #include "verbs/group.h"

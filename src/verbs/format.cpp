@@ -2,15 +2,54 @@
 // lists are walked with explicit stacks, so depth costs no C stack.
 #include "verbs/format.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 
+#include "core/items.h"
 #include "core/symbols.h"
-#include "eval/primitives.h"
-#include "io/print.h"
+#include "parse/primitives.h"
 
 namespace w {
+
+I PP = 7;
+
+I formatInt(C* buf, I v) {
+  C digits[24];
+  uint64_t m = v < 0 ? uint64_t(0) - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  int k = 0;
+  do {
+    digits[k++] = static_cast<C>('0' + m % 10);
+    m /= 10;
+  } while (m);
+  I n = 0;
+  if (v < 0) buf[n++] = '-';
+  while (k) buf[n++] = digits[--k];
+  return n;
+}
+
+I formatG(C* buf, F f) {
+  int precision = PP < 0 ? 0 : PP > 40 ? 40 : static_cast<int>(PP);
+  // A whole number below 10^precision is printed by "%g" as plain digits.
+  static const F limits[19] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
+                               1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+  int p = precision ? precision : 1;
+  if (p <= 18 && std::fabs(f) < limits[p] && f == std::trunc(f)) {
+    if (f == 0) {
+      if (std::signbit(f)) { buf[0] = '-'; buf[1] = '0'; return 2; }
+      buf[0] = '0';
+      return 1;
+    }
+    return formatInt(buf, static_cast<I>(f));
+  }
+  // to_chars with a precision is specified as printf's "%.*g" and is several times faster.
+  std::to_chars_result r = std::to_chars(buf, buf + FLOAT_TEXT_MAX, f, std::chars_format::general, precision);
+  if (r.ec == std::errc()) return r.ptr - buf;
+  int k = std::snprintf(buf, FLOAT_TEXT_MAX, "%.*g", precision, f);
+  return k < 0 ? 0 : k >= FLOAT_TEXT_MAX ? FLOAT_TEXT_MAX - 1 : k;
+}
 
 namespace {
 
@@ -48,7 +87,7 @@ struct Stack {
 };
 
 [[nodiscard]] K text(const C* s, I n) {
-  K z = newK(-3, n);
+  K z = newK(-T_CHAR, n);
   if (z && n) std::memcpy(kC(z), s, static_cast<size_t>(n));
   return z;
 }
@@ -79,28 +118,28 @@ I rowText(L r, C* buf) {
 
 [[nodiscard]] K functionText(K f) {
   K code = kVK(f, CODE);
-  if (f->n == 3) {
+  if (f->n == KIND_LAMBDA) {
     const C* body = "";
     I n = 0;
-    if (code && code->t == -3) { body = kC(code); n = code->n; }
-    else if (code && code->t == 3) { body = kC(code); n = 1; }
-    K z = newK(-3, n + 2);
+    if (code && code->t == -T_CHAR) { body = kC(code); n = code->n; }
+    else if (code && code->t == T_CHAR) { body = kC(code); n = 1; }
+    K z = newK(-T_CHAR, n + 2);
     if (!z) return nullptr;
     kC(z)[0] = '{';
     std::memcpy(kC(z) + 1, body, static_cast<size_t>(n));
     kC(z)[n + 1] = '}';
     return z;
   }
-  if (f->n != 1) return kerr("type");
+  if (f->n != KIND_DERIVED) return kerr("type");
   // Only primitive items contribute; captured nouns and operands do not.
   I length = 0;
   C buf[64];
-  if (code && code->t == -4) {
+  if (code && code->t == -T_SYM) {
     V* items = kV(code);
     for (I i = 0; i < code->n && items[i]; i++)
       if (isRow(items[i])) length += rowText(row(items[i]), buf);
   }
-  K z = newK(-3, length);
+  K z = newK(-T_CHAR, length);
   if (!z) return nullptr;
   if (length) {
     C* out = kC(z);
@@ -114,27 +153,27 @@ I rowText(L r, C* buf) {
 // $ of anything but a general list.
 [[nodiscard]] K formatLeaf(K a) {
   C buf[FLOAT_TEXT_MAX];
-  if (!a) return newK(-3, 0);
+  if (!a) return newK(-T_CHAR, 0);
   switch (a->t) {
-    case -3: return ci(a);
-    case 3: return text(kC(a), 1);
+    case -T_CHAR: return ci(a);
+    case T_CHAR: return text(kC(a), 1);
     case T_FUNC: return functionText(a);
-    case T_NIL: return newK(-3, 0);
+    case T_NIL: return newK(-T_CHAR, 0);
     case T_DICT: return text(".(..)", 5);
-    case 4: {
+    case T_SYM: {
       cS s = isNameItem(Sk(a)) ? Sk(a) : "";
       return text(s, static_cast<I>(std::strlen(s)));
     }
-    case 2: return text(buf, formatG(buf, Fk(a)));
-    case 1: return text(buf, formatInt(buf, Ik(a)));
-    case -1: case -2: case -4: {
+    case T_FLOAT: return text(buf, formatG(buf, Fk(a)));
+    case T_INT: return text(buf, formatInt(buf, Ik(a)));
+    case -T_INT: case -T_FLOAT: case -T_SYM: {
       I n = a->n;
-      K z = newK(0, n);
+      K z = newK(T_LIST, n);
       if (!z) return nullptr;
       for (I i = 0; i < n; i++) {
         K s;
-        if (a->t == -1) s = text(buf, formatInt(buf, kI(a)[i]));
-        else if (a->t == -2) s = text(buf, formatG(buf, kF(a)[i]));
+        if (a->t == -T_INT) s = text(buf, formatInt(buf, kI(a)[i]));
+        else if (a->t == -T_FLOAT) s = text(buf, formatG(buf, kF(a)[i]));
         else {
           cS name = isNameItem(kS(a)[i]) ? kS(a)[i] : "";
           s = text(name, static_cast<I>(std::strlen(name)));
@@ -166,7 +205,7 @@ struct Atom {
 inline K asK(Atom& a) { return reinterpret_cast<K>(&a); }
 
 // Lists for pairing: general lists and vectors; a string is one text.
-inline bool isList(K x) { return x && x->t <= 0 && x->t != -3; }
+inline bool isList(K x) { return x && x->t <= 0 && x->t != -T_CHAR; }
 
 K itemOf(K x, I i, Atom& tmp) {
   if (x->t == T_LIST) return kK(x)[i];
@@ -174,8 +213,8 @@ K itemOf(K x, I i, Atom& tmp) {
   tmp.h.t = -x->t;
   tmp.h.n = 1;
   switch (x->t) {
-    case -1: tmp.v.i = kI(x)[i]; break;
-    case -2: tmp.v.f = kF(x)[i]; break;
+    case -T_INT: tmp.v.i = kI(x)[i]; break;
+    case -T_FLOAT: tmp.v.f = kF(x)[i]; break;
     default: tmp.v.s = kS(x)[i]; break;
   }
   return asK(tmp);
@@ -186,7 +225,7 @@ K itemOf(K x, I i, Atom& tmp) {
 [[nodiscard]] K padChars(I w, const C* s, I n) {
   if (w == IN) return kerr("domain");
   I m = w < 0 ? -w : w;
-  K z = newK(-3, m);
+  K z = newK(-T_CHAR, m);
   if (!z) return nullptr;
   C* out = kC(z);
   if (n > m) {
@@ -212,7 +251,7 @@ inline F intToFloat(I v) {
 // f >= 0 and exponent notation otherwise, padded to the width f rounded.
 [[nodiscard]] K decimals(F f, K b) {
   if (std::isnan(f) || std::fabs(f) >= 1e15) return kerr("domain");
-  F v = b->t == 2 ? Fk(b) : intToFloat(Ik(b));
+  F v = b->t == T_FLOAT ? Fk(b) : intToFloat(Ik(b));
   int digits = static_cast<int>(std::llround(std::fabs(f) * 10) % 10);
   I width = std::llround(f);
   C buf[512];  // the widest "%.9f" of a double is about 320 characters
@@ -223,21 +262,21 @@ inline F intToFloat(I v) {
 
 [[nodiscard]] K dollarLeaf(K a, K b) {
   if (!a || !b) return kerr("type");
-  if (a->t == 1 && Ik(a) != 0) {
+  if (a->t == T_INT && Ik(a) != 0) {
     K s = format(b);
     if (!s) return nullptr;
     K z = padChars(Ik(a), kC(s), s->n);
     cd(s);
     return z;
   }
-  if (a->t == 2 && (b->t == 1 || b->t == 2)) return decimals(Fk(a), b);
-  if (b->t != 3 && b->t != -3) return kerr("type");
-  if (a->t == 4 && isNameItem(Sk(a)) && !Sk(a)[0]) {
+  if (a->t == T_FLOAT && (b->t == T_INT || b->t == T_FLOAT)) return decimals(Fk(a), b);
+  if (b->t != T_CHAR && b->t != -T_CHAR) return kerr("type");
+  if (a->t == T_SYM && isNameItem(Sk(a)) && !Sk(a)[0]) {
     S s = spn(kC(b), b->n);
     return s ? Ks(s) : nullptr;
   }
-  if (a->t == 1) return formKiCS(kC(b));
-  if (a->t == 2) return formKfCS(kC(b));
+  if (a->t == T_INT) return formKiCS(kC(b));
+  if (a->t == T_FLOAT) return formKfCS(kC(b));
   return kerr("type");
 }
 
@@ -256,7 +295,7 @@ inline K operandB(DollarFrame& f) { return f.bHeld ? asK(f.bAtom) : f.b; }
 
 K format(K a) {
   if (!a || a->t != T_LIST) return formatLeaf(a);
-  K root = newK(0, a->n);
+  K root = newK(T_LIST, a->n);
   if (!root) return nullptr;
   Stack<FormatFrame, 16> stack;
   if (!stack.push({a, root, 0})) { cd(root); return kerr("wsfull"); }
@@ -267,7 +306,7 @@ K format(K a) {
     K item = kK(f.from)[i];
     K out = f.to;
     if (item && item->t == T_LIST) {
-      K child = newK(0, item->n);
+      K child = newK(T_LIST, item->n);
       if (!child) { cd(root); return nullptr; }
       kK(out)[i] = child;
       if (!stack.push({item, child, 0})) { cd(root); return kerr("wsfull"); }
@@ -285,7 +324,7 @@ K dollar(K a, K b) {
   bool la = isList(a), lb = isList(b);
   if (!la && !lb) return dollarLeaf(a, b);
   if (la && lb && a->n != b->n) return kerr("length");
-  K root = newK(0, la ? a->n : b->n);
+  K root = newK(T_LIST, la ? a->n : b->n);
   if (!root) return nullptr;
   Stack<DollarFrame, 8> stack;
   DollarFrame first{};
@@ -312,7 +351,7 @@ K dollar(K a, K b) {
       continue;
     }
     if (lai && lbi && ai->n != bi->n) { cd(root); return kerr("length"); }
-    K child = newK(0, lai ? ai->n : bi->n);
+    K child = newK(T_LIST, lai ? ai->n : bi->n);
     if (!child) { cd(root); return nullptr; }
     kK(f.out)[i] = child;
     // Held atoms are copied by value: the push may move the frames.
@@ -348,8 +387,8 @@ K formKfCS(cS s) {
 
 S CSK(K x) {
   if (!x) return nullptr;
-  if (x->t == 4) return isNameItem(Sk(x)) ? Sk(x) : nullptr;
-  if (x->t == 3 || x->t == -3) return kC(x);
+  if (x->t == T_SYM) return isNameItem(Sk(x)) ? Sk(x) : nullptr;
+  if (x->t == T_CHAR || x->t == -T_CHAR) return kC(x);
   return nullptr;
 }
 

@@ -1,4 +1,5 @@
-// The verb $ (format and cast), and text to number for whole strings.
+// The verb $ (format and cast), text to number for whole strings, and the number-to-text
+// conversions that the printer shares.
 #pragma once
 
 #include "core/k.h"
@@ -12,6 +13,15 @@ namespace w {
 // Text to number, for a NUL-terminated s: "domain" and null when the text is not a number.
 [[nodiscard]] K formKiCS(cS s);
 [[nodiscard]] K formKfCS(cS s);
+
+// Significant digits of a float in every text form.
+extern I PP;
+
+// The raw conversions behind both the format verb and the printer. Each writes into buf
+// (which must have FLOAT_TEXT_MAX bytes), adds no terminator and returns the length.
+constexpr int FLOAT_TEXT_MAX = 64;
+I formatInt(C* buf, I v);   // exactly "%lld"
+I formatG(C* buf, F f);     // exactly "%.*g" with precision PP (NaN and infinities as printf has them)
 
 // The text of a symbol atom or of a character atom or vector (its data, NUL-terminated);
 // null for anything else. Borrowed: valid while x lives.

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/random.h"
 #include "core/symbols.h"
 #include "core/workers.h"
-#include "sys/random.h"
 #include "verbs/verbs.h"
 
 namespace w {

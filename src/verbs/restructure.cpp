@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/symbols.h"
-#include "eval/tree.h"
+#include "core/tree.h"
 #include "verbs/arith.h"
 #include "verbs/shape.h"
 #include "verbs/verbs.h"

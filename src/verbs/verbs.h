@@ -1,5 +1,7 @@
 // Every function the primitive table dispatches to, by area. Arguments are borrowed and the
-// result is a new reference, or null with the error set.
+// result is a new reference, or null with the error set. Most are defined here in verbs/;
+// indexing, application and return are the evaluator's, the numbered verbs and trace io's, the
+// reserved verbs sys's. The table's rows in eval bind them all.
 #pragma once
 
 #include "core/k.h"

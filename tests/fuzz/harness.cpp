@@ -17,12 +17,12 @@
 #include "console/startup.h"
 #include "console/stdlib.h"
 #include "core/clone.h"
+#include "core/random.h"
 #include "core/stack.h"
 #include "core/state.h"
 #include "core/symbols.h"
-#include "eval/tree.h"
+#include "core/tree.h"
 #include "sys/clock.h"
-#include "sys/random.h"
 
 namespace fuzz {
 

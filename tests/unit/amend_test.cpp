@@ -9,7 +9,7 @@
 #include "eval/apply.h"
 #include "eval/execute.h"
 #include "eval/index.h"
-#include "eval/primitives.h"
+#include "parse/primitives.h"
 #include "verbs/verbs.h"
 
 namespace w {

@@ -8,7 +8,7 @@
 #include "core/clone.h"
 #include "core/state.h"
 #include "core/symbols.h"
-#include "eval/primitives.h"
+#include "parse/primitives.h"
 
 namespace w {
 namespace {

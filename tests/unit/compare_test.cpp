@@ -14,7 +14,7 @@
 #include "console/startup.h"
 #include "core/state.h"
 #include "core/symbols.h"
-#include "eval/primitives.h"
+#include "parse/primitives.h"
 #include "verbs/arith.h"
 #include "verbs/compare.h"
 #include "verbs/verbs.h"

@@ -12,8 +12,8 @@
 #include "console/startup.h"
 #include "core/state.h"
 #include "core/symbols.h"
-#include "eval/primitives.h"
 #include "io/print.h"
+#include "parse/primitives.h"
 #include "verbs/format.h"
 
 namespace w {

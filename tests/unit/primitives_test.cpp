@@ -3,7 +3,7 @@
 
 #include "console/startup.h"
 #include "eval/execute.h"
-#include "eval/primitives.h"
+#include "parse/primitives.h"
 
 using namespace w;
 

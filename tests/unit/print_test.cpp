@@ -14,8 +14,9 @@
 #include "console/startup.h"
 #include "core/state.h"
 #include "core/symbols.h"
-#include "eval/primitives.h"
 #include "io/print.h"
+#include "parse/primitives.h"
+#include "verbs/format.h"
 
 namespace w {
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "console/startup.h"
+#include "core/random.h"
 #include "core/state.h"
 #include "core/symbols.h"
-#include "sys/random.h"
 #include "verbs/find.h"
 #include "verbs/verbs.h"
 

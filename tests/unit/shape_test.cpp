@@ -8,9 +8,9 @@
 
 #include "core/state.h"
 #include "console/startup.h"
-#include "eval/primitives.h"
 #include "eval/execute.h"
 #include "io/print.h"
+#include "parse/primitives.h"
 #include "verbs/shape.h"
 #include "verbs/verbs.h"
 

@@ -1,6 +1,6 @@
 // The values behind the reserved niladic names: arguments, directory, host, build date,
 // nil, the clocks and the version.
-#include "sys/niladic.h"
+#include "core/niladic.h"
 
 #include <sys/time.h>
 #include <unistd.h>
@@ -11,14 +11,13 @@
 
 #include "core/process.h"
 #include "core/symbols.h"
-#include "sys/clock.h"
 
 namespace w {
 
 static K cachedString(K* cache, cS text) {
   if (!*cache) {
     size_t n = std::strlen(text);
-    *cache = newK(-3, static_cast<I>(n));
+    *cache = newK(-T_CHAR, static_cast<I>(n));
     if (!*cache) return nullptr;
     std::memcpy(kC(*cache), text, n);
   }

@@ -1,5 +1,7 @@
-// The primitive table: every verb, adverb, numbered and reserved verb is one row, and an
-// item of compiled code below DT_SIZE is a row index. The classification helpers live here.
+// The primitive table's shape: every verb, adverb, numbered and reserved verb is one row, and
+// an item of compiled code below DT_SIZE is a row index. It is declared with the parser, which
+// turns tokens into rows, so that verbs and the evaluator above read items through the same
+// classifiers; the rows themselves, with their functions, are defined in eval/primitives.cpp.
 #pragma once
 
 #include "core/items.h"
@@ -47,7 +49,8 @@ extern V offsetTrace;  // the trace/stop verb, which a lone backslash compiles t
 extern const C vc[21];  // the verb characters in row order
 extern const C ac[4];   // the adverb characters
 
-// Fills the index globals; run once at start-up before anything is compiled.
+// Defined with the rows: filling the index globals above (once, at start-up, before anything
+// is compiled) and finding a row by its function.
 void primitivesInit();
 L DT_OFFSET(FnAny f);  // the first row whose function is f
 template <class Fn> L DT_OFFSET(Fn f) { return DT_OFFSET(reinterpret_cast<FnAny>(f)); }
@@ -64,6 +67,8 @@ C adverbsChar(V p);  // the character of an adverb row, else 0
 I isCharVerb(C c);
 L charsVerb(C c);    // position of c in vc, 20 when absent
 L charsAdverb(C c);  // position of c in ac, 3 when absent
+
+// Defined with the rows, since they read the rows' functions and arities.
 I kdefClass(I n);    // row n is a reserved verb defined by language text
 I valence(V p);      // how many arguments the item expects
 

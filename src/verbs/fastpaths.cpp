@@ -21,10 +21,10 @@ bool seedFits(K x, I elementType) { return !x || x->t == elementType; }
 
 K plus_over(K x, K y) {
   if (y->t == T_LIST && y->n == 0) return x ? nullptr : Ki(0);
-  if (y->t == -1 && seedFits(x, T_INT)) {
+  if (y->t == -T_INT && seedFits(x, T_INT)) {
     return Ki(sumIntegers(kI(y), y->n, x ? Ik(x) : 0));
   }
-  if (y->t == -2 && seedFits(x, T_FLOAT)) {
+  if (y->t == -T_FLOAT && seedFits(x, T_FLOAT)) {
     // Left to right, as the fold adds them.
     const F* v = kF(y);
     I n = y->n;
@@ -37,11 +37,11 @@ K plus_over(K x, K y) {
 }
 
 K plus_scan(K x, K y) {
-  if ((y->t != -1 && y->t != -2) || !seedFits(x, -y->t) || (!x && y->n == 0)) return nullptr;
+  if ((y->t != -T_INT && y->t != -T_FLOAT) || !seedFits(x, -y->t) || (!x && y->n == 0)) return nullptr;
   I n = y->n + (x ? 1 : 0);
   K z = newK(y->t, n);
   if (!z) return nullptr;
-  if (y->t == -1) {
+  if (y->t == -T_INT) {
     I* out = kI(z);
     const I* v = kI(y);
     I s = x ? Ik(x) : v[0];
@@ -60,7 +60,7 @@ K plus_scan(K x, K y) {
 }
 
 K times_over(K x, K y) {
-  if (y->t == -1 && y->n > 0 && seedFits(x, T_INT)) {
+  if (y->t == -T_INT && y->n > 0 && seedFits(x, T_INT)) {
     const I* v = kI(y);
     I p = x ? Ik(x) : v[0];
     for (I i = x ? 0 : 1; i < y->n; i++) p = wrapMul(p, v[i]);
@@ -70,14 +70,14 @@ K times_over(K x, K y) {
 }
 
 K max_or_over(K x, K y) {
-  if (y->t == -1 && y->n > 0 && seedFits(x, T_INT)) {
+  if (y->t == -T_INT && y->n > 0 && seedFits(x, T_INT)) {
     return Ki(maxIntegers(kI(y), y->n, x ? Ik(x) : kI(y)[0]));
   }
   return nullptr;
 }
 
 K min_and_over(K x, K y) {
-  if (y->t == -1 && y->n > 0 && seedFits(x, T_INT)) {
+  if (y->t == -T_INT && y->n > 0 && seedFits(x, T_INT)) {
     return Ki(minIntegers(kI(y), y->n, x ? Ik(x) : kI(y)[0]));
   }
   return nullptr;
@@ -89,7 +89,7 @@ K join_over(K x, K y) {
   I type = 0, total = 0;
   for (I i = 0; i < y->n; i++) {
     K item = kK(y)[i];
-    if (!item || item->t == 0 || item->t > 4 || item->t < -4) return nullptr;
+    if (!item || item->t == T_LIST || item->t > T_SYM || item->t < -T_SYM) return nullptr;
     I t = item->t < 0 ? -item->t : item->t;
     if (type && t != type) return nullptr;
     type = t;
@@ -97,7 +97,7 @@ K join_over(K x, K y) {
   }
   K z = newK(-type, total);
   if (!z) return nullptr;
-  I width = type == 3 ? 1 : 8;
+  I width = type == T_CHAR ? 1 : 8;
   char* out = reinterpret_cast<char*>(kI(z));
   for (I i = 0; i < y->n; i++) {
     K item = kK(y)[i];
@@ -108,12 +108,12 @@ K join_over(K x, K y) {
 }
 
 K minus_eachpair(K x, K y) {
-  if ((y->t != -1 && y->t != -2) || y->n < 2 || !seedFits(x, -y->t)) return nullptr;
+  if ((y->t != -T_INT && y->t != -T_FLOAT) || y->n < 2 || !seedFits(x, -y->t)) return nullptr;
   I n = y->n - 1 + (x ? 1 : 0);
   K z = newK(y->t, n);
   if (!z) return nullptr;
   I k = 0;
-  if (y->t == -1) {
+  if (y->t == -T_INT) {
     const I* v = kI(y);
     I* out = kI(z);
     if (x) out[k++] = wrapSub(Ik(x), v[0]);

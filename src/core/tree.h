@@ -1,5 +1,6 @@
 // The global tree of dictionaries and name resolution. An entry is the three-item list
-// (name; value; attributes); keys are interned, so every search compares pointers.
+// (name; value; attributes); keys are interned, so every search compares pointers. It is core
+// because the compiler binds names to its slots and verbs and files read and write it.
 #pragma once
 
 #include "core/k.h"

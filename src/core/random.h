@@ -1,5 +1,7 @@
 // The process-wide random generator (64-bit Mersenne Twister, fixed start-up seed), sorted
 // samples without repetition, and batch fills for the verbs that draw many numbers at once.
+// One generator serves the whole process, so it is core: the verbs and the reserved functions
+// draw from the same sequence.
 #pragma once
 
 #include "core/k.h"

@@ -1,13 +1,9 @@
-// MT19937-64 with its published parameters, Vitter's sequential sampling (Method D, falling back
-// to Method A for dense samples), and the reserved functions _draw and _rand.
-#include "sys/random.h"
+// MT19937-64 with its published parameters, and Vitter's sequential sampling (Method D,
+// falling back to Method A for dense samples).
+#include "core/random.h"
 
 #include <array>
 #include <cmath>
-#include <cstdlib>
-#include <ctime>
-
-#include "verbs/verbs.h"
 
 namespace w {
 
@@ -175,46 +171,6 @@ void deal(I* out, I n, I N) {
     out[k - 1] = out[j];
     out[j] = t;
   }
-}
-
-K _draw(K a, K b) {
-  if ((a->t != T_INT && a->t != -T_INT) || b->t != T_INT) return kerr("int");
-  I count = 1;
-  I* dims = kI(a);
-  I rank = a->t == T_INT ? 1 : a->n;
-  for (I i = 0; i < rank; i++) {
-    if (__builtin_mul_overflow(count, dims[i], &count)) return kerr("wsfull");
-    if (count < 0) return kerr("int");
-  }
-  I m = Ik(b);
-  K y;
-  if (m > 0) {
-    y = newK(-T_INT, count);
-    if (!y) return nullptr;
-    drawIntegers(kI(y), count, m);
-  } else if (m == 0) {
-    y = newK(-T_FLOAT, count);
-    if (!y) return nullptr;
-    drawFloats(kF(y), count, 1.0);
-  } else {
-    // The range |m| of 0N does not fit: every count fits in it.
-    I range = m == IN ? II : -m;
-    if (count > range) return kerr("length");
-    y = newK(-T_INT, count);
-    if (!y) return nullptr;
-    deal(kI(y), count, range);
-  }
-  K z = take_reshape(a, y);
-  cd(y);
-  return z;
-}
-
-K _rand(K a, K b) {
-  if (a->t != T_INT || b->t != T_INT) return kerr("type");
-  int32_t x = static_cast<int32_t>(Ik(a)), y = static_cast<int32_t>(Ik(b));
-  I lo = x < y ? x : y, hi = x < y ? y : x;
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
-  return Ki(lo + std::rand() % (hi - lo + 1));
 }
 
 }  // namespace w

@@ -1,6 +1,6 @@
 // Dictionaries, entries and the resolution of dotted names through the global tree, creating
 // missing entries on the way when asked to.
-#include "eval/tree.h"
+#include "core/tree.h"
 
 #include <cctype>
 #include <cstdio>
