@@ -7,9 +7,9 @@
 
 #include "core/interrupt.h"
 #include "core/state.h"
+#include "core/tree.h"
 #include "eval/apply.h"
 #include "eval/execute.h"
-#include "eval/tree.h"
 
 namespace w {
 
