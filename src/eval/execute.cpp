@@ -779,6 +779,7 @@ struct Node {
   K* slot2;         // a simple dyad: the slot of its right side
   K unit;           // bracket or control form: the unit it was made from
   K code;           // a control form whose statements are nodes of this plan: its items
+  cS text;          // a dyad or modified assignment: its verb's text, for the error location
   int32_t sepAfter; // a lone slot followed by a separator
   int32_t simple;   // a dyad of two plain slots, or an integer changed by one
   int32_t statementRoot;  // the whole of a statement of the unit
@@ -1034,6 +1035,7 @@ PlanHeader* makePlan(K x) {
       for (I i = 0; i < locals->n; i++) constants.emplace(EVP(DI(locals, i)), ES(DI(locals, i)));
   for (Node& n : b.nodes) {
     n.slot = isSlot(n.at[0]) ? static_cast<K*>(n.at[0]) : nullptr;
+    if ((n.kind == N_DYAD || n.kind == N_MODIFY) && isRow(n.at[1])) n.text = DT[row(n.at[1])].text;
     if (n.kind == N_BRACKET) {
       // The applied value's slot, when it is a variable: a literal there may need a closure.
       K* f = static_cast<K*>(codeItems(kVK(n.unit, CODE))[0]);
@@ -1131,9 +1133,11 @@ inline bool numberOf(const Val& v, Number* x) {
   return true;
 }
 
-[[gnu::always_inline]] inline void recordRow(V q) {
-  state.where.fnc = DT[row(q)].text;
-  if (state.where.fnci < 127) state.where.fncp[state.where.fnci++] = q;
+// The verb of a dyad or modified assignment joins the applied trail, as the primitive call
+// records it; the plan keeps its text.
+[[gnu::always_inline]] inline void recordVerb(const Node& n) {
+  state.where.fnc = n.text;
+  if (state.where.fnci < 127) state.where.fncp[state.where.fnci++] = n.at[1];
 }
 
 // An integer atom held in a slot, read without evaluating anything.
@@ -1199,7 +1203,7 @@ struct Runner {
       I a, b;
       if (n.kind == N_DYAD) {
         if (intIn(n.slot, &a) && intIn(n.slot2, &b)) {
-          recordRow(n.at[1]);
+          recordVerb(n);
           return unboxed(compute(n.op, a, b));
         }
       } else if (!n.op) {
@@ -1215,7 +1219,7 @@ struct Runner {
         // atom that nothing else holds takes the new value where it is.
         K t = *n.slot;
         if (t && t->t == T_INT && rc(t) == 1 && intIn(n.slot2, &b) && !unwinding()) {
-          recordRow(n.at[1]);
+          recordVerb(n);
           Ik(t) = compute(n.op, Ik(t), b);
           return unboxed(Ik(t));
         }
@@ -1246,7 +1250,7 @@ struct Runner {
           // Both sides plain slots: two integers need no evaluation at all.
           I a, b;
           if (intIn(*nodes[n.left].at, &a) && intIn(*nodes[n.right].at, &b)) {
-            recordRow(n.at[1]);
+            recordVerb(n);
             return unboxed(compute(n.op, a, b));
           }
         }
@@ -1256,14 +1260,14 @@ struct Runner {
         Val l = node(n.left);
         I a, b;
         if (n.op && integerOf(l, &a) && integerOf(r, &b)) {
-          recordRow(n.at[1]);
+          recordVerb(n);
           drop(l);
           drop(r);
           return unboxed(compute(n.op, a, b));
         }
         Number x, y;
         if (n.op && numberOf(l, &x) && numberOf(r, &y)) {
-          recordRow(n.at[1]);
+          recordVerb(n);
           drop(l);
           drop(r);
           return computeFloat(n.op, x, y);
@@ -1388,7 +1392,7 @@ struct Runner {
     if (integers && modified && n.op) {
       // The verb makes a new integer from the old one; an atom that nothing else holds takes
       // it where it is.
-      recordRow(modifier);
+      recordVerb(n);
       I value = compute(n.op, Ik(t), b);
       drop(y);
       if (rc(t) == 1) {
@@ -1415,7 +1419,7 @@ struct Runner {
       // A float that nothing else holds takes the new float where it is, as an integer does.
       F value = fy.f;
       if (modified) {
-        recordRow(modifier);
+        recordVerb(n);
         value = floatBits(computeFloat(n.op, Number{true, Fk(t), 0}, fy).i);
       }
       drop(y);
