@@ -1498,7 +1498,7 @@ struct Runner {
   }
 
   // Statements from the first given, left to right: the value of the last one.
-  Val sequence(Stmt* st, int32_t count, int32_t from) {
+  [[gnu::always_inline]] Val sequence(Stmt* st, int32_t count, int32_t from) {
     if (from >= count) return boxed(_n());
     Val z = unboxed(0);
     for (int32_t s = from; s < count; s++) {
