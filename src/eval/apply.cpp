@@ -144,7 +144,7 @@ bool pushRunning(K f) {
     callStacks.running = grown;
     callStacks.runningCapacity = capacity;
   }
-  callStacks.running[callStacks.runningCount++] = f;
+  pushRunningFunction(f);
   return true;
 }
 

@@ -18,19 +18,36 @@ constexpr I MAX_BODIES = 1000;     // lambda bodies running at once
 
 // A function called again while it runs keeps the values of its outer call aside, so recursion
 // through its own name does not overwrite them.
+constexpr int RUNNING_MARKS = 4096;
 struct CallStacks {
   K* running;  // the lambdas whose calls have not ended, innermost last
   I runningCount, runningCapacity;
   K* parked;   // the values of frames whose function was called again while it ran
   I parkedCount, parkedCapacity;
+  // How many of the running lambdas hash to each mark: a function whose mark is 0 is not
+  // running, so a recursion through fresh copies does not search the whole stack each call.
+  uint32_t marks[RUNNING_MARKS];
 };
 extern __thread CallStacks callStacks;
+
+// Function objects take blocks of 128 bytes: the bits above those pick the mark.
+inline uint32_t& runningMark(K f) {
+  return callStacks.marks[(reinterpret_cast<uintptr_t>(f) >> 7) & (RUNNING_MARKS - 1)];
+}
+inline void pushRunningFunction(K f) {
+  callStacks.running[callStacks.runningCount++] = f;
+  runningMark(f)++;
+}
+inline void popRunningFunction() {
+  runningMark(callStacks.running[--callStacks.runningCount])--;
+}
 
 inline I depthOf(K f) { return static_cast<I>(reinterpret_cast<intptr_t>(kV(f)[DEPTH])); }
 // A compiled unit's DEPTH slot, unused otherwise, holds the tree generation it was made in.
 inline I unitGeneration(K unit) { return static_cast<I>(reinterpret_cast<intptr_t>(kV(unit)[DEPTH])); }
 
 inline bool isRunning(K f) {
+  if (!runningMark(f)) return false;
   I n = callStacks.runningCount;
   K* r = callStacks.running;
   if (n && r[n - 1] == f) return true;  // a function calling itself: the common case
@@ -83,7 +100,7 @@ inline void unpark(K frame, I count) {
     for (I i = 0, m = locals->n; i < m && argc + i < parkedHere; i++)
       *EVP(entries[argc + i]) = ci(EV(DI(locals, i)));
   }
-  callStacks.running[callStacks.runningCount++] = f;
+  pushRunningFunction(f);
   state.calls.stk++;
   for (I i = 0; i < argc; i++) {
     K* slot = EVP(entries[i]);
@@ -108,7 +125,7 @@ inline void leaveCall(K f, I parked) {
     releaseValue(value);
   }
   if (parked >= 0) unpark(frame, parked);
-  callStacks.runningCount--;
+  popRunningFunction();
   state.calls.stk--;
 }
 
