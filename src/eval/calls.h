@@ -38,16 +38,18 @@ inline void pushRunningFunction(K f) {
   callStacks.running[callStacks.runningCount++] = f;
   runningMark(f)++;
 }
-inline void popRunningFunction() {
-  runningMark(callStacks.running[--callStacks.runningCount])--;
+// Calls end innermost first: f is the last one pushed.
+inline void popRunningFunction(K f) {
+  callStacks.runningCount--;
+  runningMark(f)--;
 }
 
 inline I depthOf(K f) { return static_cast<I>(reinterpret_cast<intptr_t>(kV(f)[DEPTH])); }
 // A compiled unit's DEPTH slot, unused otherwise, holds the tree generation it was made in.
 inline I unitGeneration(K unit) { return static_cast<I>(reinterpret_cast<intptr_t>(kV(unit)[DEPTH])); }
 
-inline bool isRunning(K f) {
-  if (!runningMark(f)) return false;
+// f, whose mark is taken, is on the stack of running calls.
+inline bool searchRunning(K f) {
   I n = callStacks.runningCount;
   K* r = callStacks.running;
   if (n && r[n - 1] == f) return true;  // a function calling itself: the common case
@@ -55,6 +57,7 @@ inline bool isRunning(K f) {
     if (r[i] == f) return true;
   return false;
 }
+inline bool isRunning(K f) { return runningMark(f) && searchRunning(f); }
 
 // Every value of the frame goes to the parked stack, which has room for them.
 inline void park(K frame) {
@@ -91,7 +94,8 @@ inline void unpark(K frame, I count) {
     return nullptr;
   I parkedHere = -1;
   K* entries = kK(frame);
-  if (isRunning(f)) {
+  uint32_t& mark = runningMark(f);
+  if (mark && searchRunning(f)) {
     if (callStacks.parkedCount + frame->n > callStacks.parkedCapacity) return nullptr;
     park(frame);
     parkedHere = frame->n;
@@ -100,7 +104,8 @@ inline void unpark(K frame, I count) {
     for (I i = 0, m = locals->n; i < m && argc + i < parkedHere; i++)
       *EVP(entries[argc + i]) = ci(EV(DI(locals, i)));
   }
-  pushRunningFunction(f);
+  callStacks.running[callStacks.runningCount++] = f;
+  mark++;
   state.calls.stk++;
   for (I i = 0; i < argc; i++) {
     K* slot = EVP(entries[i]);
@@ -125,7 +130,7 @@ inline void leaveCall(K f, I parked) {
     releaseValue(value);
   }
   if (parked >= 0) unpark(frame, parked);
-  popRunningFunction();
+  popRunningFunction(f);
   state.calls.stk--;
 }
 
