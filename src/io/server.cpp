@@ -212,11 +212,7 @@ static bool welcome(int fd, cS hostText, I portNumber) {
   kK(peer)[1] = port;
   K z = callHandler(fd, *slot, peer);
   cd(peer);
-  if (!z) {
-    std::printf("%s error\n", state.unwind.errmsg);
-    kerr("(nil)");
-    return false;
-  }
+  if (!z) return false;
   bool ok = !refused(z);
   cd(z);
   return ok;
