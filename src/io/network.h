@@ -99,8 +99,4 @@ I close_tape(I sockfd);
 void awaitInput(int fd);
 // Serves the connections that have data ready without blocking, for a line editor's idle hook.
 void serviceConnections();
-// Run after a wait has served messages, so that what they left (error text, flags, location
-// texts) is not taken for the next console line's. The console installs its line reset.
-extern void (*afterServing)();
-
 }  // namespace w
