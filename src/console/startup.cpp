@@ -95,7 +95,6 @@ I kinit() {
   setHome();
   undefinedNameReport = reportUndefinedName;
   reservedDefinition = kdef;
-  afterServing = resetLineState;
   return 0;
 }
 

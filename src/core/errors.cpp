@@ -10,7 +10,7 @@
 
 namespace w {
 
-__thread EvalState state = FRESH_STATE;
+__thread EvalState state __attribute__((tls_model("local-exec"))) = FRESH_STATE;
 volatile std::sig_atomic_t interruptFlag = 0;
 
 K kerr(cS s) {

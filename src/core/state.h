@@ -91,8 +91,10 @@ struct EvalState {
   DisplayState display;
 };
 
-// This thread's state. Plain __thread storage: no initialisation wrapper on the hot paths.
-extern __thread EvalState state;
+// This thread's state. Plain __thread storage: no initialisation wrapper on the hot paths. It
+// lives in the executable, so it is reached at a fixed offset from the thread pointer, with no
+// address for the linker to rewrite (sanitizer builds misread the flags of a rewritten one).
+extern __thread EvalState state __attribute__((tls_model("local-exec")));
 // What a thread starts with: no error, values shown.
 constexpr EvalState FRESH_STATE = {.unwind = {.errmsg = "(nil)"}, .display = {.fam = 1}};
 
@@ -108,9 +110,7 @@ inline bool errorClear() { return std::strcmp(state.unwind.errmsg, "(nil)") == 0
 struct SavedState {
   EvalState kept;
   bool keepUnwind = false;
-  // By value: binding a reference to the thread's state trips a false null report in some
-  // sanitizer builds.
-  explicit SavedState(EvalState s) : kept(s) {}
+  explicit SavedState(const EvalState& s) : kept(s) {}
   ~SavedState() {
     UnwindState now = state.unwind;
     state = kept;

@@ -229,8 +229,8 @@ K eachOf(V* operand, K a, K b) {
   I n = listB ? b->n : a->n;
   K list = newK(0, n);
   if (!list) return nullptr;
-  CallState* calls = &state.calls;
-  K savedParent = calls->prnt ? ci(calls->prnt) : nullptr, savedHeld = calls->grnt ? ci(calls->grnt) : nullptr;
+  CallState& calls = state.calls;
+  K savedParent = calls.prnt ? ci(calls.prnt) : nullptr, savedHeld = calls.grnt ? ci(calls.grnt) : nullptr;
   for (I i = 0; i < n; i++) {
     if (takeInterrupt()) { kerr("break"); cd(list); list = nullptr; break; }
     K x = a ? (listA ? itemOf(a, i) : ci(a)) : nullptr;
@@ -238,8 +238,8 @@ K eachOf(V* operand, K a, K b) {
     K z = (a && !x) || !y ? nullptr : (a ? apply2(operand, x, y) : apply1(operand, y));
     if (x) cd(x);
     if (y) cd(y);
-    if (calls->prnt != savedParent) { if (calls->prnt) cd(calls->prnt); calls->prnt = savedParent ? ci(savedParent) : nullptr; }
-    if (calls->grnt != savedHeld) { if (calls->grnt) cd(calls->grnt); calls->grnt = savedHeld ? ci(savedHeld) : nullptr; }
+    if (calls.prnt != savedParent) { if (calls.prnt) cd(calls.prnt); calls.prnt = savedParent ? ci(savedParent) : nullptr; }
+    if (calls.grnt != savedHeld) { if (calls.grnt) cd(calls.grnt); calls.grnt = savedHeld ? ci(savedHeld) : nullptr; }
     if (!z) { cd(list); list = nullptr; break; }
     kK(list)[i] = z;
   }

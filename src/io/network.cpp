@@ -242,6 +242,8 @@ K callHandler(I fd, K f, K args) {
   K h = ci(f);  // the handler may redefine itself
   K z = dot(h, args);
   cd(h);
+  // Shown here: when the scope ends, the error goes with the rest of the handler's state.
+  if (!z) std::printf("%s error\n", state.unwind.errmsg);
   return z;
 }
 

@@ -82,7 +82,7 @@ I close_tape(I sockfd);
 
 // While a message is handled, the global .who holds the handle of its connection (0 when none).
 // Applies f to the argument list args as a handler of connection fd: with .who set to fd and
-// the caller's flags kept. New reference, or null with the error recorded.
+// the caller's state kept. New reference, or null when it failed; the error is shown, not left.
 [[nodiscard]] K callHandler(I fd, K f, K args);
 
 // The connection forms of the numbered verbs: h 3: y with h an integer atom, h 4: y with h
@@ -99,8 +99,4 @@ I close_tape(I sockfd);
 void awaitInput(int fd);
 // Serves the connections that have data ready without blocking, for a line editor's idle hook.
 void serviceConnections();
-// Run after a wait has served messages, so that what they left (error text, flags, location
-// texts) is not taken for the next console line's. The console installs its line reset.
-extern void (*afterServing)();
-
 }  // namespace w

@@ -29,8 +29,6 @@
 
 namespace w {
 
-void (*afterServing)() = nullptr;
-
 constexpr int MAX_LISTENERS = 8;
 static int listeners[MAX_LISTENERS];
 static int listenerCount = 0;
@@ -212,11 +210,7 @@ static bool welcome(int fd, cS hostText, I portNumber) {
   kK(peer)[1] = port;
   K z = callHandler(fd, *slot, peer);
   cd(peer);
-  if (!z) {
-    std::printf("%s error\n", state.unwind.errmsg);
-    kerr("(nil)");
-    return false;
-  }
+  if (!z) return false;
   bool ok = !refused(z);
   cd(z);
   return ok;
@@ -305,7 +299,6 @@ static int gather(int fd) {
 // Serves what poll reported ready, from index `from` on.
 static void serveReady(int from, int n) {
   std::lock_guard<std::recursive_mutex> lock(execute_mutex);
-  bool served = false;
   for (int i = from; i < n; i++) {
     if (!polled[i].revents) continue;
     int d = polled[i].fd;
@@ -322,10 +315,7 @@ static void serveReady(int from, int n) {
     bool received = true;
     for (int step = 0; step < 32 && received && tapeAt(d) && tapeAt(d)->accepted; step++)
       if (receiveStep(d, 0, &received) == tapeClosed()) break;
-    served = true;
   }
-  // What the messages left (error text, location of a failure) is not the next line's.
-  if (served && afterServing) afterServing();
   std::fflush(stdout);
 }
 

@@ -1,0 +1,29 @@
+#!/bin/sh
+# What a listening interpreter shows on its own standard output while it serves: the errors of
+# its handlers and of asynchronous messages, each as its own word, whatever the session's state.
+# Usage: console.sh path/to/w
+W=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir" || exit 2
+failed=0
+check() {  # what expected actual
+  if [ "$2" != "$3" ]; then
+    printf 'FAIL %s\n  expected: %s\n  actual:   %s\n' "$1" "$2" "$3"
+    failed=1
+  fi
+}
+
+# The server's input is empty: it serves on until interrupted.
+timeout -s INT -k 2 5 "$W" -b -i 0 </dev/null >server.out 2>server.err &
+i=0
+while [ ! -s server.out ] && [ $i -lt 250 ]; do sleep 0.02; i=$((i + 1)); done
+port=$(head -n 1 server.out)
+
+client() { "$W" -b -x "$1" 2>&1; }
+client "h:3:(\`localhost;$port); h 3:\"1+\`a\"; h 4:\".w.o:{[a;q] 2+\`b}; 0\"" >/dev/null
+client "r:3:(\`localhost;$port); r 4:\"1\"" >/dev/null
+sleep 0.2
+out=$(tail -n +2 server.out | tr '\n' '|')
+check "handler and message errors" "w> type error|type error|" "$out"
+exit $failed
