@@ -150,7 +150,7 @@ bool pushRunning(K f) {
 
 }  // namespace
 
-__thread CallStacks callStacks = {};
+__thread CallStacks callStacks __attribute__((tls_model("local-exec"))) = {};
 
 K runningFunction() {
   return callStacks.runningCount ? callStacks.running[callStacks.runningCount - 1] : nullptr;

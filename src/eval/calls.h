@@ -28,7 +28,7 @@ struct CallStacks {
   // running, so a recursion through fresh copies does not search the whole stack each call.
   uint32_t marks[RUNNING_MARKS];
 };
-extern __thread CallStacks callStacks;
+extern __thread CallStacks callStacks __attribute__((tls_model("local-exec")));
 
 // Function objects take blocks of 128 bytes: the bits above those pick the mark.
 inline uint32_t& runningMark(K f) {
