@@ -84,6 +84,12 @@ inline void unpark(K frame, I count) {
   }
 }
 
+// What a parameter's slot held before the call is released; a missing argument is nil.
+[[gnu::noinline, gnu::cold]] inline void bindStrayArgument(K* slot, K old) {
+  if (old) cd(old);
+  if (!*slot) *slot = _n();
+}
+
 // enterPlain when nothing is missing, near a limit or pending: the body to run, with the
 // arguments' references taken over; null, with nothing done, when the call needs the full way.
 [[gnu::always_inline]] inline K enterReady(K f, K* argv, I argc, I* parkedOut) {
@@ -109,9 +115,10 @@ inline void unpark(K frame, I count) {
   state.calls.stk++;
   for (I i = 0; i < argc; i++) {
     K* slot = EVP(entries[i]);
-    K value = argv[i];
-    if (K old = *slot) cd(old);
-    *slot = value ? value : _n();
+    K old = *slot, value = argv[i];
+    *slot = value;
+    // A parameter's slot is empty between calls and an argument is never missing here.
+    if (old || !value) [[unlikely]] bindStrayArgument(slot, old);
   }
   *parkedOut = parkedHere;
   return unit;
