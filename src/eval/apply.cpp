@@ -289,9 +289,22 @@ namespace {
 
 K callLambda(K f, K* argv, I argc) {
   I parked;
-  if (!enterLambda(f, argv, argc, &parked, false)) return nullptr;
+  K body = nullptr;
+  constexpr I OWN = 8;
+  if (argc <= OWN) {
+    // The common call in one step; it takes references of its own to the arguments.
+    K own[OWN];
+    for (I j = 0; j < argc; j++) own[j] = ci(argv[j]);
+    body = enterReady(f, own, argc, &parked);
+    if (!body)
+      for (I j = 0; j < argc; j++) cd(own[j]);
+  }
+  if (!body) {
+    if (!enterLambda(f, argv, argc, &parked, false)) return nullptr;
+    body = lambdaBody(f, parked);
+  }
   K z = nullptr;
-  if (K body = lambdaBody(f, parked)) {
+  if (body) {
     state.calls.stk1++;
     z = exBody(body);
     state.calls.stk1--;

@@ -1488,7 +1488,7 @@ struct Runner {
   }
 
   // A function body: a single statement, the commonest, without the loop.
-  Val body() {
+  [[gnu::always_inline]] Val body() {
     if (h->statements != 1) return sequence(statementsOf(h), h->statements, 0);
     state.calls.frg++;
     Val z = node(statementsOf(h)->root);
@@ -1648,7 +1648,12 @@ static K runUnit(K x, Mode mode) {
 
 K exBody(K unit) {
   exDepth++;
-  K z = runUnit(unit, Mode::Sequence);
+  PlanHeader* h = planOf(unit);
+  K z = nullptr;
+  if (h) {
+    Runner r{h, nodesOf(h), argumentsOf(h)};
+    z = box(r.body());
+  }
   exDepth--;
   if (exDepth == 0) z = endOutermost(z);
   if (isSeparatorValue(z)) z = _n();
