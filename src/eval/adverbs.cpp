@@ -22,6 +22,13 @@ constexpr I MAX_CALLS = MAX_NESTED_CALLS;
 bool isAtom(K x) { return x->t > 0; }
 I itemCount(K x) { return isAtom(x) ? 1 : x->n; }
 K itemOf(K x, I i) { return isAtom(x) ? ci(x) : itemAtIndex(x, i); }
+// The same for an item that lives only while an operand is applied to it: numbers come from
+// the executor's kept atoms, and go back there with releaseValue.
+K passingItem(K x, I i) {
+  if (x->t == -T_INT) return newInteger(kI(x)[i]);
+  if (x->t == -T_FLOAT) return newFloat(kF(x)[i]);
+  return itemOf(x, i);
+}
 
 K apply1(V* operand, K x) { return dv_ex(nullptr, operand, x); }
 K apply2(V* operand, K x, K y) { return x ? dv_ex(x, operand, y) : dv_ex(nullptr, operand, y); }
@@ -233,11 +240,11 @@ K eachOf(V* operand, K a, K b) {
   K savedParent = calls.prnt ? ci(calls.prnt) : nullptr, savedHeld = calls.grnt ? ci(calls.grnt) : nullptr;
   for (I i = 0; i < n; i++) {
     if (takeInterrupt()) { kerr("break"); cd(list); list = nullptr; break; }
-    K x = a ? (listA ? itemOf(a, i) : ci(a)) : nullptr;
-    K y = listB ? itemOf(b, i) : ci(b);
+    K x = a ? (listA ? passingItem(a, i) : ci(a)) : nullptr;
+    K y = listB ? passingItem(b, i) : ci(b);
     K z = (a && !x) || !y ? nullptr : (a ? apply2(operand, x, y) : apply1(operand, y));
-    if (x) cd(x);
-    if (y) cd(y);
+    releaseValue(x);
+    releaseValue(y);
     if (calls.prnt != savedParent) { if (calls.prnt) cd(calls.prnt); calls.prnt = savedParent ? ci(savedParent) : nullptr; }
     if (calls.grnt != savedHeld) { if (calls.grnt) cd(calls.grnt); calls.grnt = savedHeld ? ci(savedHeld) : nullptr; }
     if (!z) { cd(list); list = nullptr; break; }
