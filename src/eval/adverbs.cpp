@@ -124,11 +124,11 @@ K overDyad(K a, V* p, K b) {
   if (!result) return nullptr;
   for (I i = a ? 0 : 1, n = itemCount(b); i < n; i++) {
     if (takeInterrupt()) { cd(result); return kerr("break"); }
-    K y = itemOf(b, i);
+    K y = passingItem(b, i);
     if (!y) { cd(result); return nullptr; }
     K next = apply2(operand, result, y);
-    cd(y);
-    cd(result);
+    releaseValue(y);
+    releaseValue(result);
     if (!next) return nullptr;
     result = next;
   }
@@ -214,10 +214,10 @@ K scanDyad(K a, V* p, K b) {
   if (!kap(&list, &result)) { cd(result); cd(list); return nullptr; }
   for (I i = a ? 0 : 1; i < n; i++) {
     if (takeInterrupt()) { cd(result); cd(list); return kerr("break"); }
-    K y = itemOf(b, i);
+    K y = passingItem(b, i);
     if (!y) { cd(result); cd(list); return nullptr; }
     K next = apply2(operand, result, y);
-    cd(y);
+    releaseValue(y);
     cd(result);
     if (!next) { cd(list); return nullptr; }
     result = next;
@@ -266,9 +266,9 @@ K eachSide(K a, V* p, K b, Side side) {
   if (!list) return nullptr;
   for (I i = 0; i < spread->n; i++) {
     if (takeInterrupt()) { cd(list); return kerr("break"); }
-    K item = itemOf(spread, i);
+    K item = passingItem(spread, i);
     K z = item ? (side == Side::Right ? apply2(operand, a, item) : apply2(operand, item, b)) : nullptr;
-    if (item) cd(item);
+    releaseValue(item);
     if (!z) { cd(list); return nullptr; }
     kK(list)[i] = z;
   }
