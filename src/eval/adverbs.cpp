@@ -227,6 +227,18 @@ K scanDyad(K a, V* p, K b) {
   return demoteResults(list);
 }
 
+// The first count values of numbers become atoms in list after all; numbers is released.
+bool spillNumbers(K numbers, I count, K list) {
+  bool ok = true;
+  for (I j = 0; ok && j < count; j++) {
+    K atom = numbers->t == -T_INT ? Ki(kI(numbers)[j]) : Kf(kF(numbers)[j]);
+    if (!atom) ok = false;
+    else kK(list)[j] = atom;
+  }
+  cd(numbers);
+  return ok;
+}
+
 // Each over one or two arguments; an atom argument is paired with every item of the other.
 K eachOf(V* operand, K a, K b) {
   bool listA = a && !isAtom(a), listB = !isAtom(b);
@@ -238,6 +250,9 @@ K eachOf(V* operand, K a, K b) {
   if (!list) return nullptr;
   CallState& calls = state.calls;
   K savedParent = calls.prnt ? ci(calls.prnt) : nullptr, savedHeld = calls.grnt ? ci(calls.grnt) : nullptr;
+  // While every result is a number atom of the first one's type, only its value is kept: the
+  // vector the results would be gathered into, and the atom goes back for the next call.
+  K numbers = nullptr;
   for (I i = 0; i < n; i++) {
     if (takeInterrupt()) { kerr("break"); cd(list); list = nullptr; break; }
     K x = a ? (listA ? passingItem(a, i) : ci(a)) : nullptr;
@@ -248,10 +263,27 @@ K eachOf(V* operand, K a, K b) {
     if (calls.prnt != savedParent) { if (calls.prnt) cd(calls.prnt); calls.prnt = savedParent ? ci(savedParent) : nullptr; }
     if (calls.grnt != savedHeld) { if (calls.grnt) cd(calls.grnt); calls.grnt = savedHeld ? ci(savedHeld) : nullptr; }
     if (!z) { cd(list); list = nullptr; break; }
+    if (i == 0 && !isRow(z) && (z->t == T_INT || z->t == T_FLOAT) &&
+        !(numbers = newKraw(-z->t, n))) { cd(z); cd(list); list = nullptr; break; }
+    if (numbers && !isRow(z) && z->t == -numbers->t) {
+      if (z->t == T_INT) kI(numbers)[i] = Ik(z);
+      else kF(numbers)[i] = Fk(z);
+      releaseValue(z);
+      continue;
+    }
+    if (numbers) {
+      bool spilt = spillNumbers(numbers, i, list);
+      numbers = nullptr;
+      if (!spilt) { cd(z); cd(list); list = nullptr; break; }
+    }
     kK(list)[i] = z;
   }
   if (savedParent) cd(savedParent);
   if (savedHeld) cd(savedHeld);
+  if (numbers) {
+    if (list) { cd(list); return numbers; }
+    cd(numbers);
+  }
   return list ? demoteResults(list) : nullptr;
 }
 
