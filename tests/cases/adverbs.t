@@ -161,3 +161,24 @@ length error
 10
 0 11 23
 length error
+
+### each of a lambda gathers a vector only when every result is a number of one type
+{x*x}'!5
+{x*x}',3
+{x+0.5}',3
+{:[x>1; `big; x]}'0 1 2 3
+{:[x>1; 1.5; x]}'0 1 2 3
+{:[x>1; x; 1.5]}'0 1 2 3
+{x}'(1;2.5)
+{x}'!0
+{x+y}/1.5 2 3
+---
+0 1 4 9 16
+,9
+,3.5
+(0;1;`big;`big)
+(0;1;1.5;1.5)
+(1.5;1.5;2;3)
+(1;2.5)
+()
+6.5
