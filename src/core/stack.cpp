@@ -7,7 +7,7 @@
 
 namespace w {
 
-thread_local const char* stackFloor = nullptr;
+__thread const char* stackFloor __attribute__((tls_model("local-exec"))) = nullptr;
 
 // What the deep paths may use between two checks, and what the C library and the printer need
 // at the deepest point: kept free below the floor.

@@ -7,7 +7,8 @@
 
 namespace w {
 
-extern thread_local const char* stackFloor;  // lowest frame address allowed; null: no limit known
+// The lowest frame address allowed; null: no limit known.
+extern __thread const char* stackFloor __attribute__((tls_model("local-exec")));
 
 // The calling thread's stack holds `size` bytes below (about) the current frame.
 void markStack(std::size_t size);

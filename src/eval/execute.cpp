@@ -16,6 +16,7 @@
 #include "eval/apply.h"
 #include "eval/calls.h"
 #include "eval/index.h"
+#include "eval/signal.h"
 #include "parse/compile.h"
 #include "parse/primitives.h"
 #include "parse/recur.h"
@@ -26,12 +27,10 @@
 
 namespace w {
 
-
 static __thread I exDepth = 0;  // nesting of ex: the state resets when the outermost ends
 __thread K atomCache[ATOM_CACHE];
 __thread int atomCached = 0;
 
-extern cS fBreak;
 
 // A value that is a table row travels as its index; only real objects are counted.
 static inline bool isObject(K x) { return x && !isRow(x); }

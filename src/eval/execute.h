@@ -32,8 +32,8 @@ enum class Mode : I {
 // is kept for the next one made, so a loop or a call does not go to the memory manager for each.
 // Both have the same size; the type is set again on reuse.
 constexpr int ATOM_CACHE = 64;
-extern __thread K atomCache[ATOM_CACHE];
-extern __thread int atomCached;
+extern __thread K atomCache[ATOM_CACHE] __attribute__((tls_model("local-exec")));
+extern __thread int atomCached __attribute__((tls_model("local-exec")));
 [[nodiscard]] inline K newInteger(I v) {
   if (!atomCached) return Ki(v);
   K z = atomCache[--atomCached];

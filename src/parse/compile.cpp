@@ -317,9 +317,9 @@ bool captureBracket(Unit& u, size_t t) {
   size_t first = u.items.size() - 1 - adverbs;
   K g = Kv();
   if (!g) { cd(z); return false; }
-  g->n = 0;
+  g->n = KIND_UNIT;
   kVK(g, CONJ) = z;
-  K code = newK(-4, static_cast<I>(adverbs + 2));
+  K code = newK(-T_SYM, static_cast<I>(adverbs + 2));
   if (!code) { cd(g); return false; }
   kVK(g, CODE) = code;
   V f = u.items[first];
@@ -365,11 +365,11 @@ bool captureBrace(Unit& u, size_t t) {
   state.compile.fbr = 1;
   K f = Kv();
   if (!f) return false;
-  f->n = 3;
+  f->n = KIND_LAMBDA;
   if (u.func) kV(f)[CONTeXT] = kV(u.func)[CONTeXT];
   I bodyLength = length - 2;
   cS body = u.s + start + 1;
-  K text = newK(-3, bodyLength);
+  K text = newK(-T_CHAR, bodyLength);
   if (!text) { cd(f); return false; }
   std::memcpy(kC(text), body, static_cast<size_t>(bodyLength));
   kVK(f, CODE) = text;
@@ -477,7 +477,7 @@ K wd_(cS s, int n, K* dict, K func) {
     if (u.m[k] < 0) u.tokens.push_back(k);
   u.v = Kv();
   if (!u.v) return nullptr;
-  u.v->n = 0;
+  u.v->n = KIND_UNIT;
   state.compile.fll = state.compile.fll == 0 ? u.n : -1;
   for (size_t t = 0; t < u.tokens.size(); t++) {
     if (!captureToken(u, t)) {
@@ -486,7 +486,7 @@ K wd_(cS s, int n, K* dict, K func) {
       return nullptr;
     }
   }
-  K code = newK(-4, static_cast<I>(u.items.size() + 1));
+  K code = newK(-T_SYM, static_cast<I>(u.items.size() + 1));
   if (!code) { cd(u.v); return nullptr; }
   V* items = reinterpret_cast<V*>(kS(code));
   for (size_t i = 0; i < u.items.size(); i++) items[i] = u.items[i];
