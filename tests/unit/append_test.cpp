@@ -102,9 +102,13 @@ TEST(AppendInPlace, GrowthAcrossBlockClassesKeepsItemsAndStatistics) {
     x->n = n = target;
     I block = I(1) << kclass(x);
     EXPECT_EQ(mUsed - used, static_cast<F>(block)) << target;
-    if (kclass(x) > KP_MAX) EXPECT_EQ(mAlloc - allocated, static_cast<F>(block)) << target;
+    if (kclass(x) > KP_MAX) {
+      EXPECT_EQ(mAlloc - allocated, static_cast<F>(block)) << target;
+    }
 #ifndef W_OBJECT_HEAP
-    if (block >= (I(1) << 21)) EXPECT_EQ(reinterpret_cast<uintptr_t>(x) & ((uintptr_t(1) << 21) - 1), 0u);
+    if (block >= (I(1) << 21)) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(x) & ((uintptr_t(1) << 21) - 1), 0u);
+    }
 #endif
     I wrong = 0;
     for (I i = 0; i < n; i++) wrong += kI(x)[i] != i;
