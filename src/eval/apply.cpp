@@ -295,7 +295,8 @@ K lambdaBody(K f, I parked) {
 
 K finishBody(K f, K z, K first) {
   if (!z && state.unwind.fer == Unwind::Error && state.display.functionErrorHook) state.display.functionErrorHook(&kVK(f, CACHE_TREE), f);
-  if (state.unwind.fer == Unwind::Return) state.unwind.fer = Unwind::None;
+  // The return ends here, and with it the unwinding of the lists it was taken in.
+  if (state.unwind.fer == Unwind::Return) { state.unwind.fer = Unwind::None; state.unwind.fer1 = 0; }
   return z ? captureArgument(z, first) : z;
 }
 

@@ -1495,7 +1495,7 @@ Val Runner::callPlain(K f, K* argv, I argc) {
     if (exDepth == 0) z = boxed(endOutermost(box(z)));
     state.calls.stk1--;
     if (isUnboxed(z)) {
-      if (state.unwind.fer == Unwind::Return) state.unwind.fer = Unwind::None;
+      if (state.unwind.fer == Unwind::Return) { state.unwind.fer = Unwind::None; state.unwind.fer1 = 0; }
     } else {
       if (isSeparatorValue(z.k)) z.k = _n();
       K returned = z.k;
