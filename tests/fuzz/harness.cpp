@@ -92,9 +92,10 @@ void resetErrors() {
 }
 
 void resetState() {
-  // A return's unwinding of lists ends where the return is taken; left set, it would cut
-  // short every list evaluated after it on the same line.
-  if (state.unwind.fer1) {
+  // A return's unwinding of lists ends where the return is taken (or its error caught); left
+  // set, it would cut short every list evaluated after it on the same line. An error that ends
+  // the line may leave it: the console clears it with the line.
+  if (state.unwind.fer1 && state.unwind.fer != Unwind::Error) {
     std::fputs("fuzz: the unwinding of a return outlived the evaluation that took it\n", stderr);
     std::abort();
   }
