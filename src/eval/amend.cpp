@@ -568,7 +568,9 @@ K trap(K f, K args) {
   kK(pair)[1] = result;
   if (!z) {
     // The error is now a value: marked as caught, and its text cleared so the result shows.
+    // Lists a return was taken in before the error unwind no further.
     state.unwind.fer = Unwind::Caught;
+    state.unwind.fer1 = 0;
     kerr("(nil)");
   }
   return pair;

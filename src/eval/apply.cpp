@@ -279,7 +279,10 @@ K lambdaBody(K f, I parked) {
 
 K finishBody(K f, K z, K first) {
   if (!z && state.unwind.fer == Unwind::Error && state.display.functionErrorHook) state.display.functionErrorHook(&kVK(f, CACHE_TREE), f);
+  // A return ends here; so does the unwinding of the lists one was taken in, also when an
+  // error followed it.
   if (state.unwind.fer == Unwind::Return) state.unwind.fer = Unwind::None;
+  state.unwind.fer1 = 0;
   return z ? captureArgument(z, first) : z;
 }
 

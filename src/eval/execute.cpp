@@ -472,6 +472,15 @@ static I adverbRun(V* v, I from) {
   return j - from;
 }
 
+// The part of a statement from v ends in a verb and nothing is pending to apply it to (the
+// statement was split at a colon that assigns nothing): like a whole statement ending so, it
+// forms a derived verb.
+static K endsInVerb(V* v) {
+  I n = 0;
+  while (v[n] && !bk(v[n])) n++;
+  return formDerived(v, n);
+}
+
 static K pendingArgument(K k) {
   if (!k) return separatorValue();
   if (k->t == T_LIST && k->n == 1) return ci(kK(k)[0]);
@@ -667,6 +676,7 @@ K ex2(V* v, K k) {
   if (isRow(e0) && VA(e0)) {
     I adverbs = adverbRun(v, 1);
     V* rest = v + 1 + adverbs;
+    if (!k && (!*rest || bk(*rest))) return endsInVerb(v);
     K right = (!*rest || bk(*rest)) ? pendingArgument(k) : ex2(rest, k);
     if (!right) return nullptr;
     if (stopsStatements() && !errorClear()) { release(right); return nullptr; }
@@ -684,6 +694,7 @@ K ex2(V* v, K k) {
     // A noun or function value followed by adverbs, used monadically: f/ x, ","/ x.
     I run = adverbRun(v, 1);
     V* rest = v + 1 + run;
+    if (!k && (!*rest || bk(*rest))) return endsInVerb(v);
     K right = (!*rest || bk(*rest)) ? pendingArgument(k) : ex2(rest, k);
     if (!right) return nullptr;
     if (stopsStatements() && !errorClear()) return right;
@@ -700,6 +711,7 @@ K ex2(V* v, K k) {
   if (dyadicVerb || adverbs > 0) {
     V* rest = v + 2 + adverbs;
     bool pending = !*rest || bk(*rest);
+    if (pending && !k) return endsInVerb(v);
     K right = pending ? pendingArgument(k) : ex2(rest, k);
     if (!right) return nullptr;
     if (stopsStatements() && !errorClear()) return right;
@@ -1611,7 +1623,7 @@ Val Runner::callPlain(K f, K* argv, I argc) {
     if (exDepth == 0) z = boxed(endOutermost(box(z)));
     state.calls.stk1--;
     if (isUnboxed(z)) {
-      if (state.unwind.fer == Unwind::Return) state.unwind.fer = Unwind::None;
+      if (state.unwind.fer == Unwind::Return) { state.unwind.fer = Unwind::None; state.unwind.fer1 = 0; }
     } else {
       if (isSeparatorValue(z.k)) z.k = _n();
       K returned = z.k;

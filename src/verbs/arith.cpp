@@ -340,6 +340,11 @@ bool writesOverSpare(K (*f)(K, K)) {
 // --- the item-wise recursion ---
 
 K dp(K* z, K (*f)(K, K), K x, K y) {
+  if (stackLow()) {
+    cd(*z);
+    *z = nullptr;
+    return kerr("stack");
+  }
   // General lists are read in place; only atoms and vectors need their items as objects.
   K p = x->t == T_LIST ? nullptr : promote(x);
   K q = y->t == T_LIST ? nullptr : promote(y);

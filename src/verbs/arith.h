@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/k.h"
+#include "core/stack.h"
 
 namespace w {
 
@@ -36,13 +37,16 @@ bool writesOverSpare(K (*f)(K, K));
 
 // Item-wise application of the dyadic f to two operands of which at least one is a general
 // list: fills the preallocated list *z, whose count fixes the result's. Consumes *z on failure,
-// setting it to null and keeping the failing item's own error; returns *z.
+// setting it to null and keeping the failing item's own error ("stack" for lists nested
+// deeper than the stack can follow); returns *z.
 [[nodiscard]] K dp(K* z, K (*f)(K, K), K x, K y);
 
 // Item-wise application of the monadic f to every item of the general list x: a new general
 // list of the results, or null with the failing item's own error (the results so far released).
+// A list nested deeper than the stack can follow fails with "stack".
 template <class Fn>
 [[nodiscard]] K eachItem(K x, Fn f) {
+  if (stackLow()) return kerr("stack");
   I n = x->n;
   K z = newK(T_LIST, n);
   if (!z) return nullptr;

@@ -92,6 +92,13 @@ void resetErrors() {
 }
 
 void resetState() {
+  // A return's unwinding of lists ends where the return is taken (or its error caught); left
+  // set, it would cut short every list evaluated after it on the same line. An error that ends
+  // the line may leave it: the console clears it with the line.
+  if (state.unwind.fer1 && state.unwind.fer != Unwind::Error) {
+    std::fputs("fuzz: the unwinding of a return outlived the evaluation that took it\n", stderr);
+    std::abort();
+  }
   resetErrors();
   cd(KTREE);
   KTREE = kclone(pristine);
@@ -113,11 +120,11 @@ bool writeFile(const char* name, const uint8_t* data, size_t size) {
   return close(fd) == 0 && ok;
 }
 
-bool harmless(const uint8_t* data, size_t size) {
+bool harmless(const uint8_t* data, size_t size, Bytes kind) {
   static const char* const refused[] = {"_getch", "_exit", "_incl", "_setenv", "_host", "getch", "input",
                                         "exec", "get", "read", "put", "use", "http", "say", "\\\\"};
   for (size_t i = 0; i < size; i++) {
-    if (data[i] == 0) return false;
+    if (data[i] == 0 && kind == Bytes::Text) return false;
     if (data[i] >= '0' && data[i] <= '9') {
       size_t j = i + 1;
       while (j < size && (data[j] == ' ' || data[j] == '\t')) j++;

@@ -21,7 +21,7 @@ void start(Sandbox sandbox);
 // Clears the error state after an input.
 void resetErrors();
 // After an input that ran language text: also puts back the global tree with the standard
-// library, and the random seed.
+// library, and the random seed. Aborts when the input left a return's unwinding behind.
 void resetState();
 
 // The bytes as a character vector.
@@ -31,7 +31,10 @@ w::K bytes(const uint8_t* data, size_t size);
 bool writeFile(const char* name, const uint8_t* data, size_t size);
 
 // Text that may run: no I/O verbs, no names that read the keyboard, load scripts, change the
-// environment, end the process or reach the network.
-bool harmless(const uint8_t* data, size_t size);
+// environment, end the process or reach the network. The bytes of a message carry zeros of
+// their own framing (binary); evaluated text there ends at a zero, so only plain text refuses
+// them.
+enum class Bytes { Text, Binary };
+bool harmless(const uint8_t* data, size_t size, Bytes kind = Bytes::Text);
 
 }  // namespace fuzz

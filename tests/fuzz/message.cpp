@@ -13,7 +13,7 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0:allocat
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::start(fuzz::Sandbox::Closed);
-  if (!fuzz::harmless(data, size)) return -1;
+  if (!fuzz::harmless(data, size, fuzz::Bytes::Binary)) return -1;
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return 0;
   bool sent = size == 0 || write(pair[1], data, size) == static_cast<ssize_t>(size);
