@@ -1593,10 +1593,29 @@ struct Runner {
   static Val runControl(K x);
   // A plain lambda called with its arguments; its value may stay unboxed.
   static Val callPlain(K f, K* argv, I argc);
+  // The same for a lambda whose frame is its one parameter alone.
+  static Val callOne(K f, K unit, K* slot, K outer, K arg);
+  // The value of a body whose call is left, a return taken, a lambda given its argument.
+  static Val finishCall(K f, Val z, bool firstInteger, I firstValue, K kept, K first);
 };
 
 // The arguments' references are taken over: they are released here or by the call.
 Val Runner::callPlain(K f, K* argv, I argc) {
+  if (argc == 1) {
+    // One parameter and no locals, nothing missing, near a limit or pending: the value of an
+    // outer call of f waits in this call rather than on the parked stack. A parameter's slot is
+    // empty unless a call of f runs; a value left there otherwise goes the full way, which
+    // releases it.
+    K frame = kVK(f, CACHE_TREE), unit = kVK(f, CACHE_WD), arg = argv[0];
+    if (frame && unit && frame->n == 1 && kVK(f, PARAMS)->n == 1 && isObject(arg) &&
+        unitGeneration(unit) == treeGeneration && depthOf(f) < MAX_COPY_DEPTH &&
+        state.calls.stk <= MAX_NESTED_CALLS && state.calls.stk1 <= MAX_BODIES && !interruptFlag &&
+        callStacks.runningCount != callStacks.runningCapacity) {
+      K* slot = EVP(kK(frame)[0]);
+      K outer = *slot;
+      if (!outer || isRunning(f)) [[likely]] return callOne(f, unit, slot, outer, arg);
+    }
+  }
   I parked;
   // The first argument as it came, for a lambda returned by the call; the body may reassign
   // the parameter that now holds the only reference.
@@ -1622,18 +1641,53 @@ Val Runner::callPlain(K f, K* argv, I argc) {
     exDepth--;
     if (exDepth == 0) z = boxed(endOutermost(box(z)));
     state.calls.stk1--;
-    if (isUnboxed(z)) {
-      if (state.unwind.fer == Unwind::Return) { state.unwind.fer = Unwind::None; state.unwind.fer1 = 0; }
-    } else {
-      if (isSeparatorValue(z.k)) z.k = _n();
-      K returned = z.k;
-      bool lambda = isObject(returned) && returned->t == T_FUNC && returned->n == KIND_LAMBDA;
-      K original = !lambda ? nullptr : firstInteger ? newInteger(firstValue) : kept ? ci(kept) : first;
-      z.k = finishBody(f, returned, original);
-      if (lambda && original != first) release(original);
-    }
+    z = finishCall(f, z, firstInteger, firstValue, kept, first);
   }
   leaveCall(f, parked);
+  release(kept);
+  return z;
+}
+
+inline Val Runner::finishCall(K f, Val z, bool firstInteger, I firstValue, K kept, K first) {
+  if (isUnboxed(z)) {
+    if (state.unwind.fer == Unwind::Return) { state.unwind.fer = Unwind::None; state.unwind.fer1 = 0; }
+    return z;
+  }
+  if (isSeparatorValue(z.k)) z.k = _n();
+  K returned = z.k;
+  bool lambda = isObject(returned) && returned->t == T_FUNC && returned->n == KIND_LAMBDA;
+  K original = !lambda ? nullptr : firstInteger ? newInteger(firstValue) : kept ? ci(kept) : first;
+  z.k = finishBody(f, returned, original);
+  if (lambda && original != first) release(original);
+  return z;
+}
+
+// outer is what f's one slot held: the parameter of a call of f that still runs, or nothing.
+Val Runner::callOne(K f, K unit, K* slot, K outer, K arg) {
+  // The argument as it came, for a lambda returned by the call; the body may reassign the
+  // parameter that now holds the only reference.
+  bool firstInteger = arg->t == T_INT;
+  I firstValue = firstInteger ? Ik(arg) : 0;
+  K kept = firstInteger ? nullptr : ci(arg);
+  pushRunningFunction(f);
+  state.calls.stk++;
+  *slot = arg;
+  state.calls.stk1++;
+  exDepth++;
+  Val z = boxed(nullptr);
+  if (PlanHeader* h = planOf(unit)) {
+    Runner r{h, nodesOf(h), argumentsOf(h)};
+    z = r.body();
+  }
+  exDepth--;
+  if (exDepth == 0) z = boxed(endOutermost(box(z)));
+  state.calls.stk1--;
+  z = finishCall(f, z, firstInteger, firstValue, kept, arg);
+  K value = *slot;
+  *slot = outer;
+  releaseValue(value);
+  popRunningFunction(f);
+  state.calls.stk--;
   release(kept);
   return z;
 }
