@@ -18,40 +18,30 @@ constexpr I MAX_BODIES = 1000;     // lambda bodies running at once
 
 // A function called again while it runs keeps the values of its outer call aside, so recursion
 // through its own name does not overwrite them.
-constexpr int RUNNING_MARKS = 1024;
-// The running calls of the lambdas that hash to each mark: while only one lambda holds a mark it
-// is the mark's owner, so whether a function runs is one comparison; a second lambda with the
-// same mark makes it shared until its count falls to zero, and only then is the stack searched.
-inline K const SHARED_MARK = reinterpret_cast<K>(uintptr_t{1});
+constexpr int RUNNING_MARKS = 4096;
 struct CallStacks {
   K* running;  // the lambdas whose calls have not ended, innermost last
   I runningCount, runningCapacity;
   K* parked;   // the values of frames whose function was called again while it ran
   I parkedCount, parkedCapacity;
-  K markOwner[RUNNING_MARKS];
-  I markCount[RUNNING_MARKS];
+  // How many of the running lambdas hash to each mark: a function whose mark is 0 is not
+  // running, so a recursion through fresh copies does not search the whole stack each call.
+  uint32_t marks[RUNNING_MARKS];
 };
 extern __thread CallStacks callStacks __attribute__((tls_model("local-exec")));
 
 // Function objects take blocks of 128 bytes: the bits above those pick the mark.
-inline I markOf(K f) { return static_cast<I>((reinterpret_cast<uintptr_t>(f) >> 7) & (RUNNING_MARKS - 1)); }
-inline void markRunning(I m, K f) {
-  I count = callStacks.markCount[m];
-  K owner = callStacks.markOwner[m];
-  callStacks.markOwner[m] = !count || owner == f ? f : SHARED_MARK;
-  callStacks.markCount[m] = count + 1;
-}
-inline void unmarkRunning(I m) {
-  if (!--callStacks.markCount[m]) callStacks.markOwner[m] = nullptr;
+inline uint32_t& runningMark(K f) {
+  return callStacks.marks[(reinterpret_cast<uintptr_t>(f) >> 7) & (RUNNING_MARKS - 1)];
 }
 inline void pushRunningFunction(K f) {
   callStacks.running[callStacks.runningCount++] = f;
-  markRunning(markOf(f), f);
+  runningMark(f)++;
 }
 // Calls end innermost first: f is the last one pushed.
 inline void popRunningFunction(K f) {
   callStacks.runningCount--;
-  unmarkRunning(markOf(f));
+  runningMark(f)--;
 }
 
 inline I depthOf(K f) { return static_cast<I>(reinterpret_cast<intptr_t>(kV(f)[DEPTH])); }
@@ -67,11 +57,7 @@ inline bool searchRunning(K f) {
     if (r[i] == f) return true;
   return false;
 }
-inline bool runsUnder(I m, K f) {
-  K owner = callStacks.markOwner[m];
-  return owner == f || (owner == SHARED_MARK && searchRunning(f));
-}
-inline bool isRunning(K f) { return runsUnder(markOf(f), f); }
+inline bool isRunning(K f) { return runningMark(f) && searchRunning(f); }
 
 // Every value of the frame goes to the parked stack, which has room for them.
 inline void park(K frame) {
@@ -114,8 +100,8 @@ inline void unpark(K frame, I count) {
     return nullptr;
   I parkedHere = -1;
   K* entries = kK(frame);
-  I mark = markOf(f);
-  if (runsUnder(mark, f)) {
+  uint32_t& mark = runningMark(f);
+  if (mark && searchRunning(f)) {
     if (callStacks.parkedCount + frame->n > callStacks.parkedCapacity) return nullptr;
     park(frame);
     parkedHere = frame->n;
@@ -125,7 +111,7 @@ inline void unpark(K frame, I count) {
       *EVP(entries[argc + i]) = ci(EV(DI(locals, i)));
   }
   callStacks.running[callStacks.runningCount++] = f;
-  markRunning(mark, f);
+  mark++;
   state.calls.stk++;
   for (I i = 0; i < argc; i++) {
     K* slot = EVP(entries[i]);

@@ -806,6 +806,10 @@ struct Stmt {
 struct PlanHeader {
   K code;         // the item vector it was made from
   int32_t statements, argumentStatements, nodes;
+  // A lambda's body: the calls of the lambda running it with their one parameter held aside by
+  // the call itself. A unit is the body of one lambda and its items never change, so while
+  // this counts, the lambda runs.
+  int32_t heldCalls;
 };
 
 constexpr int32_t MAX_BRACKET_ARGS = 8;
@@ -1079,6 +1083,7 @@ PlanHeader* makePlan(K x) {
   h->statements = static_cast<int32_t>(b.statements.size());
   h->argumentStatements = static_cast<int32_t>(b.arguments.size());
   h->nodes = static_cast<int32_t>(b.nodes.size());
+  h->heldCalls = 0;
   auto* st = reinterpret_cast<Stmt*>(h + 1);
   if (!b.statements.empty()) std::memcpy(st, b.statements.data(), b.statements.size() * sizeof(Stmt));
   if (!b.arguments.empty()) std::memcpy(st + h->statements, b.arguments.data(), b.arguments.size() * sizeof(Stmt));
@@ -1594,7 +1599,7 @@ struct Runner {
   // A plain lambda called with its arguments; its value may stay unboxed.
   static Val callPlain(K f, K* argv, I argc);
   // The same for a lambda whose frame is its one parameter alone.
-  static Val callOne(K f, K unit, K* slot, K outer, K arg);
+  static Val callOne(K f, PlanHeader* h, K* slot, K outer, K arg);
   // The value of a body whose call is left, a return taken, a lambda given its argument.
   static Val finishCall(K f, Val z, bool firstInteger, I firstValue, K kept, K first);
 };
@@ -1613,7 +1618,8 @@ Val Runner::callPlain(K f, K* argv, I argc) {
         callStacks.runningCount != callStacks.runningCapacity) {
       K* slot = EVP(kK(frame)[0]);
       K outer = *slot;
-      if (!outer || isRunning(f)) [[likely]] return callOne(f, unit, slot, outer, arg);
+      PlanHeader* h = planOf(unit);
+      if (h && (!outer || h->heldCalls || isRunning(f))) [[likely]] return callOne(f, h, slot, outer, arg);
     }
   }
   I parked;
@@ -1663,7 +1669,7 @@ inline Val Runner::finishCall(K f, Val z, bool firstInteger, I firstValue, K kep
 }
 
 // outer is what f's one slot held: the parameter of a call of f that still runs, or nothing.
-Val Runner::callOne(K f, K unit, K* slot, K outer, K arg) {
+Val Runner::callOne(K f, PlanHeader* h, K* slot, K outer, K arg) {
   // The argument as it came, for a lambda returned by the call; the body may reassign the
   // parameter that now holds the only reference.
   bool firstInteger = arg->t == T_INT;
@@ -1674,11 +1680,10 @@ Val Runner::callOne(K f, K unit, K* slot, K outer, K arg) {
   *slot = arg;
   state.calls.stk1++;
   exDepth++;
-  Val z = boxed(nullptr);
-  if (PlanHeader* h = planOf(unit)) {
-    Runner r{h, nodesOf(h), argumentsOf(h)};
-    z = r.body();
-  }
+  h->heldCalls++;
+  Runner r{h, nodesOf(h), argumentsOf(h)};
+  Val z = r.body();
+  h->heldCalls--;
   exDepth--;
   if (exDepth == 0) z = boxed(endOutermost(box(z)));
   state.calls.stk1--;
