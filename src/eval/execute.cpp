@@ -1452,12 +1452,33 @@ struct Runner {
   [[gnu::always_inline]] Val bracket(const Node& n) {
     K x = slotValue(*n.at);
     if (x != n.unit) return boxed(itemValue(*n.at));
+    if (n.nargs != 1) return bracketList(n, x, nullptr);
+    // One argument, the commonest: a value with nothing pending goes straight to the call.
+    K z = box(argument(arguments[n.args].root));
+    if (!isObject(z) || state.unwind.fer1 || stopsStatements() || state.calls.encf) [[unlikely]]
+      return bracketList(n, x, &z);
+    K f = n.slot2 ? *n.slot2 : nullptr;
+    if (f && f->t == T_FUNC && f->n == KIND_LAMBDA && !kVK(f, CONJ) && kVK(f, PARAMS)->n == 1) [[likely]] {
+      if (n.selfReference) return callPlain(f, &z, 1);
+      ci(f);
+      Val r = callPlain(f, &z, 1);
+      if (f->_c >= 512) f->_c -= 256;  // what cd does, without a call
+      else cd(f);
+      return r;
+    }
+    K y = newK(0, 1);
+    if (!y) { release(z); return boxed(nullptr); }
+    kK(y)[0] = z;
+    return boxed(finishBracket(x, y, Mode::List));
+  }
+
+  // The general bracket: first, when given, is the last argument, already evaluated.
+  [[gnu::noinline]] Val bracketList(const Node& n, K x, K* first) {
     K argv[MAX_BRACKET_ARGS];
     int32_t count = n.nargs;
     bool missing = false;
     for (int32_t s = count - 1; s >= 0; s--) {
-      Val v = argument(arguments[n.args + s].root);
-      K z = box(v);
+      K z = first && s == count - 1 ? *first : box(argument(arguments[n.args + s].root));
       if (state.unwind.fer1 || (z && stopsStatements() && n.op)) {
         for (int32_t j = s + 1; j < count; j++) release(argv[j]);
         state.unwind.fer1 = 1;
