@@ -1208,6 +1208,17 @@ struct Runner {
 
   Val statement(const Stmt& s) { return node(s.root); }
 
+  // A dyad of two integer slots computed where its value is used, as node gives it.
+  [[gnu::always_inline]] Val quick(int32_t index) {
+    const Node& n = nodes[index];
+    I a, b;
+    if (n.kind == N_DYAD && n.simple && intIn(n.slot, &a) && intIn(n.slot2, &b)) {
+      recordVerb(n);
+      return unboxed(compute(n.op, a, b));
+    }
+    return node(index);
+  }
+
   // The commonest nodes inline; everything else out of line, so that this stays small.
   Val node(int32_t index) {
     const Node& n = nodes[index];
@@ -1454,7 +1465,8 @@ struct Runner {
     if (x != n.unit) return boxed(itemValue(*n.at));
     if (n.nargs != 1) return bracketList(n, x, nullptr);
     // One argument, the commonest: a value with nothing pending goes straight to the call.
-    K z = box(argument(arguments[n.args].root));
+    int32_t root = arguments[n.args].root;
+    K z = box(nodes[root].kind == N_VAR ? argument(root) : quick(root));
     if (!isObject(z) || state.unwind.fer1 || stopsStatements() || state.calls.encf) [[unlikely]]
       return bracketList(n, x, &z);
     K f = n.slot2 ? *n.slot2 : nullptr;
@@ -1552,7 +1564,7 @@ struct Runner {
 
   // :[c;a;b], the commonest control form, as run gives it.
   Val conditional(Stmt* st) {
-    Val c = statement(st[0]);
+    Val c = quick(st[0].root);
     if (!c.k) return c;
     if (isSeparatorValue(c.k)) c.k = _n();
     if (stopsStatements()) return c;
