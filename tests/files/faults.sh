@@ -4,16 +4,7 @@
 # survives, the error is shown, the process goes on or fails with status 1, never crashes.
 # Usage: faults.sh path/to/w
 W=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cd "$dir" || exit 2
-failed=0
-check() {  # what expected actual
-  if [ "$2" != "$3" ]; then
-    printf 'FAIL %s\n  expected: %s\n  actual:   %s\n' "$1" "$2" "$3"
-    failed=1
-  fi
-}
+. "$(dirname "$0")/../scratch.sh"
 
 # Standard output on a full device: the run fails with "write" whichever way it ends.
 out=$("$W" -x '!100000' 2>&1 >/dev/full); check "-x result" "write error|1" "$out|$?"

@@ -3,16 +3,7 @@
 # before the console starts or from a console line; a session that never sets one still runs.
 # Usage: timer.sh path/to/w
 W=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cd "$dir" || exit 2
-failed=0
-check() {  # what expected actual
-  if [ "$2" != "$3" ]; then
-    printf 'FAIL %s\n  expected: %s\n  actual:   %s\n' "$1" "$2" "$3"
-    failed=1
-  fi
-}
+. "$(dirname "$0")/../scratch.sh"
 
 out=$( (printf '.w.ts:{n+:1}\nn:0\n\\t 10\n'; sleep 1; printf '\\t 0\nn>3\n') | "$W" -b 2>&1 | tr -d '\n')
 check "set at the console" "w> w> w> w> w> 1w> " "$out"

@@ -3,16 +3,7 @@
 # its handlers and of asynchronous messages, each as its own word, whatever the session's state.
 # Usage: console.sh path/to/w
 W=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cd "$dir" || exit 2
-failed=0
-check() {  # what expected actual
-  if [ "$2" != "$3" ]; then
-    printf 'FAIL %s\n  expected: %s\n  actual:   %s\n' "$1" "$2" "$3"
-    failed=1
-  fi
-}
+. "$(dirname "$0")/../scratch.sh"
 
 # The server's input is empty: it serves on until interrupted.
 timeout -s INT -k 2 5 "$W" -b -i 0 </dev/null >server.out 2>server.err &
