@@ -10,6 +10,8 @@ if [ "${1:-}" = "--save" ]; then save=1; shift; fi
 runs=${1:-5}
 w=../build/w
 [ -x "$w" ] || { echo "build first: make" >&2; exit 2; }
+# The system's CPython, as the shared harness uses: a python3 first on PATH may be a slower build.
+py_bin=${PYTHON:-$(command -v /usr/bin/python3 || command -v python3 || true)}
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
@@ -34,7 +36,7 @@ for program in *.w; do
   ms=$(time_runs "$w" -b "$program")
   base=$(awk -v n="$name" '$1 == n {print $2}' baseline.txt 2>/dev/null || true)
   py=-
-  if command -v python3 >/dev/null && [ -f "$name.py" ]; then py=$(time_runs python3 "$name.py"); fi
+  if [ -n "$py_bin" ] && [ -f "$name.py" ]; then py=$(time_runs "$py_bin" "$name.py"); fi
   printf '%-10s %10s %10s %10s\n' "$name" "$ms" "${base:--}" "$py"
   echo "$name $ms" >> baseline.new
 done
