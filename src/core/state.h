@@ -58,6 +58,10 @@ struct CompileState {
   // console sets both when it suspends in a function and clears them when the suspension ends.
   K* suspensionScope;
   K suspensionFunction;
+  // The dictionary a function literal's names are being found in (its implicit parameters, its
+  // locals), set by the compiler around those passes: entries made there bind no code that is
+  // kept, so they leave compiled bodies current.
+  K* discoveryScope;
 };
 
 // Where the current line failed: the primitives applied and the texts compiled.

@@ -43,7 +43,7 @@ K newEntryIn(K* p, S k) {
   if (std::strchr(k, '.')) { kerr("domain"); return nullptr; }
   K e = newEntry(k);
   if (!e) return nullptr;
-  treeChanged();
+  if (p != state.compile.discoveryScope) treeChanged();
   if ((*p)->t == T_NIL) {
     K d = Kd();
     if (!d) { cd(e); return nullptr; }

@@ -387,8 +387,11 @@ bool captureBrace(Unit& u, size_t t) {
     K scratch = Kd();
     if (!scratch) { cd(f); return false; }
     I wasProbing = probing, wasAssigning = state.compile.fdc;
+    K* wasDiscovering = state.compile.discoveryScope;
     probing = 1;
+    state.compile.discoveryScope = &scratch;
     K probe = wd_(bodyText.c_str(), static_cast<int>(bodyText.size()), &scratch, nullptr);
+    state.compile.discoveryScope = wasDiscovering;
     probing = wasProbing;
     state.compile.fdc = wasAssigning;
     if (!probe) { cd(scratch); cd(f); return false; }
@@ -402,7 +405,10 @@ bool captureBrace(Unit& u, size_t t) {
       cd(e);
     }
   }
+  K* wasDiscovering = state.compile.discoveryScope;
+  state.compile.discoveryScope = &kVK(f, LOCALS);
   K locals = wd_(bodyText.c_str(), static_cast<int>(bodyText.size()), &kVK(f, LOCALS), f);
+  state.compile.discoveryScope = wasDiscovering;
   if (!locals) { cd(f); return false; }
   cd(locals);
   V slot = constant(u, f);

@@ -50,5 +50,20 @@ TEST_F(Execute, RunsLeaveMemoryAsFound) {
   EXPECT_EQ(mUsed, before);
 }
 
+TEST_F(Execute, CallsOfBodiesWithLiteralsKeepEveryBodyCurrent) {
+  // Finding a literal's parameters and locals makes entries nothing compiled points into: two
+  // functions with literals called in turn must not make each other compile again.
+  K warm = X("f:{[v] +/{x*x}'v}; g:{[v] {a:x; a+y}/v}; (f 1 2 3; g 4 5)");
+  ASSERT_TRUE(warm) << state.unwind.errmsg;
+  cd(warm);
+  I before = treeGeneration;
+  for (int i = 0; i < 3; i++) {
+    K z = X("(f 1 2 3; g 4 5)");
+    ASSERT_TRUE(z) << state.unwind.errmsg;
+    cd(z);
+  }
+  EXPECT_EQ(treeGeneration, before);
+}
+
 }  // namespace
 }  // namespace w
