@@ -54,9 +54,13 @@ inline F& Fk(K x) { return *kF(x); }
 inline C& Ck(K x) { return *kC(x); }
 inline S& Sk(K x) { return *kS(x); }
 
-// Function object slots (type 7): always exactly eight, whatever the count.
+// Function object slots (type 7): always exactly these, whatever the count. The last two are
+// not counted references: a function literal inside a body keeps in CACHE_CLOSURE the closure
+// it made last, which names it in KEPT_FOR. When that closure's count falls to zero only its
+// frame's values are released; the next evaluation of the literal fills the frame again and
+// reuses its compiled body. The literal's release frees it, or lets it go if it is still held.
 enum TYPE_SEVEN_MEMBERS : int {
-  CONTeXT, DEPTH, CODE, LOCALS, PARAMS, CONJ, CACHE_WD, CACHE_TREE, TYPE_SEVEN_SIZE
+  CONTeXT, DEPTH, CODE, LOCALS, PARAMS, CONJ, CACHE_WD, CACHE_TREE, CACHE_CLOSURE, KEPT_FOR, TYPE_SEVEN_SIZE
 };
 // What a function object is, held in its count: a compiled unit (a line, a parenthesis, a
 // bracket), a derived verb, a native function from a library, a lambda, and the bodies of the

@@ -368,7 +368,7 @@ V alloc(size_t size) {
 }
 
 // Release. An object whose count reaches zero lets go of its items (a function of its slots
-// CODE to CACHE_TREE; CONTeXT and DEPTH are not objects). Items that die with it and hold items
+// CODE to CACHE_TREE; CONTeXT, DEPTH and the closure links are not counted). Items that die with it and hold items
 // of their own wait on a work list threaded through their own headers: a dead object's count
 // is zero, so its _c carries the next pointer above the low byte (user-space addresses fit in
 // 56 bits), and releasing a value of any size or depth needs no memory and no C stack.
@@ -412,25 +412,53 @@ static void defer(K d) {
   deferred[deferredCount++] = d;
 }
 
+// One reference less for the item z of a dead object; z waits on the work list when it dies
+// holding items, and is freed at once when it holds none.
+static inline void letGo(K& head, K z) {
+  if (z->_c >= 512) { z->_c -= 256; return; }
+  z->_c -= 256;
+  if (holdsItems(z) || isNamed(z)) chain(head, z);
+  else freeObject(z);
+}
+
+// A closure kept by its literal whose count reached zero: the values of its frame go, the rest
+// stays for the literal. False when the frame is held elsewhere too, so must die whole.
+static bool emptyKeptClosure(K& head, K x) {
+  K frame = kVK(x, CACHE_TREE);
+  if (frame && (frame->t != T_DICT || rc(frame) != 1)) return false;
+  for (I i = 0, n = frame ? frame->n : 0; i < n; i++) {
+    K* slot = &kK(kK(frame)[i])[1];
+    if (K z = *slot) {
+      *slot = nullptr;
+      letGo(head, z);
+    }
+  }
+  return true;
+}
+
 // Frees x, whose count has just reached zero, and everything that dies with it.
 static void releaseDead(K x) {
   K head = nullptr;
   for (;;) {
     if (isNamed(x)) {
       defer(x);
+    } else if (x->t == T_FUNC && kVK(x, KEPT_FOR) && emptyKeptClosure(head, x)) {
+      // kept, empty, for the literal's next evaluation
     } else {
       if (holdsItems(x)) {
         K* items = kK(x);
         I from = 0, to = x->n;
-        if (x->t == T_FUNC) from = CODE, to = TYPE_SEVEN_SIZE;
-        for (I i = to; i-- > from;) {
-          K z = items[i];
-          if (!z) continue;
-          if (z->_c >= 512) { z->_c -= 256; continue; }
-          z->_c -= 256;
-          if (holdsItems(z) || isNamed(z)) chain(head, z);
-          else freeObject(z);
+        if (x->t == T_FUNC) {
+          from = CODE, to = CACHE_CLOSURE;
+          if (K literal = kVK(x, KEPT_FOR)) kVK(literal, CACHE_CLOSURE) = nullptr;
+          if (K kept = kVK(x, CACHE_CLOSURE)) {
+            // The literal's closure dies with it unless it is held; then it lives on as any other.
+            kVK(kept, KEPT_FOR) = nullptr;
+            if (rc(kept) == 0) chain(head, kept);
+          }
         }
+        for (I i = to; i-- > from;)
+          if (K z = items[i]) letGo(head, z);
       }
       freeObject(x);
     }

@@ -180,6 +180,63 @@ K closeOver(K f, K outer) {
 
 namespace {
 
+// An entry of a closure's frame given value as closeOver gives it: shared, or nil when absent,
+// with no attributes.
+void setEntry(K e, K value) {
+  K* slot = EVP(e);
+  K old = *slot;
+  *slot = value ? ci(value) : _n();
+  if (old) cd(old);
+  K* attributes = &kK(e)[2];
+  if (*attributes != NIL) {
+    if (*attributes) cd(*attributes);
+    *attributes = _n();
+  }
+}
+
+// The kept closure's frame made again as closeOver would make it from frame now: false, with
+// the frame left half made, when its names are not the ones it has.
+bool refill(K kept, K frame) {
+  K own = kVK(kept, CACHE_TREE), params = kVK(kept, PARAMS);
+  if (!own || own->t != T_DICT) return false;
+  I n = params->n, j = 0;
+  for (I i = 0; i < n; i++, j++) {
+    if (j >= own->n || ES(DI(own, j)) != ES(DI(params, i))) return false;
+    setEntry(DI(own, j), EV(DI(params, i)));
+  }
+  for (I i = 0; i < frame->n; i++) {
+    S name = ES(DI(frame, i));
+    if (DE(params, name)) continue;
+    if (j >= own->n || ES(DI(own, j)) != name) return false;
+    setEntry(DI(own, j++), EV(DI(frame, i)));
+  }
+  return j == own->n;
+}
+
+}  // namespace
+
+K closureOf(K literal, K outer) {
+  K frame = kVK(outer, CACHE_TREE);
+  K kept = kVK(literal, CACHE_CLOSURE);
+  if (!frame || (kept && rc(kept) != 0)) return closeOver(literal, outer);
+  if (kept) {
+    ci(kept);
+    if (refill(kept, frame)) return kept;
+    // Made for a frame of another shape: it goes, and a new one is kept.
+    kVK(kept, KEPT_FOR) = nullptr;
+    kVK(literal, CACHE_CLOSURE) = nullptr;
+    cd(kept);
+  }
+  K closure = closeOver(literal, outer);
+  if (closure && kVK(closure, CACHE_TREE)) {
+    kVK(literal, CACHE_CLOSURE) = closure;
+    kVK(closure, KEPT_FOR) = literal;
+  }
+  return closure;
+}
+
+namespace {
+
 // A lambda returned from a call that uses x without having a parameter of that name takes
 // the call's first argument as its x.
 K captureArgument(K z, K first) {

@@ -40,6 +40,10 @@ K runningFunction();
 // A copy of the lambda f whose frame holds its parameters and then the variables of outer's
 // frame as they are now: a function made inside another sees that one's variables.
 [[nodiscard]] K closeOver(K f, K outer);
+// closeOver for the function literal of a body: the literal keeps the closure it made last
+// (CACHE_CLOSURE), and when that one is no longer held fills its frame again instead of making
+// a new closure, so the closure's compiled body serves every time the literal is met.
+[[nodiscard]] K closureOf(K literal, K outer);
 
 // The amend forms reached from application and assignment.
 [[nodiscard]] K at_tetradic(K a, K b, K c, K d);

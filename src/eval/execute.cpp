@@ -431,7 +431,7 @@ static K literalValue(V e, K x) {
   if (slot == &KTREE || slot == &NIL || Sk(slot[-1]) != LS) return x;  // only literals
   K outer = runningFunction();
   if (!outer) return x;
-  K closure = closeOver(x, outer);
+  K closure = closureOf(x, outer);
   cd(x);
   return closure;
 }

@@ -63,3 +63,72 @@ stack error
 stack error
 600
 3
+
+### a function literal met again sees the values of the call it is met in
+f:{[n] {x+n}'!3}
+(f 1; f 10; f 100)
+loop:{[n] s:0; i:0; while[i<n; s+:{x+i}[1]; i+:1]; s}
+loop 5
+r:{[n] :[n<1; 0; +/{x+n}'(n; r n-1)]}
+r'!4
+t:{[n] :[n<1; ,0; {(x;n),t n-1}'1]}
+t 2
+v:{[w] q:w*2; {x+q}'1 2}
+(v 1; v 5)
+h:{[n] m:{x+n}; m 1}
+(h 1; h 2; h 3)
+---
+(1 2 3
+ 10 11 12
+ 100 101 102)
+15
+0 3 9 18
+1 2 1 1 0
+(3 4
+ 11 12)
+2 3 4
+
+### closures that outlive the call, or the function they were made in
+mk:{[n] {x+n}}; a:mk 1; b:mk 2; mk:0; (a 5; b 5)
+g:{[n] k::{x+n}; {x*n}'1 2}
+g 2
+k 1
+g 3
+k 1
+k2:k; g 4
+(k 1; k2 1)
+c:{[n] {x+n}[n]}
+c'1 2 3
+p:{[n] {[y] x+y+n}}
+(p 3) 4
+---
+6 7
+2 4
+3
+3 6
+4
+4 8
+5 4
+2 4 6
+10
+
+### a suspension inside a closure met again reads that call's values
+@status 1
+s:{[n] {x+n+`a}'1 2}
+s 1
+n
+x
+\
+s 2
+n
+---
+type error
+x+n+`a
+at execution instance 1 of "+"
+1
+1
+s 1
+type error
+x+n+`a
+at execution instance 1 of "+"
+2

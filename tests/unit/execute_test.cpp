@@ -65,5 +65,20 @@ TEST_F(Execute, CallsOfBodiesWithLiteralsKeepEveryBodyCurrent) {
   EXPECT_EQ(treeGeneration, before);
 }
 
+TEST_F(Execute, KeptClosureLetsTheCallsValuesGo) {
+  // The closure a literal keeps for its next evaluation holds the values of the call it was
+  // made in only while something uses it.
+  K warm = X("b:0; h:{[v] +/{x*x}'v}; k:{[v] {x+v}[1]}; (h[!10]; k 1)");
+  ASSERT_TRUE(warm) << state.unwind.errmsg;
+  cd(warm);
+  releaseDeferred();
+  F before = mUsed;
+  K z = X("b:!100000; (h b; k b); b:0");
+  ASSERT_TRUE(z) << state.unwind.errmsg;
+  cd(z);
+  releaseDeferred();
+  EXPECT_EQ(mUsed, before);
+}
+
 }  // namespace
 }  // namespace w
