@@ -582,6 +582,22 @@ static K assignValue(K* target, bool modified, V modifier, K index, K y) {
     *target = y ? y : _n();
     return ci(*target);
   }
+  if (!modified && t && t->t < 0 && rc(t) <= 1 && y && y->t == -t->t && index && index->t == T_LIST && index->n == 1) {
+    // a[i]:y with i one position of a vector that only this slot holds and y an atom of its
+    // type: the amend would write the item where it is, and so does this, without the amend.
+    K i = kK(index)[0];
+    if (i && i->t == T_INT && Ik(i) >= 0 && Ik(i) < t->n) {
+      I at = Ik(i);
+      switch (t->t) {
+        case -T_INT: kI(t)[at] = Ik(y); break;
+        case -T_FLOAT: kF(t)[at] = Fk(y); break;
+        case -T_CHAR: kC(t)[at] = Ck(y); break;
+        default: kS(t)[at] = Sk(y); break;
+      }
+      cd(index);
+      return y;
+    }
+  }
   if (!index && !(index = emptyPath())) { release(y); return nullptr; }
   // A shared target needs no copy here: the amend copies, level by level, just the path it
   // changes.
@@ -611,6 +627,29 @@ static bool indexedTarget(K holder) {
   return holder && holder->t == T_FUNC && holder->n == KIND_UNIT && kVK(holder, CONJ);
 }
 
+// The slot of the indexed target a[i] that holder holds, with its index evaluated into *index
+// (an empty one of a dictionary is all its keys); null on failure, the index released.
+static K* indexedSlot(K holder, K* index) {
+  *index = ex_(&kVK(holder, CONJ), Mode::Arguments);
+  if (!*index) return nullptr;
+  V item = codeItems(kVK(holder, CODE))[0];
+  K* target = static_cast<K*>(item);
+  if ((*index)->t == T_LIST && (*index)->n == 0 && *target && (*target)->t == T_DICT) {
+    cd(*index);
+    K keys = enumerate(*target);
+    *index = keys ? enlist(keys) : nullptr;
+    release(keys);
+    if (!*index) return nullptr;
+  }
+  if (!isSlot(item) || item == static_cast<V>(&NIL)) {
+    release(*index);
+    *index = nullptr;
+    kerr("value");
+    return nullptr;
+  }
+  return target;
+}
+
 static K assign(V* v, K k) {
   bool modified = v[1] != offsetColon;
   V modifier = modified ? v[1] : offsetColon;
@@ -619,17 +658,9 @@ static K assign(V* v, K k) {
   K index = nullptr;
   K holder = slotValue(targetItem);
   if (indexedTarget(holder)) {
-    index = ex_(&kVK(holder, CONJ), Mode::Arguments);
-    if (!index) return nullptr;
-    targetItem = codeItems(kVK(holder, CODE))[0];
-    K* target = static_cast<K*>(targetItem);
-    if (index->t == T_LIST && index->n == 0 && *target && (*target)->t == T_DICT) {
-      cd(index);
-      K keys = enumerate(*target);
-      index = keys ? enlist(keys) : nullptr;
-      release(keys);
-      if (!index) return nullptr;
-    }
+    K* slot = indexedSlot(holder, &index);
+    if (!slot) return nullptr;
+    targetItem = slot;
   }
   if (!isSlot(targetItem) || targetItem == static_cast<V>(&NIL)) { release(index); return kerr("value"); }
   K* target = static_cast<K*>(targetItem);
@@ -1390,6 +1421,27 @@ struct Runner {
     return z;
   }
 
+  // a[i]:y and a[i]v:y as the general assignment makes them, the index first, with y a node
+  // of this plan.
+  [[gnu::noinline]] Val indexedAssignment(const Node& n, K holder) {
+    bool modified = n.kind == N_MODIFY;
+    V modifier = modified ? n.at[1] : offsetColon;
+    K index;
+    K* target = indexedSlot(holder, &index);
+    if (!target) return boxed(nullptr);
+    K y = nullptr;
+    if (!(modified && sva(modifier) == 1)) {
+      y = box(argument(n.right));
+      if (isSeparatorValue(y)) y = nullptr;
+      if (unwinding()) {
+        release(y);
+        release(index);
+        return boxed(state.unwind.fer == Unwind::Error && !y ? nullptr : _n());
+      }
+    }
+    return boxed(assignValue(target, modified, modifier, index, y));
+  }
+
   // The value of an assignment: the integer itself where the statement's value is dropped or
   // boxed anyway, else the target's value, shared, as the general assignment gives it.
   Val assigned(const Node& n, K* target, I value) { return n.statementRoot ? unboxed(value) : boxed(ci(*target)); }
@@ -1405,7 +1457,7 @@ struct Runner {
         if (done) return boxed(done > 0 ? ci(*target) : nullptr);
       }
     }
-    if (indexedTarget(slotValue(*n.at))) return boxed(assign(n.at, nullptr));
+    if (K holder = slotValue(*n.at); indexedTarget(holder)) return indexedAssignment(n, holder);
     bool modified = n.kind == N_MODIFY;
     V modifier = modified ? n.at[1] : offsetColon;
     K* target = static_cast<K*>(*n.at);

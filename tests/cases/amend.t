@@ -260,3 +260,48 @@ type error
  3 4)
 type error
 1 2 3
+
+### a[i]:y in a function body: in place when only the body holds the vector, a copy otherwise
+f:{[v] v[0]:99; v}
+a:1 2 3
+(f a; a)
+g:{[n] v:n#0; i:0; while[i<n; v[i]:i*i; i+:1]; v}
+g 5
+h:{[v] v[1]:1.5; v}
+h 1 2 3
+k:{[v;y] v[1]:y; v}
+(k["abc";"x"]; k[`a`b`c;`z]; k[1.5 2.5;0.5]; k[1 2 3;`s])
+m:{[v] (v[0]:10; v)}
+m 1 2 3
+p:{[v] v[1]+:10; v[0 2]:7; v}
+p 1 2 3
+q:{[v] w:v; v[0]:5; (v;w)}
+q 1 2
+---
+(99 2 3
+ 1 2 3)
+0 1 4 9 16
+(1;1.5;3)
+("axc"
+ `a `z `c
+ 1.5 0.5
+ (1;`s;3))
+(10
+ 1 2 3)
+7 12 7
+(5 2
+ 1 2)
+
+### a[i]:y in a function body out of range or at a bad index fails and leaves the vector
+\e 0
+e:{[v;i] v[i]:9; v}
+a:1 2 3
+e[a;3]
+e[a;-1]
+e[a;1.5]
+a
+---
+index error
+index error
+int error
+1 2 3
