@@ -1530,10 +1530,27 @@ struct Runner {
       else cd(f);
       return r;
     }
+    Val item;
+    if (f && f->t < 0 && vectorItem(f, z, &item)) return item;
     K y = newK(0, 1);
     if (!y) { release(z); return boxed(nullptr); }
     kK(y)[0] = z;
     return boxed(finishBracket(x, y, Mode::List));
+  }
+
+  // v[i] at one position of an int, float, char or symbol vector v: its item, as indexing gives
+  // it, with i released; false, with nothing done, for anything else.
+  [[gnu::noinline]] static bool vectorItem(K v, K i, Val* item) {
+    if (v->t < -T_SYM || i->t != T_INT || Ik(i) < 0 || Ik(i) >= v->n) return false;
+    I at = Ik(i);
+    releaseValue(i);
+    switch (v->t) {
+      case -T_INT: *item = unboxed(kI(v)[at]); break;
+      case -T_FLOAT: *item = unboxedFloat(kF(v)[at]); break;
+      case -T_CHAR: *item = boxed(Kc(kC(v)[at])); break;
+      default: *item = boxed(Ks(kS(v)[at])); break;
+    }
+    return true;
   }
 
   // The general bracket: first, when given, is the last argument, already evaluated.

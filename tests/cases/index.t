@@ -235,3 +235,21 @@ valence error
 3
 2 4 6
 12
+
+### v[i] in a function body: the item of each vector type, anything else as indexing gives it
+\e 0
+k:{[v;i] v[i]}
+(k[1 2 3;1]; k[1.5 2.5;0]; k["abc";2]; k[`a`b;1]; k[(1;`a);1])
+k[1 2 3;0 2]
+k[1 2 3;3]
+k[1 2 3;-1]
+k[1 2 3;1.5]
+s:{[v] t:0; i:0; while[i<#v; t+:v[i]*v[i]; i+:1]; t}
+(s 1 2 3; s 0.5 1.5)
+---
+(2;1.5;"c";`b;`a)
+1 3
+index error
+index error
+type error
+(14;2.5)
