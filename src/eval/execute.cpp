@@ -1531,16 +1531,25 @@ struct Runner {
       return r;
     }
     Val item;
-    if (f && f->t < 0 && vectorItem(f, z, &item)) return item;
+    if (f && (f->t < 0 || f->t == T_DICT) && itemAt(f, z, &item)) return item;
     K y = newK(0, 1);
     if (!y) { release(z); return boxed(nullptr); }
     kK(y)[0] = z;
     return boxed(finishBracket(x, y, Mode::List));
   }
 
-  // v[i] at one position of an int, float, char or symbol vector v: its item, as indexing gives
-  // it, with i released; false, with nothing done, for anything else.
-  [[gnu::noinline]] static bool vectorItem(K v, K i, Val* item) {
+  // v[i] at one position of an int, float, char or symbol vector v, or at one symbol of a
+  // dictionary v: its item, as indexing gives it (nil for a missing key), with i released;
+  // false, with nothing done, for anything else.
+  [[gnu::noinline]] static bool itemAt(K v, K i, Val* item) {
+    if (v->t == T_DICT) {
+      if (i->t != T_SYM) return false;
+      K e = DE(v, Sk(i));
+      K value = e ? EV(e) : nullptr;
+      *item = boxed(value ? ci(value) : _n());
+      cd(i);
+      return true;
+    }
     if (v->t < -T_SYM || i->t != T_INT || Ik(i) < 0 || Ik(i) >= v->n) return false;
     I at = Ik(i);
     releaseValue(i);

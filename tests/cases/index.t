@@ -253,3 +253,24 @@ index error
 index error
 type error
 (14;2.5)
+
+### d[s] in a function body: the value at a symbol, nil for a missing one, the rest as indexing gives it
+\e 0
+d:.((`a;1);(`b;2 3);(`c;.((`x;5))))
+k:{[d;s] d[s]}
+(k[d;`a]; k[d;`b]; k[d;`z])
+k[d;`a`b]
+k[d;"a"]
+k[d;1]
+n:{[s] d[s]}
+d[`a]:10
+n `a
+---
+(1
+ 2 3
+ )
+(1
+ 2 3)
+1
+type error
+10
