@@ -368,10 +368,11 @@ V alloc(size_t size) {
 }
 
 // Release. An object whose count reaches zero lets go of its items (a function of its slots
-// CODE to CACHE_TREE; CONTeXT, DEPTH and the closure links are not counted). Items that die with it and hold items
-// of their own wait on a work list threaded through their own headers: a dead object's count
-// is zero, so its _c carries the next pointer above the low byte (user-space addresses fit in
-// 56 bits), and releasing a value of any size or depth needs no memory and no C stack.
+// CODE to CACHE_TREE; CONTeXT, DEPTH and the closure links are not counted). Items that die
+// with it and hold items of their own wait on a work list threaded through their own headers: a
+// dead object's count is zero, so its _c carries the next pointer above the low byte (user-space
+// addresses fit in 56 bits), and releasing a value of any size or depth needs no memory and no
+// C stack.
 static inline void chain(K& head, K x) {
   x->_c = static_cast<I>((static_cast<uint64_t>(reinterpret_cast<uintptr_t>(head)) << 8) |
                          (static_cast<uint64_t>(x->_c) & 255));

@@ -582,7 +582,8 @@ static K assignValue(K* target, bool modified, V modifier, K index, K y) {
     *target = y ? y : _n();
     return ci(*target);
   }
-  if (!modified && t && t->t < 0 && rc(t) <= 1 && y && y->t == -t->t && index && index->t == T_LIST && index->n == 1) {
+  if (!modified && t && t->t < 0 && t->t >= -T_SYM && rc(t) <= 1 && y && y->t == -t->t && index && index->t == T_LIST &&
+      index->n == 1) {
     // a[i]:y with i one position of a vector that only this slot holds and y an atom of its
     // type: the amend would write the item where it is, and so does this, without the amend.
     K i = kK(index)[0];
