@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,7 +24,13 @@ namespace w {
 
 volatile I tmr_ival = 0;
 
-static void sleepMilliseconds(I ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
+// Any interval the console accepts: a count of microseconds in 32 bits would wrap after about
+// 71 minutes and make the timer fire far more often than asked.
+static void sleepMilliseconds(I ms) {
+  timespec t{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
+}
 
 static void tick() {
   std::lock_guard<std::recursive_mutex> lock(execute_mutex);

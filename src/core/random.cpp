@@ -101,6 +101,9 @@ void randomInit() { init_genrand64(static_cast<uint64_t>(SEED)); }
 void vitter(I* a, I n, I N) {
   F nreal = static_cast<F>(n), ninv = 1.0 / nreal, Nreal = static_cast<F>(N);
   F vprime = std::exp(std::log(nextReal()) * ninv);
+  // An empty sample is complete once that first draw is made; N - n + 1 would overflow for the
+  // largest N.
+  if (n == 0) return;
   I qu1 = N - n + 1;
   F qu1real = Nreal - nreal + 1.0;
   I last = -1;

@@ -11,6 +11,7 @@
 #include "eval/execute.h"
 #include "eval/index.h"
 #include "parse/primitives.h"
+#include "verbs/group.h"
 #include "verbs/verbs.h"
 
 namespace w {
@@ -447,7 +448,7 @@ bool atMany(K* p, K i, K path, I level, K y, const Amender& m) {
       return atPositions(p, pos.data(), n, path, level, y, split, m);
     }
     if (i->t == -T_FLOAT || i->t == -T_CHAR) return fail("int");
-    if (i->t == -T_SYM) return fail("type");
+    if (i->t < 0) return fail("type");
   } else {
     if (i->t == -T_SYM) return atKeys(p, kS(i), n, path, level, y, split, m);
     if (i->t == T_LIST && allOfType(i, T_SYM)) {
@@ -473,6 +474,8 @@ bool atMany(K* p, K i, K path, I level, K y, const Amender& m) {
 bool at_ref(K* p, K i, K path, I level, K y, const Amender& m) {
   DepthGuard guard(amendDepth, MAX_AMEND_DEPTH);
   if (guard.tooDeep()) return fail("stack");
+  // A hash index is read only: its slots are positions in the list it was built from.
+  if ((*p)->t == T_HASH) return fail("type");
   if (isNil(i)) return atAll(p, path, level, y, m);
   if (isPlainAtom(*p)) return fail("rank");
   return i->t > 0 ? atOne(p, i, path, level, y, m) : atMany(p, i, path, level, y, m);

@@ -178,20 +178,25 @@ static K applyBracket(K z, K y) {
   return result;
 }
 
+// A statement's value as an object: an empty statement is nil, and a bare primitive becomes a
+// derived verb holding it. Consumes y.
+static K asObject(K y) {
+  if (isObject(y)) return y;
+  K d = isSeparatorValue(y) ? _n() : Kv();
+  if (d && d->t == T_FUNC) {
+    K code = newK(-T_SYM, 2);
+    if (!OOM_CD(0, d, code, KEND)) return nullptr;
+    codeItems(code)[0] = reinterpret_cast<V>(y);
+    kVK(d, CODE) = code;
+  }
+  return d;
+}
+
 // The rest of a bracket application once its argument list y is made (y consumed).
 static K finishBracket(K x, K y, Mode mode) {
-  if (!isObject(y)) {
-    // The brackets held a bare primitive (f[:]): it is passed as a derived verb holding it.
-    K d = isSeparatorValue(y) ? _n() : Kv();
-    if (d && d->t == T_FUNC) {
-      K code = newK(-T_SYM, 2);
-      if (!OOM_CD(0, d, code, KEND)) return nullptr;
-      codeItems(code)[0] = reinterpret_cast<V>(y);
-      kVK(d, CODE) = code;
-    }
-    if (!d) return nullptr;
-    y = d;
-  }
+  // The brackets held a bare primitive (f[:]): it is passed as a derived verb holding it.
+  y = asObject(y);
+  if (!y) return nullptr;
   if (y->t == T_LIST && y->n == 0) { cd(y); y = _n(); }
   if (stopsStatements()) return y;
   return applyBracket(runUnit(x, mode), y);
@@ -319,23 +324,18 @@ static K ex0(V* v, Mode r, K k) {
         if (w[0] == offsetColon && isSlot(w[1])) state.unwind.fer = Unwind::Return;
         I position = 0;
         K z = ex1(w, k, &position, n - starts[static_cast<size_t>(s)], 1);
-        if (state.unwind.fer1) { cd(list); state.unwind.fer1 = 1; return z; }
+        // A list left early by a return hands on the value of the statement it stopped at, as
+        // an object: that statement may be empty or a bare primitive.
+        if (state.unwind.fer1) { cd(list); state.unwind.fer1 = 1; return z ? asObject(z) : nullptr; }
         if (!z) { cd(list); return nullptr; }
         if (stopsStatements() && (v[0] == offsetColon || (n > 2 && bk(v[2])))) {
           cd(list);
           state.unwind.fer1 = 1;
-          return z;
+          return asObject(z);
         }
+        // A bare primitive as a list item becomes a derived verb holding it.
         if (isSeparatorValue(z)) z = r == Mode::Arguments ? nullptr : _n();
-        else if (!isObject(z)) {
-          // A bare primitive as a list item becomes a derived verb holding it.
-          K d = Kv();
-          K code = newK(-T_SYM, 2);
-          if (!OOM_CD(0, d, code, KEND)) { cd(list); return nullptr; }
-          codeItems(code)[0] = reinterpret_cast<V>(z);
-          kVK(d, CODE) = code;
-          z = d;
-        }
+        else if (!(z = asObject(z))) { cd(list); return nullptr; }
         kK(list)[s] = z;
       }
       if (r == Mode::List) return collapse(list);

@@ -10,6 +10,7 @@
 #include "eval/apply.h"
 #include "eval/execute.h"
 #include "parse/compile.h"
+#include "verbs/group.h"
 #include "verbs/verbs.h"
 
 namespace w {
@@ -35,7 +36,9 @@ K oneItemList(K x) {
 }
 
 // Items of a list or vector at the given positions, every one checked before anything is built.
+// A hash index has no items of its own to select: its slots name positions of another list.
 K selectPositions(K a, const I* p, I n) {
+  if (a->t == T_HASH) return kerr("type");
   I count = a->n;
   for (I k = 0; k < n; k++)
     if (p[k] < 0 || p[k] >= count) return kerr("index");

@@ -17,6 +17,11 @@ check "set by a script" "w> w> 1w> " "$out"
 out=$( (printf 'f:{x+`a}\n.w.ts:{f 1}\n\\t 10\n'; sleep 0.5; printf '\\t 0\n1+1\n') | "$W" -b 2>&1 | tr -d '\n')
 check "failing inside a function" "w> w> w> w> w> 2w> " "$out"
 
+# An interval too long to count in 32 bits of microseconds: one call when it is set, then none
+# within the second.
+out=$( (printf '.w.ts:{n+:1}\nn:0\n\\t 4295000\n'; sleep 1; printf '\\t 0\nn\n') | "$W" -b 2>&1 | tr -d '\n')
+check "a long interval" "w> w> w> w> w> 1w> " "$out"
+
 out=$(printf '1+2\n' | "$W" -b 2>&1 | tr -d '\n')
 check "never set" "w> 3w> " "$out"
 exit $failed
