@@ -305,3 +305,15 @@ index error
 index error
 int error
 1 2 3
+
+### a[i]:y in a function body on a hash index goes the general way
+\e 0
+h:_hash 10 20 30
+f:{[v;d] v[0]:d; v}
+f[h;.((`a;1))]
+f[h;5]
+(10 20 30;h)?30
+---
+type error
+type error
+2
