@@ -530,6 +530,19 @@ static K emptyPath() {
   return ci(path);
 }
 
+// Whether slot holds a parameter or local of the innermost running lambda. Compiled names never
+// resolve through such a value (a dotted name in a body is a name of the tree), so a dictionary
+// put there or taken from there leaves compiled bodies current, unless names were resolved
+// through the old one some other way (it is marked named).
+static bool isFrameSlot(K* slot) {
+  K f = runningFunction();
+  K frame = f ? kVK(f, CACHE_TREE) : nullptr;
+  if (!frame || frame->t != T_DICT) return false;
+  for (I i = 0; i < frame->n; i++)
+    if (EVP(DI(frame, i)) == slot) return true;
+  return false;
+}
+
 // Stores y (consumed, null for none) into the slot target, whole when index is null, else at
 // index (consumed); modifier is the colon or the verb of a modified assignment. The result is
 // the assigned part of the new value.
@@ -577,7 +590,9 @@ static K assignValue(K* target, bool modified, V modifier, K index, K y) {
       y = copy;
     }
     release(index);
-    if ((t && t->t == T_DICT) || (y && y->t == T_DICT)) treeChanged();
+    if (((t && t->t == T_DICT) || (y && y->t == T_DICT)) &&
+        (!isFrameSlot(target) || (t && t->t == T_DICT && (t->_c & NAMED_DICTIONARY))))
+      treeChanged();
     if (t) cd(t);
     *target = y ? y : _n();
     return ci(*target);

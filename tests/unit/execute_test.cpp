@@ -65,6 +65,23 @@ TEST_F(Execute, CallsOfBodiesWithLiteralsKeepEveryBodyCurrent) {
   EXPECT_EQ(treeGeneration, before);
 }
 
+TEST_F(Execute, DictionariesInLocalsKeepEveryBodyCurrent) {
+  // No compiled name resolves through a parameter or local, so putting a dictionary there
+  // leaves compiled bodies current; putting one in a global still does not.
+  K warm = X("mk:{[n] .,(`a;n)}; g:{[n] r:mk n; r:mk n+1; r[`a]}; g 1");
+  ASSERT_TRUE(warm) << state.unwind.errmsg;
+  cd(warm);
+  I before = treeGeneration;
+  K z = X("(g 2; g 3)");
+  ASSERT_TRUE(z) << state.unwind.errmsg;
+  cd(z);
+  EXPECT_EQ(treeGeneration, before);
+  z = X("q:mk 4; q[`a]");
+  ASSERT_TRUE(z) << state.unwind.errmsg;
+  cd(z);
+  EXPECT_NE(treeGeneration, before);
+}
+
 TEST_F(Execute, KeptClosureLetsTheCallsValuesGo) {
   // The closure a literal keeps for its next evaluation holds the values of the call it was
   // made in only while something uses it.
