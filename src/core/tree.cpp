@@ -43,7 +43,10 @@ K newEntryIn(K* p, S k) {
   if (std::strchr(k, '.')) { kerr("domain"); return nullptr; }
   K e = newEntry(k);
   if (!e) return nullptr;
-  if (p != state.compile.discoveryScope) treeChanged();
+  // Compiled code that resolved a name through this dictionary, found or not, marked it named
+  // on the way; one never resolved through, or one whose names are only being found, binds
+  // nothing that the new entry could make stale. Through nil, a name binds nil.
+  if (p != state.compile.discoveryScope && ((*p)->t != T_DICT || ((*p)->_c & NAMED_DICTIONARY))) treeChanged();
   if ((*p)->t == T_NIL) {
     K d = Kd();
     if (!d) { cd(e); return nullptr; }

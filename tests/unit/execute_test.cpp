@@ -66,9 +66,9 @@ TEST_F(Execute, CallsOfBodiesWithLiteralsKeepEveryBodyCurrent) {
 }
 
 TEST_F(Execute, DictionariesInLocalsKeepEveryBodyCurrent) {
-  // No compiled name resolves through a parameter or local, so putting a dictionary there
-  // leaves compiled bodies current; putting one in a global still does not.
-  K warm = X("mk:{[n] .,(`a;n)}; g:{[n] r:mk n; r:mk n+1; r[`a]}; g 1");
+  // No compiled name resolves through a parameter or local, so putting a dictionary there, or
+  // a new key into one, leaves compiled bodies current; putting one in a global still does not.
+  K warm = X("mk:{[n] .,(`a;n)}; g:{[n] r:mk n; r:mk n+1; r[`b]:n; r[`a]}; g 1");
   ASSERT_TRUE(warm) << state.unwind.errmsg;
   cd(warm);
   I before = treeGeneration;
