@@ -123,8 +123,8 @@ bool own(K* p) {
   K y = newK(x->t, x->n);
   if (!y) return false;
   // Compiled names reach values through the entries of dictionaries: a copied dictionary
-  // leaves them pointing into the old one.
-  if (x->t == T_DICT) treeChanged();
+  // leaves them pointing into the old one, if a name was ever resolved through it.
+  if (x->t == T_DICT && (x->_c & NAMED_DICTIONARY)) treeChanged();
   if (x->t == T_LIST || x->t == T_DICT) {
     for (I i = 0; i < x->n; i++) kK(y)[i] = ci(kK(x)[i]);
   } else {
@@ -306,9 +306,10 @@ bool entriesFor(K* p, const S* keys, I n, std::vector<I>& places) {
     }
     places[static_cast<size_t>(k)] = j;
   }
-  // A shared entry is copied like any value; names compiled into the old one are then stale.
+  // A shared entry is copied like any value; names compiled into the old one through this
+  // dictionary are then stale.
   for (I j : places) {
-    if (rc(kK(*p)[j]) > 1) treeChanged();
+    if (rc(kK(*p)[j]) > 1 && ((*p)->_c & NAMED_DICTIONARY)) treeChanged();
     if (!own(&kK(*p)[j])) return false;
   }
   return true;

@@ -66,13 +66,14 @@ TEST_F(Execute, CallsOfBodiesWithLiteralsKeepEveryBodyCurrent) {
 }
 
 TEST_F(Execute, DictionariesInLocalsKeepEveryBodyCurrent) {
-  // No compiled name resolves through a parameter or local, so putting a dictionary there, or
-  // a new key into one, leaves compiled bodies current; putting one in a global still does not.
-  K warm = X("mk:{[n] .,(`a;n)}; g:{[n] r:mk n; r:mk n+1; r[`b]:n; r[`a]}; g 1");
+  // No compiled name resolves through a parameter or local, so putting a dictionary there, a
+  // new key into one, or a copy of one to write, leaves compiled bodies current; putting one in
+  // a global still does not.
+  K warm = X("mk:{[n] .,(`a;n)}; g:{[n] r:mk n; r:mk n+1; r[`b]:n; r[`a]}; D:mk 0; c:{[n] r:D; r[`a]:n; r[`a]}; (g 1; c 1)");
   ASSERT_TRUE(warm) << state.unwind.errmsg;
   cd(warm);
   I before = treeGeneration;
-  K z = X("(g 2; g 3)");
+  K z = X("(g 2; g 3; c 2; c 3)");
   ASSERT_TRUE(z) << state.unwind.errmsg;
   cd(z);
   EXPECT_EQ(treeGeneration, before);
