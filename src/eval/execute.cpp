@@ -614,6 +614,21 @@ static K assignValue(K* target, bool modified, V modifier, K index, K y) {
       return y;
     }
   }
+  if (!modified && t && t->t == T_DICT && rc(t) <= 1 && y && y->t != T_DICT && index && index->t == T_LIST &&
+      index->n == 1 && kK(index)[0] && kK(index)[0]->t == T_SYM) {
+    // d[s]:y with s one key of a dictionary that only this slot holds, its entry not shared and
+    // neither value a dictionary: the value replaced, or a new entry made, as the amend does.
+    S key = Sk(kK(index)[0]);
+    K e = DE(t, key);
+    if (!e || (rc(e) == 1 && !(EV(e) && EV(e)->t == T_DICT))) {
+      if (!e && !(e = newEntryIn(target, key))) { release(y); cd(index); return nullptr; }
+      K old = EV(e);
+      *EVP(e) = y;
+      if (old) cd(old);
+      cd(index);
+      return ci(y);
+    }
+  }
   if (!index && !(index = emptyPath())) { release(y); return nullptr; }
   // A shared target needs no copy here: the amend copies, level by level, just the path it
   // changes.

@@ -317,3 +317,39 @@ f[h;5]
 type error
 type error
 2
+
+### d[s]:y at one key: the value replaced or a new entry made, shared ones copied, names kept
+\e 0
+d:.,(`a;1)
+d[`a]:2
+d[`b]:3
+d
+d[`a.b]:4
+d[`]:5
+e:d
+e[`a]:9
+(d[`a]; e[`a])
+d[`c]:.,(`x;1)
+d[`c]:7
+d[`c]
+G.q:1
+u:{G.q}
+u[]
+G[`q]:2
+u[]
+G[`r]:3
+v:{G.r}
+v[]
+f:{[n] r:.(); r[`k]:n; r[`k]:n+1; r}
+f 5
+---
+.((`a;2;)
+  (`b;3;))
+domain error
+type error
+2 9
+7
+1
+2
+3
+.,(`k;6;)
