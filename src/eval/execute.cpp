@@ -198,7 +198,14 @@ static K finishBracket(K x, K y, Mode mode) {
   y = asObject(y);
   if (!y) return nullptr;
   if (y->t == T_LIST && y->n == 0) { cd(y); y = _n(); }
-  if (stopsStatements()) return y;
+  if (stopsStatements()) {
+    // A return left the brackets: the argument list is handed on as a value, where a missing
+    // argument is nil, since every item of a value is an object.
+    if (y->t == T_LIST)
+      for (I i = 0; i < y->n; i++)
+        if (!kK(y)[i]) kK(y)[i] = _n();
+    return y;
+  }
   return applyBracket(runUnit(x, mode), y);
 }
 

@@ -299,6 +299,9 @@ static int gather(int fd) {
 // Serves what poll reported ready, from index `from` on.
 static void serveReady(int from, int n) {
   std::lock_guard<std::recursive_mutex> lock(execute_mutex);
+  // What a peer sends is no error of the console's: a message that cannot be read is told on
+  // standard error and its connection closed, and the console's error stays as it was.
+  SavedError saved;
   for (int i = from; i < n; i++) {
     if (!polled[i].revents) continue;
     int d = polled[i].fd;
@@ -316,6 +319,7 @@ static void serveReady(int from, int n) {
     for (int step = 0; step < 32 && received && tapeAt(d) && tapeAt(d)->accepted; step++)
       if (receiveStep(d, 0, &received) == tapeClosed()) break;
   }
+  saved.restore();
   std::fflush(stdout);
 }
 

@@ -17,4 +17,17 @@ client "r:3:(\`localhost;$port); r 4:\"1\"" >/dev/null
 sleep 0.2
 out=$(tail -n +2 server.out | tr '\n' '|')
 check "handler and message errors" "w> type error|type error|" "$out"
+
+# A message that cannot be read (a header announcing an empty body) closes its connection and
+# leaves the console as it was: the line typed after it runs.
+( sleep 1; echo '1+1' ) | timeout -s INT -k 2 5 "$W" -b -i 0 >typed.out 2>typed.err &
+i=0
+while [ ! -s typed.out ] && [ $i -lt 250 ]; do sleep 0.02; i=$((i + 1)); done
+port=$(head -n 1 typed.out)
+client "(\`localhost;$port) 4: \"\\001\\000\\000\\001\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000\"" >/dev/null
+i=0
+while [ "$(wc -l <typed.out)" -lt 2 ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
+sleep 0.2
+out=$(tail -n +2 typed.out | tr '\n' '|')
+check "a message that cannot be read" "w> 2|w> " "$out"
 exit $failed
