@@ -50,18 +50,19 @@ TEST_F(Execute, RunsLeaveMemoryAsFound) {
   EXPECT_EQ(mUsed, before);
 }
 
+// Runs text, which must succeed, and lets its value go.
+void run(cS text) {
+  K z = X(text);
+  ASSERT_TRUE(z) << text << ": " << state.unwind.errmsg;
+  cd(z);
+}
+
 TEST_F(Execute, CallsOfBodiesWithLiteralsKeepEveryBodyCurrent) {
   // Finding a literal's parameters and locals makes entries nothing compiled points into: two
   // functions with literals called in turn must not make each other compile again.
-  K warm = X("f:{[v] +/{x*x}'v}; g:{[v] {a:x; a+y}/v}; (f 1 2 3; g 4 5)");
-  ASSERT_TRUE(warm) << state.unwind.errmsg;
-  cd(warm);
+  run("f:{[v] +/{x*x}'v}; g:{[v] {a:x; a+y}/v}; (f 1 2 3; g 4 5)");
   I before = treeGeneration;
-  for (int i = 0; i < 3; i++) {
-    K z = X("(f 1 2 3; g 4 5)");
-    ASSERT_TRUE(z) << state.unwind.errmsg;
-    cd(z);
-  }
+  for (int i = 0; i < 3; i++) run("(f 1 2 3; g 4 5)");
   EXPECT_EQ(treeGeneration, before);
 }
 
@@ -69,31 +70,21 @@ TEST_F(Execute, DictionariesInLocalsKeepEveryBodyCurrent) {
   // No compiled name resolves through a parameter or local, so putting a dictionary there, a
   // new key into one, or a copy of one to write, leaves compiled bodies current; putting one in
   // a global still does not.
-  K warm = X("mk:{[n] .,(`a;n)}; g:{[n] r:mk n; r:mk n+1; r[`b]:n; r[`a]}; D:mk 0; c:{[n] r:D; r[`a]:n; r[`a]}; (g 1; c 1)");
-  ASSERT_TRUE(warm) << state.unwind.errmsg;
-  cd(warm);
+  run("mk:{[n] .,(`a;n)}; g:{[n] r:mk n; r:mk n+1; r[`b]:n; r[`a]}; D:mk 0; c:{[n] r:D; r[`a]:n; r[`a]}; (g 1; c 1)");
   I before = treeGeneration;
-  K z = X("(g 2; g 3; c 2; c 3)");
-  ASSERT_TRUE(z) << state.unwind.errmsg;
-  cd(z);
+  run("(g 2; g 3; c 2; c 3)");
   EXPECT_EQ(treeGeneration, before);
-  z = X("q:mk 4; q[`a]");
-  ASSERT_TRUE(z) << state.unwind.errmsg;
-  cd(z);
+  run("q:mk 4; q[`a]");
   EXPECT_NE(treeGeneration, before);
 }
 
 TEST_F(Execute, KeptClosureLetsTheCallsValuesGo) {
   // The closure a literal keeps for its next evaluation holds the values of the call it was
   // made in only while something uses it.
-  K warm = X("b:0; h:{[v] +/{x*x}'v}; k:{[v] {x+v}[1]}; (h[!10]; k 1)");
-  ASSERT_TRUE(warm) << state.unwind.errmsg;
-  cd(warm);
+  run("b:0; h:{[v] +/{x*x}'v}; k:{[v] {x+v}[1]}; (h[!10]; k 1)");
   releaseDeferred();
   F before = mUsed;
-  K z = X("b:!100000; (h b; k b); b:0");
-  ASSERT_TRUE(z) << state.unwind.errmsg;
-  cd(z);
+  run("b:!100000; (h b; k b); b:0");
   releaseDeferred();
   EXPECT_EQ(mUsed, before);
 }
