@@ -423,7 +423,7 @@ static inline void letGo(K& head, K z) {
 }
 
 // A closure kept by its literal whose count reached zero: the values of its frame go, the rest
-// stays for the literal. False when the frame is held elsewhere too, so must die whole.
+// stays for the literal. False when the frame is held elsewhere too: the closure then dies whole.
 static bool emptyKeptClosure(K& head, K x) {
   K frame = kVK(x, CACHE_TREE);
   if (frame && (frame->t != T_DICT || rc(frame) != 1)) return false;
