@@ -156,16 +156,6 @@ void writeBits(K x, I pos, uint64_t bits) {
   std::memcpy(kC(x) + pos * bp(x->t), &bits, static_cast<size_t>(bp(x->t)));
 }
 
-// Stores the atom z (an atom of the vector's own type) into the vector x at pos.
-void writeAtom(K x, I pos, K z) {
-  switch (x->t) {
-    case -T_INT: kI(x)[pos] = Ik(z); break;
-    case -T_FLOAT: kF(x)[pos] = Fk(z); break;
-    case -T_CHAR: kC(x)[pos] = Ck(z); break;
-    default: kS(x)[pos] = Sk(z); break;
-  }
-}
-
 // Stores z (consumed) at pos of the vector *p, held once: a value of another type turns the
 // vector into a general list first.
 bool storeVector(K* p, I pos, K z) {
@@ -581,6 +571,15 @@ K trap(K f, K args) {
 }
 
 }  // namespace
+
+void writeAtom(K x, I pos, K z) {
+  switch (x->t) {
+    case -T_INT: kI(x)[pos] = Ik(z); break;
+    case -T_FLOAT: kF(x)[pos] = Fk(z); break;
+    case -T_CHAR: kC(x)[pos] = Ck(z); break;
+    default: kS(x)[pos] = Sk(z); break;
+  }
+}
 
 I isBareColon(K c) {
   return c && c->t == T_FUNC && c->n == KIND_DERIVED && !kVK(c, CONJ) && kVK(c, CODE) && kVK(c, CODE)->n >= 1 &&

@@ -313,7 +313,6 @@ bool enterLambda(K f, K* argv, I argc, I* parked, bool move) {
 }
 
 K enterPlain(K f, K* argv, I argc, I* parkedOut) {
-  if (K body = enterReady(f, argv, argc, parkedOut)) return body;
   // The steps one by one, which report what is wrong.
   if (!enterLambda(f, argv, argc, parkedOut, true)) {
     for (I j = 0; j < argc; j++) releaseValue(argv[j]);

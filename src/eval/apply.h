@@ -27,8 +27,9 @@ inline V* codeItems(K code) { return reinterpret_cast<V*>(kS(code)); }
 // With move, a successful enterLambda takes over the references in argv.
 bool enterLambda(K f, K* argv, I argc, I* parked, bool move);
 [[nodiscard]] K lambdaBody(K f, I parked);
-// enterLambda with move and then lambdaBody, in one step for the common call: the body to run,
-// or null after an error, with the arguments released and the call ended.
+// enterLambda with move and then lambdaBody: the full way for a call that enterReady (calls.h)
+// declined. The body to run, or null after an error, with the arguments released and the call
+// ended.
 [[nodiscard]] K enterPlain(K f, K* argv, I argc, I* parked);
 // Releases the bodies replaced while an outer call still ran them; at the end of an evaluation.
 void releaseRetiredBodies();
@@ -50,5 +51,7 @@ K runningFunction();
 [[nodiscard]] K dot_tetradic(K a, K b, K c, K d);
 [[nodiscard]] K dot_tetradic_2(K* g, K b, K c, K d);
 [[nodiscard]] K of(K a, K b);  // the part of a just assigned at index b: what an assignment yields
+// Stores the atom z (an atom of the vector's own type) into the vector x at pos.
+void writeAtom(K x, I pos, K z);
 
 }  // namespace w

@@ -90,14 +90,19 @@ inline void unpark(K frame, I count) {
   if (!*slot) *slot = _n();
 }
 
+// A call of f can be entered in one step: its frame and compiled body are made and current, and
+// no limit is near and no interrupt pending.
+[[gnu::always_inline]] inline bool readyToEnter(K f, K frame, K unit) {
+  return frame && unit && unitGeneration(unit) == treeGeneration && depthOf(f) < MAX_COPY_DEPTH &&
+         state.calls.stk <= MAX_NESTED_CALLS && state.calls.stk1 <= MAX_BODIES && !interruptFlag &&
+         callStacks.runningCount != callStacks.runningCapacity;
+}
+
 // enterPlain when nothing is missing, near a limit or pending: the body to run, with the
 // arguments' references taken over; null, with nothing done, when the call needs the full way.
 [[gnu::always_inline]] inline K enterReady(K f, K* argv, I argc, I* parkedOut) {
   K frame = kVK(f, CACHE_TREE), unit = kVK(f, CACHE_WD);
-  if (!frame || !unit || unitGeneration(unit) != treeGeneration || depthOf(f) >= MAX_COPY_DEPTH ||
-      state.calls.stk > MAX_NESTED_CALLS || state.calls.stk1 > MAX_BODIES || interruptFlag ||
-      callStacks.runningCount == callStacks.runningCapacity || kVK(f, PARAMS)->n != argc || frame->n < argc)
-    return nullptr;
+  if (!readyToEnter(f, frame, unit) || kVK(f, PARAMS)->n != argc || frame->n < argc) return nullptr;
   I parkedHere = -1;
   K* entries = kK(frame);
   uint32_t& mark = runningMark(f);

@@ -610,13 +610,7 @@ static K assignValue(K* target, bool modified, V modifier, K index, K y) {
     // type: the amend would write the item where it is, and so does this, without the amend.
     K i = kK(index)[0];
     if (i && i->t == T_INT && Ik(i) >= 0 && Ik(i) < t->n) {
-      I at = Ik(i);
-      switch (t->t) {
-        case -T_INT: kI(t)[at] = Ik(y); break;
-        case -T_FLOAT: kF(t)[at] = Fk(y); break;
-        case -T_CHAR: kC(t)[at] = Ck(y); break;
-        default: kS(t)[at] = Sk(y); break;
-      }
+      writeAtom(t, Ik(i), y);
       cd(index);
       return y;
     }
@@ -1591,12 +1585,9 @@ struct Runner {
     if (v->t < -T_SYM || i->t != T_INT || Ik(i) < 0 || Ik(i) >= v->n) return false;
     I at = Ik(i);
     releaseValue(i);
-    switch (v->t) {
-      case -T_INT: *item = unboxed(kI(v)[at]); break;
-      case -T_FLOAT: *item = unboxedFloat(kF(v)[at]); break;
-      case -T_CHAR: *item = boxed(Kc(kC(v)[at])); break;
-      default: *item = boxed(Ks(kS(v)[at])); break;
-    }
+    *item = v->t == -T_INT     ? unboxed(kI(v)[at])
+            : v->t == -T_FLOAT ? unboxedFloat(kF(v)[at])
+                               : boxed(itemAtIndex(v, at));
     return true;
   }
 
@@ -1761,10 +1752,7 @@ Val Runner::callPlain(K f, K* argv, I argc) {
     // empty unless a call of f runs; a value left there otherwise goes the full way, which
     // releases it.
     K frame = kVK(f, CACHE_TREE), unit = kVK(f, CACHE_WD), arg = argv[0];
-    if (frame && unit && frame->n == 1 && kVK(f, PARAMS)->n == 1 && isObject(arg) &&
-        unitGeneration(unit) == treeGeneration && depthOf(f) < MAX_COPY_DEPTH &&
-        state.calls.stk <= MAX_NESTED_CALLS && state.calls.stk1 <= MAX_BODIES && !interruptFlag &&
-        callStacks.runningCount != callStacks.runningCapacity) {
+    if (readyToEnter(f, frame, unit) && frame->n == 1 && kVK(f, PARAMS)->n == 1 && isObject(arg)) {
       K* slot = EVP(kK(frame)[0]);
       K outer = *slot;
       PlanHeader* h = planOf(unit);
@@ -1779,7 +1767,7 @@ Val Runner::callPlain(K f, K* argv, I argc) {
   I firstValue = firstInteger ? Ik(first) : 0;
   K kept = isObject(first) && !firstInteger ? ci(first) : nullptr;
   K body = enterReady(f, argv, argc, &parked);
-  if (!body) body = enterPlain(f, argv, argc, &parked);
+  if (!body) body = enterPlain(f, argv, argc, &parked);  // the full way
   if (!body) {
     release(kept);
     return boxed(nullptr);
