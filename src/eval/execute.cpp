@@ -858,6 +858,18 @@ struct Node {
   int32_t simple;   // a dyad of two plain slots, or an integer changed by one
   int32_t statementRoot;  // the whole of a statement of the unit
   int32_t selfReference;  // the function applied is _f, which the running code itself holds
+  int32_t shape;          // which of the runner's quick ways can take it, decided once
+};
+
+// The node shapes the runner takes without a call of its own.
+enum Shape : int32_t {
+  S_OTHER,
+  S_VAR,         // a slot
+  S_DYAD_SLOTS,  // a fast dyad of two plain slots
+  S_GROW,        // x,:y or x:x,y with y a plain slot
+  S_CHANGE,      // a statement changing a variable by a fast verb and a plain slot
+  S_BRACKET,
+  S_CONTROL,
 };
 
 struct Stmt {
@@ -869,6 +881,7 @@ struct Stmt {
 struct PlanHeader {
   K code;         // the item vector it was made from
   int32_t statements, argumentStatements, nodes;
+  int32_t argumentsAt, nodesAt;  // byte offsets from the header, so a call finds them at once
   // A lambda's body: the calls of the lambda running it with their one parameter held aside by
   // the call itself. A unit is the body of one lambda and its items never change, so while
   // this counts, the lambda runs.
@@ -1136,6 +1149,14 @@ PlanHeader* makePlan(K x) {
     if ((n.kind == N_ASSIGN || n.kind == N_MODIFY) && n.simple)
       n.slot2 = static_cast<K*>(*b.nodes[static_cast<size_t>(n.right)].at);
     if (n.kind == N_EX2 && n.simple) n.slot2 = static_cast<K*>(n.at[4]);
+    n.shape = n.kind == N_VAR       ? S_VAR
+              : n.kind == N_BRACKET ? S_BRACKET
+              : n.kind == N_CONTROL ? S_CONTROL
+              : !n.simple           ? S_OTHER
+              : n.kind == N_DYAD    ? S_DYAD_SLOTS
+              : !n.op               ? S_GROW
+              : n.statementRoot     ? S_CHANGE
+                                    : S_OTHER;
   }
   size_t bytes = sizeof(PlanHeader) + (b.statements.size() + b.arguments.size()) * sizeof(Stmt) +
                  b.nodes.size() * sizeof(Node);
@@ -1147,6 +1168,8 @@ PlanHeader* makePlan(K x) {
   h->argumentStatements = static_cast<int32_t>(b.arguments.size());
   h->nodes = static_cast<int32_t>(b.nodes.size());
   h->heldCalls = 0;
+  h->argumentsAt = static_cast<int32_t>(sizeof(PlanHeader) + b.statements.size() * sizeof(Stmt));
+  h->nodesAt = h->argumentsAt + static_cast<int32_t>(b.arguments.size() * sizeof(Stmt));
   auto* st = reinterpret_cast<Stmt*>(h + 1);
   if (!b.statements.empty()) std::memcpy(st, b.statements.data(), b.statements.size() * sizeof(Stmt));
   if (!b.arguments.empty()) std::memcpy(st + h->statements, b.arguments.data(), b.arguments.size() * sizeof(Stmt));
@@ -1158,8 +1181,8 @@ PlanHeader* makePlan(K x) {
 }
 
 inline Stmt* statementsOf(PlanHeader* h) { return reinterpret_cast<Stmt*>(h + 1); }
-inline Stmt* argumentsOf(PlanHeader* h) { return statementsOf(h) + h->statements; }
-inline Node* nodesOf(PlanHeader* h) { return reinterpret_cast<Node*>(argumentsOf(h) + h->argumentStatements); }
+inline Stmt* argumentsOf(PlanHeader* h) { return reinterpret_cast<Stmt*>(reinterpret_cast<char*>(h) + h->argumentsAt); }
+inline Node* nodesOf(PlanHeader* h) { return reinterpret_cast<Node*>(reinterpret_cast<char*>(h) + h->nodesAt); }
 
 // A value between nodes: an object (a new reference, or null on error), an unboxed integer,
 // or an unboxed float (its bits in i).
@@ -1275,7 +1298,7 @@ struct Runner {
   [[gnu::always_inline]] Val quick(int32_t index) {
     const Node& n = nodes[index];
     I a, b;
-    if (n.kind == N_DYAD && n.simple && intIn(n.slot, &a) && intIn(n.slot2, &b)) {
+    if (n.shape == S_DYAD_SLOTS && intIn(n.slot, &a) && intIn(n.slot2, &b)) {
       recordVerb(n);
       return unboxed(compute(n.op, a, b));
     }
@@ -1285,38 +1308,45 @@ struct Runner {
   // The commonest nodes inline; everything else out of line, so that this stays small.
   Val node(int32_t index) {
     const Node& n = nodes[index];
-    if (n.kind == N_VAR) {
-      K x = *n.slot;
-      if (x && x->t == T_INT && !(n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck))
-        return unboxed(Ik(x));
-    } else if (n.simple) {
-      I a, b;
-      if (n.kind == N_DYAD) {
+    I a, b;
+    switch (n.shape) {
+      case S_VAR: {
+        K x = *n.slot;
+        if (x && x->t == T_INT && !(n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck))
+          return unboxed(Ik(x));
+        break;
+      }
+      case S_DYAD_SLOTS:
         if (intIn(n.slot, &a) && intIn(n.slot2, &b)) {
           recordVerb(n);
           return unboxed(compute(n.op, a, b));
         }
-      } else if (!n.op) {
-        // x,:y or x:x,y: an integer into room the vector that only x holds already has.
+        break;
+      case S_GROW: {
+        // An integer into room the vector that only x holds already has.
         K t = *n.slot, y = *n.slot2;
         if (t && y && t->t == -T_INT && y->t == T_INT && rc(t) == 1 && !unwinding() &&
             sz(-T_INT, t->n + 1) <= (I(1) << kclass(t))) {
           kI(t)[t->n++] = Ik(y);
           return boxed(ci(t));
         }
-      } else if (n.statementRoot) {
-        // A statement changing an integer variable by an integer variable or constant: the
-        // atom that nothing else holds takes the new value where it is.
+        break;
+      }
+      case S_CHANGE: {
+        // An integer variable changed by an integer variable or constant: the atom that nothing
+        // else holds takes the new value where it is.
         K t = *n.slot;
         if (t && t->t == T_INT && rc(t) == 1 && intIn(n.slot2, &b) && !unwinding()) {
           recordVerb(n);
           Ik(t) = compute(n.op, Ik(t), b);
           return unboxed(Ik(t));
         }
+        break;
       }
+      case S_BRACKET: return bracketNode(n);
+      case S_CONTROL: return control(n);
+      default: break;
     }
-    if (n.kind == N_BRACKET) return bracketNode(n);
-    if (n.kind == N_CONTROL) return control(n);
     return general(n);
   }
 
@@ -1409,7 +1439,7 @@ struct Runner {
             z = boxed(kerr("stack"));
           } else {
             state.calls.stk++;
-            z = callPlain(operand, &right, 1);
+            if (!isObject(right) || !tryCallOne(operand, right, &z)) z = callPlain(operand, &right, 1);
             state.calls.stk--;
             right = nullptr;
           }
@@ -1555,9 +1585,10 @@ struct Runner {
       return bracketList(n, x, &z);
     K f = n.slot2 ? *n.slot2 : nullptr;
     if (f && f->t == T_FUNC && f->n == KIND_LAMBDA && !kVK(f, CONJ) && kVK(f, PARAMS)->n == 1) [[likely]] {
-      if (n.selfReference) return callPlain(f, &z, 1);
+      Val r;
+      if (n.selfReference) return tryCallOne(f, z, &r) ? r : callPlain(f, &z, 1);
       ci(f);
-      Val r = callPlain(f, &z, 1);
+      if (!tryCallOne(f, z, &r)) r = callPlain(f, &z, 1);
       if (f->_c >= 512) f->_c -= 256;  // what cd does, without a call
       else cd(f);
       return r;
@@ -1738,27 +1769,31 @@ struct Runner {
   static Val runControl(K x);
   // A plain lambda called with its arguments; its value may stay unboxed.
   static Val callPlain(K f, K* argv, I argc);
+  // f, a lambda of one parameter, called with arg, an object, in one step where that can be
+  // done: false, with nothing done, where the call goes the full way.
+  [[gnu::always_inline]] static bool tryCallOne(K f, K arg, Val* z) {
+    // No locals, nothing missing, near a limit or pending: the value of an outer call of f
+    // waits in this call rather than on the parked stack. A parameter's slot is empty unless a
+    // call of f runs; a value left there otherwise goes the full way, which releases it.
+    K frame = kVK(f, CACHE_TREE), unit = kVK(f, CACHE_WD);
+    if (!readyToEnter(f, frame, unit) || frame->n != 1) return false;
+    K* slot = EVP(kK(frame)[0]);
+    K outer = *slot;
+    PlanHeader* h = planOf(unit);
+    if (!h || (outer && !h->heldCalls && !isRunning(f))) [[unlikely]] return false;
+    *z = callOne(f, h, slot, outer, arg);
+    return true;
+  }
   // The same for a lambda whose frame is its one parameter alone.
-  static Val callOne(K f, PlanHeader* h, K* slot, K outer, K arg);
+  [[gnu::noinline]] static Val callOne(K f, PlanHeader* h, K* slot, K outer, K arg);
   // The value of a body whose call is left, a return taken, a lambda given its argument.
   static Val finishCall(K f, Val z, bool firstInteger, I firstValue, K kept, K first);
 };
 
 // The arguments' references are taken over: they are released here or by the call.
 Val Runner::callPlain(K f, K* argv, I argc) {
-  if (argc == 1) {
-    // One parameter and no locals, nothing missing, near a limit or pending: the value of an
-    // outer call of f waits in this call rather than on the parked stack. A parameter's slot is
-    // empty unless a call of f runs; a value left there otherwise goes the full way, which
-    // releases it.
-    K frame = kVK(f, CACHE_TREE), unit = kVK(f, CACHE_WD), arg = argv[0];
-    if (readyToEnter(f, frame, unit) && frame->n == 1 && kVK(f, PARAMS)->n == 1 && isObject(arg)) {
-      K* slot = EVP(kK(frame)[0]);
-      K outer = *slot;
-      PlanHeader* h = planOf(unit);
-      if (h && (!outer || h->heldCalls || isRunning(f))) [[likely]] return callOne(f, h, slot, outer, arg);
-    }
-  }
+  Val z;
+  if (argc == 1 && kVK(f, PARAMS)->n == 1 && isObject(argv[0]) && tryCallOne(f, argv[0], &z)) return z;
   I parked;
   // The first argument as it came, for a lambda returned by the call; the body may reassign
   // the parameter that now holds the only reference.
@@ -1772,7 +1807,7 @@ Val Runner::callPlain(K f, K* argv, I argc) {
     release(kept);
     return boxed(nullptr);
   }
-  Val z = boxed(nullptr);
+  z = boxed(nullptr);
   {
     state.calls.stk1++;
     exDepth++;
