@@ -1742,8 +1742,7 @@ struct Runner {
         }
         return boxed(_n());
       }
-      default: {
-        bool hasBody = statements > 1;
+      case Mode::While:
         for (;;) {
           if (takeInterrupt()) return boxed(kerr("break"));
           I count = 0;
@@ -1752,15 +1751,30 @@ struct Runner {
           if (isSeparatorValue(c.k)) c.k = _n();
           if (stopsStatements()) return c;
           if (!condition(c, &count)) return boxed(nullptr);
-          I runs = mode == Mode::Do ? count : count ? 1 : 0;
-          for (I j = 0; hasBody && j < runs; j++) {
-            if (takeInterrupt()) return boxed(kerr("break"));
+          if (!count) return boxed(_n());
+          if (statements > 1) {
             Val body = sequence(st, statements, 1);
             if (!body.k || stopsStatements()) return body;
             drop(body);
           }
-          if (mode != Mode::While || !count) return boxed(_n());
         }
+      default: {
+        // if runs its body once on a true condition, do as many times as its count says.
+        if (takeInterrupt()) return boxed(kerr("break"));
+        I count = 0;
+        Val c = statement(st[0]);
+        if (!c.k) return boxed(nullptr);
+        if (isSeparatorValue(c.k)) c.k = _n();
+        if (stopsStatements()) return c;
+        if (!condition(c, &count)) return boxed(nullptr);
+        I runs = mode == Mode::Do ? count : count ? 1 : 0;
+        for (I j = 0; statements > 1 && j < runs; j++) {
+          if (takeInterrupt()) return boxed(kerr("break"));
+          Val body = sequence(st, statements, 1);
+          if (!body.k || stopsStatements()) return body;
+          drop(body);
+        }
+        return boxed(_n());
       }
     }
   }
