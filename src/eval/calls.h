@@ -34,12 +34,12 @@ extern __thread CallStacks callStacks __attribute__((tls_model("local-exec")));
 inline uint32_t& runningMark(K f) {
   return callStacks.marks[(reinterpret_cast<uintptr_t>(f) >> 7) & (RUNNING_MARKS - 1)];
 }
-inline void pushRunningFunction(K f) {
+[[gnu::always_inline]] inline void pushRunningFunction(K f) {
   callStacks.running[callStacks.runningCount++] = f;
   runningMark(f)++;
 }
 // Calls end innermost first: f is the last one pushed.
-inline void popRunningFunction(K f) {
+[[gnu::always_inline]] inline void popRunningFunction(K f) {
   callStacks.runningCount--;
   runningMark(f)--;
 }

@@ -1079,7 +1079,7 @@ int32_t compileStatement(Builder& b, V* w, I n) {
 PlanHeader* makePlan(K x);
 
 // The unit's plan, made on its first run and again if its items were replaced.
-inline PlanHeader* planOf(K x) {
+[[gnu::always_inline]] inline PlanHeader* planOf(K x) {
   K cached = kVK(x, CACHE_TREE);
   if (cached && reinterpret_cast<PlanHeader*>(kC(cached))->code == kVK(x, CODE))
     return reinterpret_cast<PlanHeader*>(kC(cached));
@@ -1799,9 +1799,9 @@ struct Runner {
     return true;
   }
   // The same for a lambda whose frame is its one parameter alone.
-  [[gnu::noinline]] static Val callOne(K f, PlanHeader* h, K* slot, K outer, K arg);
+  [[gnu::always_inline]] static Val callOne(K f, PlanHeader* h, K* slot, K outer, K arg);
   // The value of a body whose call is left, a return taken, a lambda given its argument.
-  static Val finishCall(K f, Val z, bool firstInteger, I firstValue, K kept, K first);
+  [[gnu::always_inline]] static Val finishCall(K f, Val z, bool firstInteger, I firstValue, K kept, K first);
 };
 
 // The arguments' references are taken over: they are released here or by the call.
@@ -1855,7 +1855,7 @@ inline Val Runner::finishCall(K f, Val z, bool firstInteger, I firstValue, K kep
 }
 
 // outer is what f's one slot held: the parameter of a call of f that still runs, or nothing.
-Val Runner::callOne(K f, PlanHeader* h, K* slot, K outer, K arg) {
+inline Val Runner::callOne(K f, PlanHeader* h, K* slot, K outer, K arg) {
   // The argument as it came, for a lambda returned by the call; the body may reassign the
   // parameter that now holds the only reference.
   bool firstInteger = arg->t == T_INT;
