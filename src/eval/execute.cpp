@@ -959,6 +959,7 @@ int32_t compileOperand(Builder& b, V* at) {
           int32_t root = compileStatement(b, starts[static_cast<size_t>(j)], itemsOfStatement(starts[static_cast<size_t>(j)]));
           b.arguments[static_cast<size_t>(node.args + j)].root = root;
         }
+        node.left = b.arguments[static_cast<size_t>(node.args)].root;  // the first, taken at once
         return b.add(node);
       }
     }
@@ -1193,8 +1194,8 @@ struct Val {
   K k;
   I i;
 };
-inline Val boxed(K k) { return Val{k, 0}; }
-inline Val unboxed(I i) { return Val{UNBOXED, i}; }
+[[gnu::always_inline]] inline Val boxed(K k) { return Val{k, 0}; }
+[[gnu::always_inline]] inline Val unboxed(I i) { return Val{UNBOXED, i}; }
 inline Val unboxedFloat(F f) {
   Val v{UNBOXED_FLOAT, 0};
   std::memcpy(&v.i, &f, sizeof f);
@@ -1206,15 +1207,15 @@ inline F floatBits(I i) {
   return f;
 }
 // No object: nothing to release, nothing to test for the separator.
-inline bool isUnboxed(const Val& v) {
+[[gnu::always_inline]] inline bool isUnboxed(const Val& v) {
   return reinterpret_cast<uintptr_t>(v.k) - reinterpret_cast<uintptr_t>(UNBOXED) < sizeof unboxedTags;
 }
-inline K box(const Val& v) {
+[[gnu::always_inline]] inline K box(const Val& v) {
   return v.k == UNBOXED ? newInteger(v.i) : v.k == UNBOXED_FLOAT ? newFloat(floatBits(v.i)) : v.k;
 }
-inline void drop(const Val& v) { if (!isUnboxed(v)) releaseValue(v.k); }
+[[gnu::always_inline]] inline void drop(const Val& v) { if (!isUnboxed(v)) releaseValue(v.k); }
 // An integer atom, unboxed or not.
-inline bool integerOf(const Val& v, I* value) {
+[[gnu::always_inline]] inline bool integerOf(const Val& v, I* value) {
   if (v.k == UNBOXED) { *value = v.i; return true; }
   if (!isObject(v.k) || v.k->t != T_INT) return false;
   *value = Ik(v.k);
@@ -1243,14 +1244,14 @@ inline bool numberOf(const Val& v, Number* x) {
 }
 
 // An integer atom held in a slot, read without evaluating anything.
-inline bool intIn(V slot, I* value) {
+[[gnu::always_inline]] inline bool intIn(V slot, I* value) {
   K x = slotValue(slot);
   if (!x || x->t != T_INT) return false;
   *value = Ik(x);
   return true;
 }
 
-inline I compute(int32_t op, I a, I b) {
+[[gnu::always_inline]] inline I compute(int32_t op, I a, I b) {
   switch (op) {
     case OP_PLUS: return static_cast<I>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
     case OP_MINUS: return static_cast<I>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
@@ -1305,47 +1306,42 @@ struct Runner {
     return node(index);
   }
 
-  // The commonest nodes inline; everything else out of line, so that this stays small.
-  Val node(int32_t index) {
+  // A node's value: the commonest shapes here, everything else out of line. The dispatch is
+  // made inline at every site, so that each predicts its own steady mix of shapes.
+  [[gnu::always_inline]] Val node(int32_t index) {
     const Node& n = nodes[index];
     I a, b;
-    switch (n.shape) {
-      case S_VAR: {
-        K x = *n.slot;
-        if (x && x->t == T_INT && !(n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck))
-          return unboxed(Ik(x));
-        break;
+    int32_t shape = n.shape;
+    if (shape == S_VAR) {
+      K x = *n.slot;
+      if (x && x->t == T_INT && !(n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck))
+        return unboxed(Ik(x));
+    } else if (shape == S_DYAD_SLOTS) {
+      if (intIn(n.slot, &a) && intIn(n.slot2, &b)) {
+        recordVerb(n);
+        return unboxed(compute(n.op, a, b));
       }
-      case S_DYAD_SLOTS:
-        if (intIn(n.slot, &a) && intIn(n.slot2, &b)) {
-          recordVerb(n);
-          return unboxed(compute(n.op, a, b));
-        }
-        break;
-      case S_GROW: {
-        // An integer into room the vector that only x holds already has.
-        K t = *n.slot, y = *n.slot2;
-        if (t && y && t->t == -T_INT && y->t == T_INT && rc(t) == 1 && !unwinding() &&
-            sz(-T_INT, t->n + 1) <= (I(1) << kclass(t))) {
-          kI(t)[t->n++] = Ik(y);
-          return boxed(ci(t));
-        }
-        break;
+    } else if (shape == S_BRACKET) {
+      return bracketNode(n);
+    } else if (shape == S_CONTROL) {
+      return control(n);
+    } else if (shape == S_CHANGE) {
+      // An integer variable changed by an integer variable or constant: the atom that nothing
+      // else holds takes the new value where it is.
+      K t = *n.slot;
+      if (t && t->t == T_INT && rc(t) == 1 && intIn(n.slot2, &b) && !unwinding()) {
+        recordVerb(n);
+        Ik(t) = compute(n.op, Ik(t), b);
+        return unboxed(Ik(t));
       }
-      case S_CHANGE: {
-        // An integer variable changed by an integer variable or constant: the atom that nothing
-        // else holds takes the new value where it is.
-        K t = *n.slot;
-        if (t && t->t == T_INT && rc(t) == 1 && intIn(n.slot2, &b) && !unwinding()) {
-          recordVerb(n);
-          Ik(t) = compute(n.op, Ik(t), b);
-          return unboxed(Ik(t));
-        }
-        break;
+    } else if (shape == S_GROW) {
+      // An integer into room the vector that only x holds already has.
+      K t = *n.slot, y = *n.slot2;
+      if (t && y && t->t == -T_INT && y->t == T_INT && rc(t) == 1 && !unwinding() &&
+          sz(-T_INT, t->n + 1) <= (I(1) << kclass(t))) {
+        kI(t)[t->n++] = Ik(y);
+        return boxed(ci(t));
       }
-      case S_BRACKET: return bracketNode(n);
-      case S_CONTROL: return control(n);
-      default: break;
     }
     return general(n);
   }
@@ -1463,7 +1459,7 @@ struct Runner {
 
   // A control form: its statements run from this plan while its items are the ones compiled.
   [[gnu::noinline]] Val control(const Node& n) {
-    K x = slotValue(*n.at);
+    K x = *n.slot;
     Val z;
     if (x != n.unit) {
       z = boxed(itemValue(*n.at));
@@ -1575,11 +1571,11 @@ struct Runner {
   // f[a;b;…]: the arguments right to left as a bracket list evaluates them; a plain lambda
   // is called with them directly, anything else gets them as a list.
   [[gnu::always_inline]] Val bracket(const Node& n) {
-    K x = slotValue(*n.at);
+    K x = *n.slot;
     if (x != n.unit) return boxed(itemValue(*n.at));
     if (n.nargs != 1) return bracketList(n, x, nullptr);
     // One argument, the commonest: a value with nothing pending goes straight to the call.
-    int32_t root = arguments[n.args].root;
+    int32_t root = n.left;
     K z = box(nodes[root].kind == N_VAR ? argument(root) : quick(root));
     if (!isObject(z) || state.unwind.fer1 || stopsStatements() || state.calls.encf) [[unlikely]]
       return bracketList(n, x, &z);
@@ -1708,7 +1704,7 @@ struct Runner {
     if (stopsStatements()) return c;
     I truth = 0;
     if (!condition(c, &truth)) return boxed(nullptr);
-    Val z = statement(st[truth ? 1 : 2]);
+    Val z = node(st[truth ? 1 : 2].root);
     if (isSeparatorValue(z.k)) z.k = _n();
     return z;
   }
@@ -1746,7 +1742,7 @@ struct Runner {
         for (;;) {
           if (takeInterrupt()) return boxed(kerr("break"));
           I count = 0;
-          Val c = statement(st[0]);
+          Val c = quick(st[0].root);
           if (!c.k) return boxed(nullptr);
           if (isSeparatorValue(c.k)) c.k = _n();
           if (stopsStatements()) return c;
@@ -1799,7 +1795,7 @@ struct Runner {
     return true;
   }
   // The same for a lambda whose frame is its one parameter alone.
-  [[gnu::always_inline]] static Val callOne(K f, PlanHeader* h, K* slot, K outer, K arg);
+  [[gnu::noinline]] static Val callOne(K f, PlanHeader* h, K* slot, K outer, K arg);
   // The value of a body whose call is left, a return taken, a lambda given its argument.
   [[gnu::always_inline]] static Val finishCall(K f, Val z, bool firstInteger, I firstValue, K kept, K first);
 };
@@ -1855,7 +1851,7 @@ inline Val Runner::finishCall(K f, Val z, bool firstInteger, I firstValue, K kep
 }
 
 // outer is what f's one slot held: the parameter of a call of f that still runs, or nothing.
-inline Val Runner::callOne(K f, PlanHeader* h, K* slot, K outer, K arg) {
+Val Runner::callOne(K f, PlanHeader* h, K* slot, K outer, K arg) {
   // The argument as it came, for a lambda returned by the call; the body may reassign the
   // parameter that now holds the only reference.
   bool firstInteger = arg->t == T_INT;
