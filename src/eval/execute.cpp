@@ -870,6 +870,7 @@ enum Shape : int32_t {
   S_CHANGE,      // a statement changing a variable by a fast verb and a plain slot
   S_BRACKET,
   S_CONTROL,
+  S_DYAD,        // any other fast dyad
 };
 
 struct Stmt {
@@ -1153,6 +1154,7 @@ PlanHeader* makePlan(K x) {
     n.shape = n.kind == N_VAR       ? S_VAR
               : n.kind == N_BRACKET ? S_BRACKET
               : n.kind == N_CONTROL ? S_CONTROL
+              : n.kind == N_DYAD && n.op && !n.simple ? S_DYAD
               : !n.simple           ? S_OTHER
               : n.kind == N_DYAD    ? S_DYAD_SLOTS
               : !n.op               ? S_GROW
@@ -1321,6 +1323,8 @@ struct Runner {
         recordVerb(n);
         return unboxed(compute(n.op, a, b));
       }
+    } else if (shape == S_DYAD) {
+      return dyad(n);
     } else if (shape == S_BRACKET) {
       return bracketNode(n);
     } else if (shape == S_CONTROL) {
@@ -1360,45 +1364,7 @@ struct Runner {
       }
       case N_CONTROL: return control(n);
       case N_BRACKET: return bracketNode(n);
-      case N_DYAD: {
-        if (stackLow()) return boxed(kerr("stack"));
-        if (n.simple) {
-          // Both sides plain slots: two integers need no evaluation at all.
-          I a, b;
-          if (intIn(*nodes[n.left].at, &a) && intIn(*nodes[n.right].at, &b)) {
-            recordVerb(n);
-            return unboxed(compute(n.op, a, b));
-          }
-        }
-        Val r = node(n.right);
-        if (!r.k) return r;
-        if (stopsStatements() && !errorClear()) return r;
-        Val l = node(n.left);
-        I a, b;
-        if (n.op && integerOf(l, &a) && integerOf(r, &b)) {
-          recordVerb(n);
-          drop(l);
-          drop(r);
-          return unboxed(compute(n.op, a, b));
-        }
-        Number x, y;
-        if (n.op && numberOf(l, &x) && numberOf(r, &y)) {
-          recordVerb(n);
-          drop(l);
-          drop(r);
-          return computeFloat(n.op, x, y);
-        }
-        K right = box(r);
-        if (!right) { drop(l); return boxed(nullptr); }
-        K left = box(l);
-        if (!left || (stopsStatements() && !errorClear())) { release(right); return boxed(left); }
-        offerSpare(n.at[1], left, right);
-        K z = dv_ex(left, n.at + 1, right);
-        spareOperand = nullptr;
-        release(left);
-        releaseValue(right);
-        return boxed(z);
-      }
+      case N_DYAD: return dyad(n);
       case N_MONAD: {
         if (stackLow()) return boxed(kerr("stack"));
         Val r = node(n.right);
@@ -1455,6 +1421,52 @@ struct Runner {
       }
       default: return boxed(ex2(n.at, nullptr));
     }
+  }
+
+  // x v y with v a dyadic primitive.
+  [[gnu::noinline]] Val dyad(const Node& n) {
+    if (stackLow()) return boxed(kerr("stack"));
+    if (n.simple) {
+      // Both sides plain slots: two integers need no evaluation at all.
+      I a, b;
+      if (intIn(*nodes[n.left].at, &a) && intIn(*nodes[n.right].at, &b)) {
+        recordVerb(n);
+        return unboxed(compute(n.op, a, b));
+      }
+    }
+    Val r = node(n.right);
+    if (!r.k) return r;
+    if (stopsStatements() && !errorClear()) return r;
+    Val l = node(n.left);
+    I a, b;
+    if (n.op && integerOf(l, &a) && integerOf(r, &b)) {
+      recordVerb(n);
+      drop(l);
+      drop(r);
+      return unboxed(compute(n.op, a, b));
+    }
+    return dyadOf(n, l, r);
+  }
+
+  // A dyad of two values evaluated, other than two integers of a fast verb.
+  [[gnu::noinline]] Val dyadOf(const Node& n, Val l, Val r) {
+    Number x, y;
+    if (n.op && numberOf(l, &x) && numberOf(r, &y)) {
+      recordVerb(n);
+      drop(l);
+      drop(r);
+      return computeFloat(n.op, x, y);
+    }
+    K right = box(r);
+    if (!right) { drop(l); return boxed(nullptr); }
+    K left = box(l);
+    if (!left || (stopsStatements() && !errorClear())) { release(right); return boxed(left); }
+    offerSpare(n.at[1], left, right);
+    K z = dv_ex(left, n.at + 1, right);
+    spareOperand = nullptr;
+    release(left);
+    releaseValue(right);
+    return boxed(z);
   }
 
   // A control form: its statements run from this plan while its items are the ones compiled.
