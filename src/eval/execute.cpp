@@ -871,6 +871,8 @@ enum Shape : int32_t {
   S_BRACKET,
   S_CONTROL,
   S_DYAD,        // any other fast dyad
+  S_CALL,        // f y
+  S_ASSIGN,      // any other a:y or a v:y
 };
 
 struct Stmt {
@@ -1155,11 +1157,13 @@ PlanHeader* makePlan(K x) {
               : n.kind == N_BRACKET ? S_BRACKET
               : n.kind == N_CONTROL ? S_CONTROL
               : n.kind == N_DYAD && n.op && !n.simple ? S_DYAD
+              : n.kind == N_CALL    ? S_CALL
               : !n.simple           ? S_OTHER
               : n.kind == N_DYAD    ? S_DYAD_SLOTS
               : !n.op               ? S_GROW
               : n.statementRoot     ? S_CHANGE
                                     : S_OTHER;
+    if (n.shape == S_OTHER && (n.kind == N_ASSIGN || n.kind == N_MODIFY)) n.shape = S_ASSIGN;
   }
   size_t bytes = sizeof(PlanHeader) + (b.statements.size() + b.arguments.size()) * sizeof(Stmt) +
                  b.nodes.size() * sizeof(Node);
@@ -1325,6 +1329,10 @@ struct Runner {
       }
     } else if (shape == S_DYAD) {
       return dyad(n);
+    } else if (shape == S_CALL) {
+      return call(n);
+    } else if (shape == S_ASSIGN) {
+      return assignment(n);
     } else if (shape == S_BRACKET) {
       return bracketNode(n);
     } else if (shape == S_CONTROL) {
@@ -1376,43 +1384,7 @@ struct Runner {
         releaseValue(right);
         return boxed(z);
       }
-      case N_CALL: {
-        Val r = argument(n.right);
-        if (!r.k) return r;
-        if (stopsStatements() && !errorClear()) return r;
-        K right = box(r);
-        if (!right) return boxed(nullptr);
-        // A lambda named by a variable is the variable's value: no evaluation, no closure.
-        K operand;
-        const Node& f = nodes[n.left];
-        K held = slotValue(*f.at);
-        bool borrowed = false;
-        if (f.kind == N_VAR && f.simple && held && held->t == T_FUNC && held->n == KIND_LAMBDA) {
-          borrowed = f.selfReference;
-          operand = borrowed ? held : ci(held);
-        } else {
-          operand = box(node(n.left));
-        }
-        if (!operand) { release(right); return boxed(nullptr); }
-        Val z;
-        if (isObject(operand) && operand->t == T_FUNC && operand->n == KIND_LAMBDA && !kVK(operand, CONJ) &&
-            kVK(operand, PARAMS)->n == 1) {
-          if (state.calls.stk > MAX_NESTED_CALLS) {
-            z = boxed(kerr("stack"));
-          } else {
-            state.calls.stk++;
-            if (!isObject(right) || !tryCallOne(operand, right, &z)) z = callPlain(operand, &right, 1);
-            state.calls.stk--;
-            right = nullptr;
-          }
-        } else {
-          V slot = &operand;
-          z = boxed(dv_ex(nullptr, reinterpret_cast<V*>(&slot), right));
-        }
-        if (!borrowed) releaseValue(operand);
-        releaseValue(right);
-        return z;
-      }
+      case N_CALL: return call(n);
       case N_ASSIGN:
       case N_MODIFY: return assignment(n);
       case N_EX1: {
@@ -1421,6 +1393,45 @@ struct Runner {
       }
       default: return boxed(ex2(n.at, nullptr));
     }
+  }
+
+  // f y: a plain lambda of one parameter is called with y directly.
+  [[gnu::noinline]] Val call(const Node& n) {
+    Val r = argument(n.right);
+    if (!r.k) return r;
+    if (stopsStatements() && !errorClear()) return r;
+    K right = box(r);
+    if (!right) return boxed(nullptr);
+    // A lambda named by a variable is the variable's value: no evaluation, no closure.
+    K operand;
+    const Node& f = nodes[n.left];
+    K held = slotValue(*f.at);
+    bool borrowed = false;
+    if (f.kind == N_VAR && f.simple && held && held->t == T_FUNC && held->n == KIND_LAMBDA) {
+      borrowed = f.selfReference;
+      operand = borrowed ? held : ci(held);
+    } else {
+      operand = box(node(n.left));
+    }
+    if (!operand) { release(right); return boxed(nullptr); }
+    Val z;
+    if (isObject(operand) && operand->t == T_FUNC && operand->n == KIND_LAMBDA && !kVK(operand, CONJ) &&
+        kVK(operand, PARAMS)->n == 1) {
+      if (state.calls.stk > MAX_NESTED_CALLS) {
+        z = boxed(kerr("stack"));
+      } else {
+        state.calls.stk++;
+        if (!isObject(right) || !tryCallOne(operand, right, &z)) z = callPlain(operand, &right, 1);
+        state.calls.stk--;
+        right = nullptr;
+      }
+    } else {
+      V slot = &operand;
+      z = boxed(dv_ex(nullptr, reinterpret_cast<V*>(&slot), right));
+    }
+    if (!borrowed) releaseValue(operand);
+    releaseValue(right);
+    return z;
   }
 
   // x v y with v a dyadic primitive.
