@@ -38,6 +38,19 @@ f[]
 3 0
 3 0
 
+### loop conditions and sums whose sides are not two integers
+i:0; while[i<2.5; i+:1]; i
+f:{x*2}; i:0; while[(f i)<10; i+:1]; i
+i:0; while[i<3; i+:0.5]; i
+g:{:[x<1;0.5;x+g x-1]}; g 4
+h:{x+1}; (h 1.5; h 2)
+---
+3
+5
+3.0
+10.5
+(2.5;3)
+
 ### calls through brackets and juxtaposition, recursion with locals of its own
 p:{x+y}; q:{[n] a:0; i:0; while[i<n; a:p[a;i]; i+:1]; a}; q 5
 h:{[n] l:n; :[n<1; l; l,h[n-1]]}; h 3

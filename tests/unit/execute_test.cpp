@@ -24,7 +24,8 @@ struct Execute : ::testing::Test {
 };
 
 TEST_F(Execute, InterruptStopsLoopsAndCalls) {
-  for (cS text : {"i:0; while[1; i+:1]", "do[1000000000; 1]", "g:{g x}; g 1", "h:{x+1}; k:0; while[1; k:h k]"}) {
+  for (cS text : {"i:0; while[1; i+:1]", "i:0; while[i<1000000000000; i+:1]", "do[1000000000; 1]",
+                  "g:{g x}; g 1", "h:{x+1}; k:0; while[1; k:h k]"}) {
     interruptFlag = 1;
     K z = X(text);
     EXPECT_EQ(z, nullptr) << text;
