@@ -1710,7 +1710,7 @@ struct Runner {
     for (int32_t s = from; s < count; s++) {
       drop(z);
       state.calls.frg++;
-      z = statement(st[s]);
+      z = node(st[s].root);
       if (--state.calls.frg == 0) clearEnclosing();
       if (!z.k) return z;
       if (isSeparatorValue(z.k)) z.k = _n();
