@@ -861,7 +861,7 @@ struct Node {
   int32_t shape;          // which of the runner's quick ways can take it, decided once
 };
 
-// The node shapes the runner takes without a call of its own.
+// A node's shape, decided when the plan is made: the way the runner takes it.
 enum Shape : int32_t {
   S_OTHER,
   S_VAR,         // a slot
