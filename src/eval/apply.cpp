@@ -488,7 +488,8 @@ K callFunction(K f, K args, I valenceOfF) {
 K applyFromStatement(K f, K* argv, I argc) {
   if (state.calls.stk > MAX_CALLS) return kerr("stack");
   state.calls.stk++;
-  K z = callLambda(f, argv, argc);
+  K z;
+  if (argc != 1 || !callInOneStep(f, argv[0], &z)) z = callLambda(f, argv, argc);
   state.calls.stk--;
   return z;
 }

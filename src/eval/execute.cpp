@@ -1921,6 +1921,18 @@ static K runUnit(K x, Mode mode) {
   return ex0(codeItems(kVK(x, CODE)), mode, nullptr);
 }
 
+bool callInOneStep(K f, K x, K* z) {
+  if (!isObject(x) || f->t != T_FUNC || f->n != KIND_LAMBDA || kVK(f, CONJ) || kVK(f, PARAMS)->n != 1) return false;
+  K arg = ci(x);
+  Val v;
+  if (!Runner::tryCallOne(f, arg, &v)) {
+    cd(arg);
+    return false;
+  }
+  *z = box(v);
+  return true;
+}
+
 K exBody(K unit) {
   exDepth++;
   PlanHeader* h = planOf(unit);
