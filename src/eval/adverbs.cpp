@@ -461,6 +461,8 @@ K bv_ex(V* p, K k) {
     return result;
   }
   if (r == offsetEach) {
+    // One or two arguments pair as each itself pairs them, without a list made for each call.
+    if (n <= 2 && arg(0) && arg(n - 1)) return eachOf(operand, n == 2 ? arg(0) : nullptr, arg(n - 1));
     I count;
     if (!commonCount(k, n, 0, &count)) return nullptr;
     bool atoms = count < 0;
