@@ -113,6 +113,7 @@ extern F mUsed, mMax, mAlloc, mMap;  // in use by objects, its peak, taken from 
 constexpr int KP_MAX = 26;  // largest pooled class; larger objects are mapped alone
 
 [[nodiscard]] K newK(I t, I n);  // type t, count n, data cleared
+[[nodiscard]] K newAtom(I t);    // newK(t, 1) for an atom of type t, the quick way
 // As newK for a vector of numbers, characters or symbols whose every element the caller
 // writes at once: the data is not cleared (a string still gets its NUL).
 [[nodiscard]] K newKraw(I t, I n);

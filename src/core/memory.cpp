@@ -276,6 +276,25 @@ static K allocateObject(I t, I n, Clear clear) {
 }
 
 K newK(I t, I n) { return allocateObject(t, n, Clear::Data); }
+
+K newAtom(I t) {
+#ifndef W_OBJECT_HEAP
+  // The smallest class straight from its pool, as allocateObject would give it.
+  V b = KP[6];
+  if (b && failCountdown <= 0) {
+    KP[6] = *static_cast<V*>(b);
+    noteUsed(64);
+    K x = static_cast<K>(b);
+    I* words = reinterpret_cast<I*>(x);
+    for (int i = 3; i < 8; i++) words[i] = 0;
+    x->_c = 256 + 6;
+    x->t = t;
+    x->n = 1;
+    return x;
+  }
+#endif
+  return newK(t, 1);
+}
 K newKraw(I t, I n) { return allocateObject(t, n, Clear::None); }
 
 void mrc(K x, I c) { x->_c = (c << 8) | lsz(sz(x->t, x->n)); }

@@ -20,12 +20,12 @@ S IFP[3] = {nullptr, nullptr, nullptr};
 
 K _n() { return ci(NIL); }
 
-K Ki(I x) { K z = newK(T_INT, 1); if (z) Ik(z) = x; return z; }
-K Kf(F x) { K z = newK(T_FLOAT, 1); if (z) Fk(z) = x; return z; }
-K Kc(C x) { K z = newK(T_CHAR, 1); if (z) Ck(z) = x; return z; }
+K Ki(I x) { K z = newAtom(T_INT); if (z) Ik(z) = x; return z; }
+K Kf(F x) { K z = newAtom(T_FLOAT); if (z) Fk(z) = x; return z; }
+K Kc(C x) { K z = newAtom(T_CHAR); if (z) Ck(z) = x; return z; }
 K Ks(S x) {
   if (!x) return nullptr;
-  K z = newK(T_SYM, 1);
+  K z = newAtom(T_SYM);
   if (z) Sk(z) = x;
   return z;
 }
