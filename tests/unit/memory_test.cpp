@@ -98,6 +98,32 @@ TEST_F(Memory, NewObjectsAreZeroedAndCountsRefused) {
   state.unwind.fer = Unwind::None;
 }
 
+TEST_F(Memory, AtomsTakenTheQuickWayAreLikeAnyOther) {
+  // A block left dirty in the pool comes back cleared.
+  K dirty = newK(-1, 4);
+  for (I i = 0; i < 4; i++) kI(dirty)[i] = -1;
+  cd(dirty);
+  F used = mUsed;
+  for (I t : {T_INT, T_FLOAT, T_CHAR, T_SYM}) {
+    K x = newAtom(t);
+    ASSERT_TRUE(x);
+    EXPECT_EQ(x->t, t);
+    EXPECT_EQ(x->n, 1);
+    EXPECT_EQ(kclass(x), 6);
+    EXPECT_EQ(rc(x), 1);
+    EXPECT_EQ(kI(x)[0], 0);
+    EXPECT_EQ(kI(x)[4], 0);
+    EXPECT_EQ(mUsed, used + 64);
+    cd(x);
+  }
+  failAllocationAfter(1);
+  EXPECT_EQ(Ki(5), nullptr);
+  EXPECT_STREQ(state.unwind.errmsg, "wsfull");
+  failAllocationAfter(0);
+  kerr("(nil)");
+  state.unwind.fer = Unwind::None;
+}
+
 TEST_F(Memory, AppendingTurnsAtomsIntoVectorsAndKeepsTheTerminator) {
   K x = Ki(5);
   I seven = 7;
