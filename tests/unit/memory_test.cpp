@@ -111,8 +111,12 @@ TEST_F(Memory, AtomsTakenTheQuickWayAreLikeAnyOther) {
     EXPECT_EQ(x->n, 1);
     EXPECT_EQ(kclass(x), 6);
     EXPECT_EQ(rc(x), 1);
-    EXPECT_EQ(kI(x)[0], 0);
-    EXPECT_EQ(kI(x)[4], 0);
+    if (t == T_CHAR) {
+      EXPECT_EQ(kC(x)[0], 0);
+      EXPECT_EQ(kC(x)[1], 0);  // the terminator
+    } else {
+      EXPECT_EQ(kI(x)[0], 0);
+    }
     EXPECT_EQ(mUsed, used + 64);
     cd(x);
   }
