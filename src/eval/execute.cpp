@@ -933,39 +933,49 @@ FastOp fastOp(V verb) {
 int32_t compileStatement(Builder& b, V* w, I n);
 int32_t compileRest(Builder& b, V* v, I n);
 
+// The argument statements of u, a bracket application f[…] of a single slot, when every one is
+// a plain value (none empty, none a return) and they are few enough to pass in place.
+bool plainArguments(K u, std::vector<V*>* starts) {
+  if (!u || u->t != T_FUNC || u->n != KIND_UNIT || !kVK(u, CONJ) || !kVK(u, CODE)) return false;
+  V* fi = codeItems(kVK(u, CODE));
+  K conj = kVK(u, CONJ);
+  V* ai = kVK(conj, CODE) ? codeItems(kVK(conj, CODE)) : nullptr;
+  if (!isSlot(fi[0]) || fi[1] || !ai || !ai[0] || (ai[0] == offsetColon && isSlot(ai[1]))) return false;
+  starts->assign(1, ai);
+  for (I n = 0; ai[n]; n++)
+    if (bk(ai[n])) starts->push_back(ai + n + 1);
+  if (starts->size() > static_cast<size_t>(MAX_BRACKET_ARGS)) return false;
+  for (V* w : *starts)
+    if (!*w || bk(*w) || (w[0] == offsetColon && isSlot(w[1]))) return false;
+  return true;
+}
+
+// The statements at starts become argument statements of node, compiled into the plan.
+void compileArguments(Builder& b, Node& node, const std::vector<V*>& starts) {
+  V* first = starts[0];
+  node.args = static_cast<int32_t>(b.arguments.size());
+  node.nargs = static_cast<int32_t>(starts.size());
+  for (V* w : starts) b.arguments.push_back(Stmt{static_cast<int32_t>(w - first), -1, w});
+  for (int32_t j = 0; j < node.nargs; j++) {
+    V* w = starts[static_cast<size_t>(j)];
+    b.arguments[static_cast<size_t>(node.args + j)].root = compileStatement(b, w, itemsOfStatement(w));
+  }
+}
+
 // A slot as an operand: a bracket application of a value to plain arguments, or its value.
 int32_t compileOperand(Builder& b, V* at) {
   K u = slotValue(*at);
-  if (u && u->t == T_FUNC && u->n == KIND_UNIT && kVK(u, CONJ) && kVK(u, CODE)) {
-    V* fi = codeItems(kVK(u, CODE));
-    K conj = kVK(u, CONJ);
-    V* ai = kVK(conj, CODE) ? codeItems(kVK(conj, CODE)) : nullptr;
-    if (isSlot(fi[0]) && !fi[1] && ai && ai[0] && !(ai[0] == offsetColon && isSlot(ai[1]))) {
-      std::vector<V*> starts{ai};
-      I n = 0;
-      for (; ai[n]; n++)
-        if (bk(ai[n])) starts.push_back(ai + n + 1);
-      bool plain = starts.size() <= static_cast<size_t>(MAX_BRACKET_ARGS);
-      for (V* w : starts)
-        if (!*w || bk(*w) || (w[0] == offsetColon && isSlot(w[1]))) plain = false;
-      if (plain) {
-        Node node{};
-        node.kind = N_BRACKET;
-        node.at = at;
-        node.unit = u;
-        node.op = ai[0] == offsetColon || (n > 2 && bk(ai[2]));
-        node.sepAfter = at[1] != nullptr;
-        node.args = static_cast<int32_t>(b.arguments.size());
-        node.nargs = static_cast<int32_t>(starts.size());
-        for (V* w : starts) b.arguments.push_back(Stmt{static_cast<int32_t>(w - ai), -1, w});
-        for (int32_t j = 0; j < node.nargs; j++) {
-          int32_t root = compileStatement(b, starts[static_cast<size_t>(j)], itemsOfStatement(starts[static_cast<size_t>(j)]));
-          b.arguments[static_cast<size_t>(node.args + j)].root = root;
-        }
-        node.left = b.arguments[static_cast<size_t>(node.args)].root;  // the first, taken at once
-        return b.add(node);
-      }
-    }
+  if (std::vector<V*> starts; plainArguments(u, &starts)) {
+    V* ai = starts[0];
+    Node node{};
+    node.kind = N_BRACKET;
+    node.at = at;
+    node.unit = u;
+    node.op = ai[0] == offsetColon || (ai[1] && ai[2] && bk(ai[2]));
+    node.sepAfter = at[1] != nullptr;
+    compileArguments(b, node, starts);
+    node.left = b.arguments[static_cast<size_t>(node.args)].root;  // the first, taken at once
+    return b.add(node);
   }
   Node node{};
   node.kind = u && u->t == T_FUNC && u->n >= KIND_CONDITIONAL && u->n <= KIND_DO && kVK(u, CODE) ? N_CONTROL : N_VAR;
