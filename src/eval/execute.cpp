@@ -1040,6 +1040,16 @@ int32_t compileRest(Builder& b, V* v, I n) {
     node.op = modified ? fastOp(e1) : OP_NONE;
     node.at = v;
     node.right = compileStatement(b, v + (modified ? 3 : 2), n - (modified ? 3 : 2));
+    // a[i]:y: the index is compiled too, unless a return could be taken inside it (a control
+    // form or a statement of the general machinery), which the general index lets through.
+    K holder = slotValue(e0);
+    if (std::vector<V*> starts; plainArguments(holder, &starts) && codeItems(kVK(holder, CODE))[0] != &NIL) {
+      size_t from = b.nodes.size();
+      compileArguments(b, node, starts);
+      for (size_t j = from; j < b.nodes.size(); j++)
+        if (b.nodes[j].kind == N_CONTROL || b.nodes[j].kind == N_EX1 || b.nodes[j].kind == N_EX2) node.nargs = 0;
+      if (node.nargs) node.unit = holder;
+    }
     // x,:y with y a plain variable is simple too: the runner appends an atom itself.
     node.simple = modified && (node.op || e1 == offsetJoin) && b.nodes[static_cast<size_t>(node.right)].kind == N_VAR;
     return b.add(node);
@@ -1518,7 +1528,7 @@ struct Runner {
     bool modified = n.kind == N_MODIFY;
     V modifier = modified ? n.at[1] : offsetColon;
     K index;
-    K* target = indexedSlot(holder, &index);
+    K* target = holder == n.unit ? compiledIndex(n, holder, &index) : indexedSlot(holder, &index);
     if (!target) return boxed(nullptr);
     K y = nullptr;
     if (!(modified && sva(modifier) == 1)) {
@@ -1531,6 +1541,21 @@ struct Runner {
       }
     }
     return boxed(assignValue(target, modified, modifier, index, y));
+  }
+
+  // indexedSlot for an index compiled into this plan: its statements right to left, each value
+  // an object, as an argument list has them.
+  K* compiledIndex(const Node& n, K holder, K* index) {
+    K list = newK(0, n.nargs);
+    if (!list) return nullptr;
+    for (int32_t s = n.nargs - 1; s >= 0; s--) {
+      K z = box(argument(arguments[n.args + s].root));
+      if (z && isSeparatorValue(z)) z = nullptr;  // a missing index
+      else if (!z || !(z = asObject(z))) { cd(list); return nullptr; }
+      kK(list)[s] = z;
+    }
+    *index = list;
+    return static_cast<K*>(codeItems(kVK(holder, CODE))[0]);
   }
 
   // The value of an assignment: the integer itself where the statement's value is dropped or

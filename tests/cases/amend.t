@@ -292,6 +292,26 @@ q 1 2
 (5 2
  1 2)
 
+### the index of a[i]:y: calls, an assignment and nested indexing in it
+a:!5; f:{x+1}; a[f 1]:6; a
+a:!5; a[i:2]:5; (a;i)
+a:!5; a[a[1]]:0; a
+m:(1 2 3;4 5 6); m[1;]:7; m[;0]:0; m
+d:.(); i:0; do[3; d[`$$i]:i; i+:1]; d
+g:{a:!3; a[:[x;0;1]]:9; a}; (g 0; g 1)
+---
+0 1 6 3 4
+(0 1 5 3 4
+ 2)
+0 0 2 3 4
+(0 2 3
+ 0 7 7)
+.((`"0";0;)
+  (`"1";1;)
+  (`"2";2;))
+(0 9 2
+ 9 1 2)
+
 ### a[i]:y in a function body out of range or at a bad index fails and leaves the vector
 \e 0
 e:{[v;i] v[i]:9; v}
