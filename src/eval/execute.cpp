@@ -1840,13 +1840,16 @@ struct Runner {
   // f, a lambda of one parameter, called with arg, an object, in one step where that can be
   // done: false, with nothing done, where the call goes the full way.
   [[gnu::always_inline]] static bool tryCallOne(K f, K arg, Val* z) {
-    // No locals, nothing missing, near a limit or pending: the value of an outer call of f
-    // waits in this call rather than on the parked stack. A parameter's slot is empty unless a
-    // call of f runs; a value left there otherwise goes the full way, which releases it.
+    // Nothing missing, near a limit or pending. A parameter's slot is empty unless a call of f
+    // runs; a value left there otherwise goes the full way, which releases it. With no locals
+    // the value of an outer call of f waits in this call rather than on the parked stack; a
+    // frame with locals or captured values is entered this way only when f is not running,
+    // and its other slots keep their values, as the full way leaves them.
     K frame = kVK(f, CACHE_TREE), unit = kVK(f, CACHE_WD);
-    if (!readyToEnter(f, frame, unit) || frame->n != 1) return false;
+    if (!readyToEnter(f, frame, unit)) return false;
     K* slot = EVP(kK(frame)[0]);
     K outer = *slot;
+    if (outer && frame->n != 1) return false;
     PlanHeader* h = planOf(unit);
     if (!h || (outer && !h->heldCalls && !isRunning(f))) [[unlikely]] return false;
     *z = callOne(f, h, slot, outer, arg);
