@@ -54,6 +54,8 @@ h:{x+1}; (h 1.5; h 2)
 ### calls through brackets and juxtaposition, recursion with locals of its own
 p:{x+y}; q:{[n] a:0; i:0; while[i<n; a:p[a;i]; i+:1]; a}; q 5
 h:{[n] l:n; :[n<1; l; l,h[n-1]]}; h 3
+g:{[n] l:n; :[n<1; l; l,g n-1]}; g 3
+m:{v:x; {x+v}'1 2}; (m 1; m 5)
 fib:{:[x<2;x;fib[x-1]+fib[x-2]]}; fib 20
 f:{[x] x+1}; f f f 1
 f:{[a;b;c] a+b+c}; (f[1;2;3]; f[1;;3][2])
@@ -61,6 +63,9 @@ f:{x+y}[1]; f 2
 ---
 10
 3 2 1 0
+3 2 1 0
+(2 3
+ 6 7)
 6765
 4
 6 6
