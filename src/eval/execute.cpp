@@ -1310,7 +1310,7 @@ struct Runner {
 
   // A value that is passed on as an object: a plain slot gives the object it holds rather
   // than a copy of its integer.
-  Val argument(int32_t index) {
+  [[gnu::hot]] Val argument(int32_t index) {
     const Node& n = nodes[index];
     if (n.kind != N_VAR) return node(index);
     K x = slotValue(*n.at);
@@ -1319,7 +1319,7 @@ struct Runner {
     return boxed(z);
   }
 
-  Val statement(const Stmt& s) { return node(s.root); }
+  [[gnu::hot]] Val statement(const Stmt& s) { return node(s.root); }
 
   // A dyad of two integer slots computed where its value is used, as node gives it.
   [[gnu::always_inline]] Val quick(int32_t index) {
@@ -1378,7 +1378,7 @@ struct Runner {
     return general(n);
   }
 
-  [[gnu::noinline]] Val general(const Node& n) {
+  [[gnu::noinline, gnu::hot]] Val general(const Node& n) {
     switch (n.kind) {
       case N_VAR: {
         K x = slotValue(*n.at);
@@ -1416,7 +1416,7 @@ struct Runner {
   }
 
   // f y: a plain lambda of one parameter is called with y directly.
-  [[gnu::noinline]] Val call(const Node& n) {
+  [[gnu::noinline, gnu::hot]] Val call(const Node& n) {
     Val r = argument(n.right);
     if (!r.k) return r;
     if (stopsStatements() && !errorClear()) return r;
@@ -1455,7 +1455,7 @@ struct Runner {
   }
 
   // x v y with v a dyadic primitive.
-  [[gnu::noinline]] Val dyad(const Node& n) {
+  [[gnu::noinline, gnu::hot]] Val dyad(const Node& n) {
     if (stackLow()) return boxed(kerr("stack"));
     if (n.simple) {
       // Both sides plain slots: two integers need no evaluation at all.
@@ -1501,7 +1501,7 @@ struct Runner {
   }
 
   // A control form: its statements run from this plan while its items are the ones compiled.
-  [[gnu::noinline]] Val control(const Node& n) {
+  [[gnu::noinline, gnu::hot]] Val control(const Node& n) {
     K x = *n.slot;
     Val z;
     if (x != n.unit) {
@@ -1516,7 +1516,7 @@ struct Runner {
     return z;
   }
 
-  [[gnu::noinline]] Val bracketNode(const Node& n) {
+  [[gnu::noinline, gnu::hot]] Val bracketNode(const Node& n) {
     Val z = bracket(n);
     if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { drop(z); return boxed(nullptr); }
     return z;
@@ -1562,7 +1562,7 @@ struct Runner {
   // boxed anyway, else the target's value, shared, as the general assignment gives it.
   Val assigned(const Node& n, K* target, I value) { return n.statementRoot ? unboxed(value) : boxed(ci(*target)); }
 
-  [[gnu::noinline]] Val assignment(const Node& n) {
+  [[gnu::noinline, gnu::hot]] Val assignment(const Node& n) {
     if (n.kind == N_MODIFY && n.at[1] == offsetJoin && nodes[n.right].kind == N_VAR && !unwinding()) {
       // x,:y with y a plain variable: grown where it stands without taking a reference to y;
       // whatever that declines goes the general way.
@@ -1776,7 +1776,7 @@ struct Runner {
 
   Val run(Mode mode) { return run(mode, statementsOf(h), h->statements); }
   // The statements st of a unit or control form run as mode says.
-  Val run(Mode mode, Stmt* st, int32_t statements) {
+  [[gnu::hot]] Val run(Mode mode, Stmt* st, int32_t statements) {
     switch (mode) {
       case Mode::Sequence: return sequence(st, statements, 0);
       case Mode::Condition: {
@@ -1836,7 +1836,7 @@ struct Runner {
   // A control form held by a slot of this plan.
   static Val runControl(K x);
   // A plain lambda called with its arguments; its value may stay unboxed.
-  static Val callPlain(K f, K* argv, I argc);
+  [[gnu::hot]] static Val callPlain(K f, K* argv, I argc);
   // f, a lambda of one parameter, called with arg, an object, in one step where that can be
   // done: false, with nothing done, where the call goes the full way.
   [[gnu::always_inline]] static bool tryCallOne(K f, K arg, Val* z) {
@@ -1856,7 +1856,7 @@ struct Runner {
     return true;
   }
   // The same for a lambda whose frame is its one parameter alone.
-  [[gnu::noinline]] static Val callOne(K f, PlanHeader* h, K* slot, K outer, K arg);
+  [[gnu::always_inline]] static Val callOne(K f, PlanHeader* h, K* slot, K outer, K arg);
   // The value of a body whose call is left, a return taken, a lambda given its argument.
   [[gnu::always_inline]] static Val finishCall(K f, Val z, bool firstInteger, I firstValue, K kept, K first);
 };
@@ -1912,7 +1912,7 @@ inline Val Runner::finishCall(K f, Val z, bool firstInteger, I firstValue, K kep
 }
 
 // outer is what f's one slot held: the parameter of a call of f that still runs, or nothing.
-Val Runner::callOne(K f, PlanHeader* h, K* slot, K outer, K arg) {
+inline Val Runner::callOne(K f, PlanHeader* h, K* slot, K outer, K arg) {
   // The argument as it came, for a lambda returned by the call; the body may reassign the
   // parameter that now holds the only reference.
   bool firstInteger = arg->t == T_INT;
