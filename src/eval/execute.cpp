@@ -841,9 +841,15 @@ enum NodeKind : int32_t {
 enum FastOp : int32_t { OP_NONE, OP_PLUS, OP_MINUS, OP_TIMES, OP_LESS, OP_MORE, OP_EQUAL };
 
 struct Node {
-  int32_t kind;
-  int32_t op;       // FastOp of a dyad or modified assignment; for a bracket, whether a return
-                    // inside its arguments stops the list
+  // One cache line: the runner reads several nodes for every call it makes.
+  int8_t kind;
+  int8_t op;             // FastOp of a dyad or modified assignment; for a bracket, whether a
+                         // return inside its arguments stops the list
+  int8_t shape;          // which of the runner's quick ways can take it, decided once
+  int8_t sepAfter;       // a lone slot followed by a separator
+  int8_t simple;         // a dyad of two plain slots, or an integer changed by one
+  int8_t statementRoot;  // the whole of a statement of the unit
+  int8_t selfReference;  // the function applied is _f, which the running code itself holds
   int32_t left;     // the operand node of a dyad or call
   int32_t right;    // the right argument or right side
   int32_t args;     // bracket: its first argument statement, and their number
@@ -852,14 +858,12 @@ struct Node {
   K* slot;          // the slot of its first item (or of a dyad's left side)
   K* slot2;         // a simple dyad: the slot of its right side
   K unit;           // bracket or control form: the unit it was made from
-  K code;           // a control form whose statements are nodes of this plan: its items
-  cS text;          // a dyad or modified assignment: its verb's text, for the error location
-  int32_t sepAfter; // a lone slot followed by a separator
-  int32_t simple;   // a dyad of two plain slots, or an integer changed by one
-  int32_t statementRoot;  // the whole of a statement of the unit
-  int32_t selfReference;  // the function applied is _f, which the running code itself holds
-  int32_t shape;          // which of the runner's quick ways can take it, decided once
+  union {
+    K code;         // a control form whose statements are nodes of this plan: its items
+    cS text;        // a dyad or modified assignment: its verb's text, for the error location
+  };
 };
+static_assert(sizeof(Node) == 64);
 
 // A node's shape, decided when the plan is made: the way the runner takes it.
 enum Shape : int32_t {
