@@ -244,6 +244,12 @@ static void freeObject(K x) {
 
 enum class Clear { Data, None };
 
+// A block of the smallest class cleared past its header (word by word, cheaper than a call).
+static inline void clearSmallest(K x) {
+  I* words = reinterpret_cast<I*>(x);
+  for (int i = 3; i < 8; i++) words[i] = 0;
+}
+
 static K allocateObject(I t, I n, Clear clear) {
   if (n == II || n < 0) { kerr("wsfull"); return nullptr; }
   if (n > (II - 64) / 8) { kerr("wsfull"); return nullptr; }
@@ -258,10 +264,9 @@ static K allocateObject(I t, I n, Clear clear) {
     std::memset(x, 0, static_cast<size_t>(k));
 #else
     // A fresh mapping is already zero; other blocks are cleared as far as the object reaches
-    // (small ones word by word, which is cheaper than a call).
+    // (the smallest word by word).
     if (r == 6) {
-      I* words = reinterpret_cast<I*>(x);
-      for (int i = 3; i < 8; i++) words[i] = 0;
+      clearSmallest(x);
     } else if (r <= KP_MAX || !lastLargeFresh) {
       std::memset(x + 1, 0, static_cast<size_t>(k) - sizeof(k0));
     }
@@ -285,8 +290,7 @@ K newAtom(I t) {
     KP[6] = *static_cast<V*>(b);
     noteUsed(64);
     K x = static_cast<K>(b);
-    I* words = reinterpret_cast<I*>(x);
-    for (int i = 3; i < 8; i++) words[i] = 0;
+    clearSmallest(x);
     x->_c = 256 + 6;
     x->t = t;
     x->n = 1;

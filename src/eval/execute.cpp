@@ -1445,7 +1445,7 @@ struct Runner {
         z = boxed(kerr("stack"));
       } else {
         state.calls.stk++;
-        if (!isObject(right) || !tryCallOne(operand, right, &z)) z = callPlain(operand, &right, 1);
+        if (!isObject(right) || !tryCallOne(operand, right, &z)) z = callFramed(operand, &right, 1);
         state.calls.stk--;
         right = nullptr;
       }
@@ -1458,17 +1458,9 @@ struct Runner {
     return z;
   }
 
-  // x v y with v a dyadic primitive.
+  // x v y with v a dyadic primitive; node has tried two integer slots already.
   [[gnu::noinline, gnu::hot]] Val dyad(const Node& n) {
     if (stackLow()) return boxed(kerr("stack"));
-    if (n.simple) {
-      // Both sides plain slots: two integers need no evaluation at all.
-      I a, b;
-      if (intIn(*nodes[n.left].at, &a) && intIn(*nodes[n.right].at, &b)) {
-        recordVerb(n);
-        return unboxed(compute(n.op, a, b));
-      }
-    }
     Val r = node(n.right);
     if (!r.k) return r;
     if (stopsStatements() && !errorClear()) return r;
@@ -1644,9 +1636,9 @@ struct Runner {
     K f = n.slot2 ? *n.slot2 : nullptr;
     if (f && f->t == T_FUNC && f->n == KIND_LAMBDA && !kVK(f, CONJ) && kVK(f, PARAMS)->n == 1) [[likely]] {
       Val r;
-      if (n.selfReference) return tryCallOne(f, z, &r) ? r : callPlain(f, &z, 1);
+      if (n.selfReference) return tryCallOne(f, z, &r) ? r : callFramed(f, &z, 1);
       ci(f);
-      if (!tryCallOne(f, z, &r)) r = callPlain(f, &z, 1);
+      if (!tryCallOne(f, z, &r)) r = callFramed(f, &z, 1);
       if (f->_c >= 512) f->_c -= 256;  // what cd does, without a call
       else cd(f);
       return r;
@@ -1840,7 +1832,14 @@ struct Runner {
   // A control form held by a slot of this plan.
   static Val runControl(K x);
   // A plain lambda called with its arguments; its value may stay unboxed.
-  [[gnu::hot]] static Val callPlain(K f, K* argv, I argc);
+  static Val callPlain(K f, K* argv, I argc) {
+    Val z;
+    if (argc == 1 && kVK(f, PARAMS)->n == 1 && isObject(argv[0]) && tryCallOne(f, argv[0], &z)) return z;
+    return callFramed(f, argv, argc);
+  }
+  // callPlain where the one-step call does not apply or was declined: the frame is entered by
+  // enterReady, or the full way.
+  [[gnu::hot]] static Val callFramed(K f, K* argv, I argc);
   // f, a lambda of one parameter, called with arg, an object, in one step where that can be
   // done: false, with nothing done, where the call goes the full way.
   [[gnu::always_inline]] static bool tryCallOne(K f, K arg, Val* z) {
@@ -1859,16 +1858,14 @@ struct Runner {
     *z = callOne(f, h, slot, outer, arg);
     return true;
   }
-  // The same for a lambda whose frame is its one parameter alone.
+  // The call tryCallOne enters: slot is f's parameter, outer what it held.
   [[gnu::always_inline]] static Val callOne(K f, PlanHeader* h, K* slot, K outer, K arg);
   // The value of a body whose call is left, a return taken, a lambda given its argument.
   [[gnu::always_inline]] static Val finishCall(K f, Val z, bool firstInteger, I firstValue, K kept, K first);
 };
 
 // The arguments' references are taken over: they are released here or by the call.
-Val Runner::callPlain(K f, K* argv, I argc) {
-  Val z;
-  if (argc == 1 && kVK(f, PARAMS)->n == 1 && isObject(argv[0]) && tryCallOne(f, argv[0], &z)) return z;
+Val Runner::callFramed(K f, K* argv, I argc) {
   I parked;
   // The first argument as it came, for a lambda returned by the call; the body may reassign
   // the parameter that now holds the only reference.
@@ -1882,7 +1879,7 @@ Val Runner::callPlain(K f, K* argv, I argc) {
     release(kept);
     return boxed(nullptr);
   }
-  z = boxed(nullptr);
+  Val z = boxed(nullptr);
   {
     state.calls.stk1++;
     exDepth++;
