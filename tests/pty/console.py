@@ -84,6 +84,12 @@ class Session:
         os.waitpid(self.pid, 0)
         fail("exit", f"the interpreter did not end (state {state}); output: {self.seen!r}")
 
+    def expect_exit(self, code):
+        """Fails the test, with the output since the last match, unless the process ends with code."""
+        status = self.finish()
+        if status != code:
+            fail("exit", f"status {status}, not {code}; output: {self.seen!r}")
+
 
 failures = []
 
@@ -168,8 +174,7 @@ def interrupt_at_prompt(w, home):
     s.send("q:5\n")
     s.expect(PROMPT, "after q")
     s.send("\\\\\n")
-    if s.finish() != 0:
-        fail("exit", "status not 0")
+    s.expect_exit(0)
     history = os.path.join(home, ".w_history")
     if editor and not (os.path.exists(history) and "q:5" in open(history, errors="replace").read()):
         fail("history", f"{history} does not hold the lines typed")
@@ -253,8 +258,7 @@ def completion(w, home):
     s.expect(rb"[\r\n]3\r?\n", "a dotted path completes (.w.sum)")
     s.expect(PROMPT, "prompt before the end of input")
     s.key(b"\x04")
-    if s.finish() != 0:
-        fail("exit", "status not 0")
+    s.expect_exit(0)
 
 
 def plain_escapes(w, home):
