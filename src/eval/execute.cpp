@@ -16,6 +16,7 @@
 #include "eval/apply.h"
 #include "eval/calls.h"
 #include "eval/index.h"
+#include "eval/plan.h"
 #include "eval/signal.h"
 #include "parse/compile.h"
 #include "parse/primitives.h"
@@ -825,89 +826,24 @@ K ex2(V* v, K k) {
 
 namespace {
 
-enum NodeKind : int32_t {
-  N_VAR,      // a slot: its value (a compiled unit in it runs)
-  N_BRACKET,  // a slot holding f[…]
-  N_CONTROL,  // a slot holding :[…], if, while or do
-  N_DYAD,     // x v y with v a dyadic primitive
-  N_MONAD,    // v y with v a monadic primitive
-  N_CALL,     // f y, f a value applied to y
-  N_ASSIGN,   // a:y
-  N_MODIFY,   // a v:y
-  N_EX1,      // a statement in the general machinery
-  N_EX2,      // the rest of a statement in the general machinery
-};
 
-enum FastOp : int32_t { OP_NONE, OP_PLUS, OP_MINUS, OP_TIMES, OP_LESS, OP_MORE, OP_EQUAL };
 
-struct Node {
-  // One cache line: the runner reads several nodes for every call it makes.
-  int8_t kind;
-  int8_t op;             // FastOp of a dyad or modified assignment; for a bracket, whether a
-                         // return inside its arguments stops the list
-  int8_t shape;          // which of the runner's quick ways can take it, decided once
-  int8_t sepAfter;       // a lone slot followed by a separator
-  int8_t simple;         // a dyad of two plain slots, or an integer changed by one
-  int8_t statementRoot;  // the whole of a statement of the unit
-  int8_t selfReference;  // the function applied is _f, which the running code itself holds
-  int32_t left;     // the operand node of a dyad or call
-  int32_t right;    // the right argument or right side
-  int32_t args;     // bracket: its first argument statement, and their number
-  int32_t nargs;
-  V* at;            // where the node's items start
-  K* slot;          // the slot of its first item (or of a dyad's left side)
-  K* slot2;         // a simple dyad: the slot of its right side
-  K unit;           // bracket or control form: the unit it was made from
-  union {
-    K code;         // a control form whose statements are nodes of this plan: its items
-    cS text;        // a dyad or modified assignment: its verb's text, for the error location
-  };
-};
-static_assert(sizeof(Node) == 64);
 
-// A node's shape, decided when the plan is made: the way the runner takes it.
-enum Shape : int32_t {
-  S_OTHER,
-  S_VAR,         // a slot
-  S_DYAD_SLOTS,  // a fast dyad of two plain slots
-  S_GROW,        // x,:y or x:x,y with y a plain slot
-  S_CHANGE,      // a statement changing a variable by a fast verb and a plain slot
-  S_BRACKET,
-  S_CONTROL,
-  S_DYAD,        // any other fast dyad
-  S_CALL,        // f y
-  S_ASSIGN,      // any other a:y or a v:y
-};
 
-struct Stmt {
-  int32_t start;  // item index in the unit
-  int32_t root;   // its node
-  V* at;
-};
 
-struct PlanHeader {
-  K code;         // the item vector it was made from
-  int32_t statements, argumentStatements, nodes;
-  int32_t argumentsAt, nodesAt;  // byte offsets from the header, so a call finds them at once
-  // A lambda's body: the calls of the lambda running it with their one parameter held aside by
-  // the call itself. A unit is the body of one lambda and its items never change, so while
-  // this counts, the lambda runs.
-  int32_t heldCalls;
-};
 
-constexpr int32_t MAX_BRACKET_ARGS = 8;
 
 struct Builder {
   std::vector<Stmt> statements, arguments;
-  std::vector<Node> nodes;
+  std::vector<PlanNode> nodes;
   std::vector<K> inlined;  // control forms compiled into this plan
 
-  int32_t add(const Node& n) {
+  int32_t add(const PlanNode& n) {
     nodes.push_back(n);
     return static_cast<int32_t>(nodes.size() - 1);
   }
   int32_t general(int32_t kind, V* at) {
-    Node n{};
+    PlanNode n{};
     n.kind = kind;
     n.at = at;
     return add(n);
@@ -955,7 +891,7 @@ bool plainArguments(K u, std::vector<V*>* starts) {
 }
 
 // The statements at starts become argument statements of node, compiled into the plan.
-void compileArguments(Builder& b, Node& node, const std::vector<V*>& starts) {
+void compileArguments(Builder& b, PlanNode& node, const std::vector<V*>& starts) {
   V* first = starts[0];
   node.args = static_cast<int32_t>(b.arguments.size());
   node.nargs = static_cast<int32_t>(starts.size());
@@ -971,7 +907,7 @@ int32_t compileOperand(Builder& b, V* at) {
   K u = slotValue(*at);
   if (std::vector<V*> starts; plainArguments(u, &starts)) {
     V* ai = starts[0];
-    Node node{};
+    PlanNode node{};
     node.kind = N_BRACKET;
     node.at = at;
     node.unit = u;
@@ -981,7 +917,7 @@ int32_t compileOperand(Builder& b, V* at) {
     node.left = b.arguments[static_cast<size_t>(node.args)].root;  // the first, taken at once
     return b.add(node);
   }
-  Node node{};
+  PlanNode node{};
   node.kind = u && u->t == T_FUNC && u->n >= KIND_CONDITIONAL && u->n <= KIND_DO && kVK(u, CODE) ? N_CONTROL : N_VAR;
   node.unit = u;
   node.at = at;
@@ -1018,7 +954,7 @@ int32_t compileRest(Builder& b, V* v, I n) {
   if (n == 0 || isRow(e0)) {
     if (n >= 2 && VA(e0) && !adverbRun(v, 1) && e0 != item(DT_OFFSET(reverse))) {
       int32_t right = compileRest(b, v + 1, n - 1);
-      Node node{};
+      PlanNode node{};
       node.kind = N_MONAD;
       node.at = v;
       node.right = right;
@@ -1039,7 +975,7 @@ int32_t compileRest(Builder& b, V* v, I n) {
       b.nodes[static_cast<size_t>(general)].simple = n == 5 && isSlot(v[4]);
       return general;
     }
-    Node node{};
+    PlanNode node{};
     node.kind = modified ? N_MODIFY : N_ASSIGN;
     node.op = modified ? fastOp(e1) : OP_NONE;
     node.at = v;
@@ -1066,7 +1002,7 @@ int32_t compileRest(Builder& b, V* v, I n) {
     int32_t right = compileRest(b, v + 2, n - 2);
     int32_t left = compileOperand(b, v);
     b.nodes[static_cast<size_t>(left)].sepAfter = 0;
-    Node node{};
+    PlanNode node{};
     node.kind = N_DYAD;
     node.op = fastOp(e1);
     node.simple = node.op && b.nodes[static_cast<size_t>(left)].kind == N_VAR &&
@@ -1079,7 +1015,7 @@ int32_t compileRest(Builder& b, V* v, I n) {
   int32_t right = compileRest(b, v + 1, n - 1);
   int32_t left = compileOperand(b, v);
   b.nodes[static_cast<size_t>(left)].sepAfter = 0;
-  Node node{};
+  PlanNode node{};
   node.kind = N_CALL;
   node.at = v;
   node.left = left;
@@ -1104,15 +1040,6 @@ int32_t compileStatement(Builder& b, V* w, I n) {
   return compileRest(b, w, n);
 }
 
-PlanHeader* makePlan(K x);
-
-// The unit's plan, made on its first run and again if its items were replaced.
-[[gnu::always_inline]] inline PlanHeader* planOf(K x) {
-  K cached = kVK(x, CACHE_TREE);
-  if (cached && reinterpret_cast<PlanHeader*>(kC(cached))->code == kVK(x, CODE))
-    return reinterpret_cast<PlanHeader*>(kC(cached));
-  return makePlan(x);
-}
 
 // The key of the unit's constant whose value slot is slot (the empty symbol for a literal), or
 // null when slot is no constant of the unit: a variable, or the attributes of a name ending in
@@ -1128,6 +1055,8 @@ S constantKey(K unit, K* slot) {
 // The slot of a unit's constant _f, the function whose body it is: nothing can assign it, and
 // it lives as long as the code that names it, so a call through it needs no reference of its own.
 bool isSelfReference(S key) { return key && key[0] == '_' && key[1] == 'f' && !key[2]; }
+
+}  // namespace
 
 PlanHeader* makePlan(K x) {
   K code = kVK(x, CODE);
@@ -1152,7 +1081,7 @@ PlanHeader* makePlan(K x) {
   for (K unit : b.inlined)
     if (K locals = kVK(unit, LOCALS); locals && (locals->t == T_LIST || locals->t == T_DICT))
       for (I i = 0; i < locals->n; i++) constants.emplace(EVP(DI(locals, i)), ES(DI(locals, i)));
-  for (Node& n : b.nodes) {
+  for (PlanNode& n : b.nodes) {
     n.slot = isSlot(n.at[0]) ? static_cast<K*>(n.at[0]) : nullptr;
     if ((n.kind == N_DYAD || n.kind == N_MODIFY) && isRow(n.at[1])) n.text = DT[row(n.at[1])].text;
     if (n.kind == N_BRACKET) {
@@ -1190,7 +1119,7 @@ PlanHeader* makePlan(K x) {
     if (n.shape == S_OTHER && (n.kind == N_ASSIGN || n.kind == N_MODIFY)) n.shape = S_ASSIGN;
   }
   size_t bytes = sizeof(PlanHeader) + (b.statements.size() + b.arguments.size()) * sizeof(Stmt) +
-                 b.nodes.size() * sizeof(Node);
+                 b.nodes.size() * sizeof(PlanNode);
   K plan = newKraw(-3, static_cast<I>(bytes));
   if (!plan) return nullptr;
   auto* h = reinterpret_cast<PlanHeader*>(kC(plan));
@@ -1205,15 +1134,14 @@ PlanHeader* makePlan(K x) {
   if (!b.statements.empty()) std::memcpy(st, b.statements.data(), b.statements.size() * sizeof(Stmt));
   if (!b.arguments.empty()) std::memcpy(st + h->statements, b.arguments.data(), b.arguments.size() * sizeof(Stmt));
   if (!b.nodes.empty())
-    std::memcpy(st + h->statements + h->argumentStatements, b.nodes.data(), b.nodes.size() * sizeof(Node));
+    std::memcpy(st + h->statements + h->argumentStatements, b.nodes.data(), b.nodes.size() * sizeof(PlanNode));
   if (cached) cd(cached);
   kVK(x, CACHE_TREE) = plan;
   return h;
 }
 
-inline Stmt* statementsOf(PlanHeader* h) { return reinterpret_cast<Stmt*>(h + 1); }
-inline Stmt* argumentsOf(PlanHeader* h) { return reinterpret_cast<Stmt*>(reinterpret_cast<char*>(h) + h->argumentsAt); }
-inline Node* nodesOf(PlanHeader* h) { return reinterpret_cast<Node*>(reinterpret_cast<char*>(h) + h->nodesAt); }
+namespace {
+
 
 // A value between nodes: an object (a new reference, or null on error), an unboxed integer,
 // or an unboxed float (its bits in i).
@@ -1266,12 +1194,6 @@ inline bool numberOf(const Val& v, Number* x) {
   return true;
 }
 
-// The verb of a dyad or modified assignment joins the applied trail, as the primitive call
-// records it; the plan keeps its text.
-[[gnu::always_inline]] inline void recordVerb(const Node& n) {
-  state.where.fnc = n.text;
-  if (state.where.fnci < 127) state.where.fncp[state.where.fnci++] = n.at[1];
-}
 
 // An integer atom held in a slot, read without evaluating anything.
 [[gnu::always_inline]] inline bool intIn(V slot, I* value) {
@@ -1281,16 +1203,6 @@ inline bool numberOf(const Val& v, Number* x) {
   return true;
 }
 
-[[gnu::always_inline]] inline I compute(int32_t op, I a, I b) {
-  switch (op) {
-    case OP_PLUS: return static_cast<I>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
-    case OP_MINUS: return static_cast<I>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
-    case OP_TIMES: return static_cast<I>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
-    case OP_LESS: return a < b;
-    case OP_MORE: return a > b;
-    default: return a == b;
-  }
-}
 
 // The verb of op on two numbers of which at least one is a float, as the primitives give it:
 // arithmetic widens an integer as a cast does, comparison as the tolerant order reads 0N and 0I.
@@ -1309,13 +1221,13 @@ inline Val computeFloat(int32_t op, const Number& a, const Number& b) {
 
 struct Runner {
   PlanHeader* h;
-  Node* nodes;
+  PlanNode* nodes;
   Stmt* arguments;
 
   // A value that is passed on as an object: a plain slot gives the object it holds rather
   // than a copy of its integer.
   [[gnu::hot]] Val argument(int32_t index) {
-    const Node& n = nodes[index];
+    const PlanNode& n = nodes[index];
     if (n.kind != N_VAR) return node(index);
     K x = slotValue(*n.at);
     K z = x && x->t != T_FUNC ? ci(x) : itemValue(*n.at);
@@ -1327,7 +1239,7 @@ struct Runner {
 
   // A dyad of two integer slots computed where its value is used, as node gives it.
   [[gnu::always_inline]] Val quick(int32_t index) {
-    const Node& n = nodes[index];
+    const PlanNode& n = nodes[index];
     I a, b;
     if (n.shape == S_DYAD_SLOTS && intIn(n.slot, &a) && intIn(n.slot2, &b)) {
       recordVerb(n);
@@ -1339,7 +1251,7 @@ struct Runner {
   // A node's value: the commonest shapes here, everything else out of line. The dispatch is
   // made inline at every site, so that each predicts its own steady mix of shapes.
   [[gnu::always_inline]] Val node(int32_t index) {
-    const Node& n = nodes[index];
+    const PlanNode& n = nodes[index];
     I a, b;
     int32_t shape = n.shape;
     if (shape == S_VAR) {
@@ -1382,7 +1294,7 @@ struct Runner {
     return general(n);
   }
 
-  [[gnu::noinline, gnu::hot]] Val general(const Node& n) {
+  [[gnu::noinline, gnu::hot]] Val general(const PlanNode& n) {
     switch (n.kind) {
       case N_VAR: {
         K x = slotValue(*n.at);
@@ -1420,7 +1332,7 @@ struct Runner {
   }
 
   // f y: a plain lambda of one parameter is called with y directly.
-  [[gnu::noinline, gnu::hot]] Val call(const Node& n) {
+  [[gnu::noinline, gnu::hot]] Val call(const PlanNode& n) {
     Val r = argument(n.right);
     if (!r.k) return r;
     if (stopsStatements() && !errorClear()) return r;
@@ -1428,7 +1340,7 @@ struct Runner {
     if (!right) return boxed(nullptr);
     // A lambda named by a variable is the variable's value: no evaluation, no closure.
     K operand;
-    const Node& f = nodes[n.left];
+    const PlanNode& f = nodes[n.left];
     K held = slotValue(*f.at);
     bool borrowed = false;
     if (f.kind == N_VAR && f.simple && held && held->t == T_FUNC && held->n == KIND_LAMBDA) {
@@ -1459,7 +1371,7 @@ struct Runner {
   }
 
   // x v y with v a dyadic primitive; node has tried two integer slots already.
-  [[gnu::noinline, gnu::hot]] Val dyad(const Node& n) {
+  [[gnu::noinline, gnu::hot]] Val dyad(const PlanNode& n) {
     if (stackLow()) return boxed(kerr("stack"));
     Val r = node(n.right);
     if (!r.k) return r;
@@ -1476,7 +1388,7 @@ struct Runner {
   }
 
   // A dyad of two values evaluated, other than two integers of a fast verb.
-  [[gnu::noinline]] Val dyadOf(const Node& n, Val l, Val r) {
+  [[gnu::noinline]] Val dyadOf(const PlanNode& n, Val l, Val r) {
     Number x, y;
     if (n.op && numberOf(l, &x) && numberOf(r, &y)) {
       recordVerb(n);
@@ -1497,7 +1409,7 @@ struct Runner {
   }
 
   // A control form: its statements run from this plan while its items are the ones compiled.
-  [[gnu::noinline, gnu::hot]] Val control(const Node& n) {
+  [[gnu::noinline, gnu::hot]] Val control(const PlanNode& n) {
     K x = *n.slot;
     Val z;
     if (x != n.unit) {
@@ -1512,7 +1424,7 @@ struct Runner {
     return z;
   }
 
-  [[gnu::noinline, gnu::hot]] Val bracketNode(const Node& n) {
+  [[gnu::noinline, gnu::hot]] Val bracketNode(const PlanNode& n) {
     Val z = bracket(n);
     if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { drop(z); return boxed(nullptr); }
     return z;
@@ -1520,7 +1432,7 @@ struct Runner {
 
   // a[i]:y and a[i]v:y as the general assignment makes them, the index first, with y a node
   // of this plan.
-  [[gnu::noinline]] Val indexedAssignment(const Node& n, K holder) {
+  [[gnu::noinline]] Val indexedAssignment(const PlanNode& n, K holder) {
     bool modified = n.kind == N_MODIFY;
     V modifier = modified ? n.at[1] : offsetColon;
     K index;
@@ -1541,7 +1453,7 @@ struct Runner {
 
   // indexedSlot for an index compiled into this plan: its statements right to left, each value
   // an object, as an argument list has them.
-  K* compiledIndex(const Node& n, K holder, K* index) {
+  K* compiledIndex(const PlanNode& n, K holder, K* index) {
     K list = newK(0, n.nargs);
     if (!list) return nullptr;
     for (int32_t s = n.nargs - 1; s >= 0; s--) {
@@ -1556,9 +1468,9 @@ struct Runner {
 
   // The value of an assignment: the integer itself where the statement's value is dropped or
   // boxed anyway, else the target's value, shared, as the general assignment gives it.
-  Val assigned(const Node& n, K* target, I value) { return n.statementRoot ? unboxed(value) : boxed(ci(*target)); }
+  Val assigned(const PlanNode& n, K* target, I value) { return n.statementRoot ? unboxed(value) : boxed(ci(*target)); }
 
-  [[gnu::noinline, gnu::hot]] Val assignment(const Node& n) {
+  [[gnu::noinline, gnu::hot]] Val assignment(const PlanNode& n) {
     if (n.kind == N_MODIFY && n.at[1] == offsetJoin && nodes[n.right].kind == N_VAR && !unwinding()) {
       // x,:y with y a plain variable: grown where it stands without taking a reference to y;
       // whatever that declines goes the general way.
@@ -1624,7 +1536,7 @@ struct Runner {
 
   // f[a;b;…]: the arguments right to left as a bracket list evaluates them; a plain lambda
   // is called with them directly, anything else gets them as a list.
-  [[gnu::always_inline]] Val bracket(const Node& n) {
+  [[gnu::always_inline]] Val bracket(const PlanNode& n) {
     K x = *n.slot;
     if (x != n.unit) return boxed(itemValue(*n.at));
     if (n.nargs != 1) return bracketList(n, x, nullptr);
@@ -1673,7 +1585,7 @@ struct Runner {
   }
 
   // The general bracket: first, when given, is the last argument, already evaluated.
-  [[gnu::noinline]] Val bracketList(const Node& n, K x, K* first) {
+  [[gnu::noinline]] Val bracketList(const PlanNode& n, K x, K* first) {
     K argv[MAX_BRACKET_ARGS];
     int32_t count = n.nargs;
     bool missing = false;

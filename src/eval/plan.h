@@ -1,0 +1,116 @@
+// The compiled form of a unit that the executor runs: a tree of nodes over the unit's items,
+// each statement's shape decided once. Shared by the executor and the integer code made from it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/k.h"
+#include "core/state.h"
+
+namespace w {
+
+enum NodeKind : int32_t {
+  N_VAR,      // a slot: its value (a compiled unit in it runs)
+  N_BRACKET,  // a slot holding f[…]
+  N_CONTROL,  // a slot holding :[…], if, while or do
+  N_DYAD,     // x v y with v a dyadic primitive
+  N_MONAD,    // v y with v a monadic primitive
+  N_CALL,     // f y, f a value applied to y
+  N_ASSIGN,   // a:y
+  N_MODIFY,   // a v:y
+  N_EX1,      // a statement in the general machinery
+  N_EX2,      // the rest of a statement in the general machinery
+};
+
+enum FastOp : int32_t { OP_NONE, OP_PLUS, OP_MINUS, OP_TIMES, OP_LESS, OP_MORE, OP_EQUAL };
+
+struct PlanNode {
+  // One cache line: the runner reads several nodes for every call it makes.
+  int8_t kind;
+  int8_t op;             // FastOp of a dyad or modified assignment; for a bracket, whether a
+                         // return inside its arguments stops the list
+  int8_t shape;          // which of the runner's quick ways can take it, decided once
+  int8_t sepAfter;       // a lone slot followed by a separator
+  int8_t simple;         // a dyad of two plain slots, or an integer changed by one
+  int8_t statementRoot;  // the whole of a statement of the unit
+  int8_t selfReference;  // the function applied is _f, which the running code itself holds
+  int32_t left;     // the operand node of a dyad or call
+  int32_t right;    // the right argument or right side
+  int32_t args;     // bracket: its first argument statement, and their number
+  int32_t nargs;
+  V* at;            // where the node's items start
+  K* slot;          // the slot of its first item (or of a dyad's left side)
+  K* slot2;         // a simple dyad: the slot of its right side
+  K unit;           // bracket or control form: the unit it was made from
+  union {
+    K code;         // a control form whose statements are nodes of this plan: its items
+    cS text;        // a dyad or modified assignment: its verb's text, for the error location
+  };
+};
+static_assert(sizeof(PlanNode) == 64);
+
+// A node's shape, decided when the plan is made: the way the runner takes it.
+enum Shape : int32_t {
+  S_OTHER,
+  S_VAR,         // a slot
+  S_DYAD_SLOTS,  // a fast dyad of two plain slots
+  S_GROW,        // x,:y or x:x,y with y a plain slot
+  S_CHANGE,      // a statement changing a variable by a fast verb and a plain slot
+  S_BRACKET,
+  S_CONTROL,
+  S_DYAD,        // any other fast dyad
+  S_CALL,        // f y
+  S_ASSIGN,      // any other a:y or a v:y
+};
+
+struct Stmt {
+  int32_t start;  // item index in the unit
+  int32_t root;   // its node
+  V* at;
+};
+
+struct PlanHeader {
+  K code;         // the item vector it was made from
+  int32_t statements, argumentStatements, nodes;
+  int32_t argumentsAt, nodesAt;  // byte offsets from the header, so a call finds them at once
+  // A lambda's body: the calls of the lambda running it with their one parameter held aside by
+  // the call itself. A unit is the body of one lambda and its items never change, so while
+  // this counts, the lambda runs.
+  int32_t heldCalls;
+};
+
+constexpr int32_t MAX_BRACKET_ARGS = 8;
+
+PlanHeader* makePlan(K x);
+
+// The unit's plan, made on its first run and again if its items were replaced.
+[[gnu::always_inline]] inline PlanHeader* planOf(K x) {
+  K cached = kVK(x, CACHE_TREE);
+  if (cached && reinterpret_cast<PlanHeader*>(kC(cached))->code == kVK(x, CODE))
+    return reinterpret_cast<PlanHeader*>(kC(cached));
+  return makePlan(x);
+}
+
+inline Stmt* statementsOf(PlanHeader* h) { return reinterpret_cast<Stmt*>(h + 1); }
+inline Stmt* argumentsOf(PlanHeader* h) { return reinterpret_cast<Stmt*>(reinterpret_cast<char*>(h) + h->argumentsAt); }
+inline PlanNode* nodesOf(PlanHeader* h) { return reinterpret_cast<PlanNode*>(reinterpret_cast<char*>(h) + h->nodesAt); }
+
+// The verb of a dyad or modified assignment joins the applied trail, as the primitive call
+// records it; the plan keeps its text.
+[[gnu::always_inline]] inline void recordVerb(const PlanNode& n) {
+  state.where.fnc = n.text;
+  if (state.where.fnci < 127) state.where.fncp[state.where.fnci++] = n.at[1];
+}
+
+[[gnu::always_inline]] inline I compute(int32_t op, I a, I b) {
+  switch (op) {
+    case OP_PLUS: return static_cast<I>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+    case OP_MINUS: return static_cast<I>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+    case OP_TIMES: return static_cast<I>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+    case OP_LESS: return a < b;
+    case OP_MORE: return a > b;
+    default: return a == b;
+  }
+}
+
+}  // namespace w
