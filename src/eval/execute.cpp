@@ -2,6 +2,7 @@
 // for lists, bracket arguments and control forms; assignment; derived-verb formation.
 #include "eval/execute.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 #include "eval/apply.h"
 #include "eval/calls.h"
 #include "eval/index.h"
+#include "eval/intcode.h"
 #include "eval/plan.h"
 #include "eval/signal.h"
 #include "parse/compile.h"
@@ -1118,8 +1120,11 @@ PlanHeader* makePlan(K x) {
                                     : S_OTHER;
     if (n.shape == S_OTHER && (n.kind == N_ASSIGN || n.kind == N_MODIFY)) n.shape = S_ASSIGN;
   }
+  size_t codeRoom = canHoldIntegerCode(b.nodes.data(), static_cast<I>(b.nodes.size()), static_cast<I>(b.statements.size()))
+                        ? b.nodes.size() + b.arguments.size() + 2
+                        : 0;
   size_t bytes = sizeof(PlanHeader) + (b.statements.size() + b.arguments.size()) * sizeof(Stmt) +
-                 b.nodes.size() * sizeof(PlanNode);
+                 b.nodes.size() * sizeof(PlanNode) + codeRoom * sizeof(IntOp);
   K plan = newKraw(-3, static_cast<I>(bytes));
   if (!plan) return nullptr;
   auto* h = reinterpret_cast<PlanHeader*>(kC(plan));
@@ -1130,6 +1135,10 @@ PlanHeader* makePlan(K x) {
   h->heldCalls = 0;
   h->argumentsAt = static_cast<int32_t>(sizeof(PlanHeader) + b.statements.size() * sizeof(Stmt));
   h->nodesAt = h->argumentsAt + static_cast<int32_t>(b.arguments.size() * sizeof(Stmt));
+  h->codeAt = codeRoom ? h->nodesAt + static_cast<int32_t>(b.nodes.size() * sizeof(PlanNode)) : 0;
+  h->codeRoom = static_cast<int32_t>(codeRoom);
+  h->codeState = codeRoom ? CODE_UNTRIED : CODE_NONE;
+  h->codeParams = h->codeStack = h->codeGivenBack = 0;
   auto* st = reinterpret_cast<Stmt*>(h + 1);
   if (!b.statements.empty()) std::memcpy(st, b.statements.data(), b.statements.size() * sizeof(Stmt));
   if (!b.arguments.empty()) std::memcpy(st + h->statements, b.arguments.data(), b.arguments.size() * sizeof(Stmt));
@@ -1762,12 +1771,41 @@ struct Runner {
     // and its other slots keep their values, as the full way leaves them.
     K frame = kVK(f, CACHE_TREE), unit = kVK(f, CACHE_WD);
     if (!readyToEnter(f, frame, unit)) return false;
+    PlanHeader* h = planOf(unit);
+    if (!h) [[unlikely]] return false;
+    if (h->codeState != CODE_NONE && arg->t == T_INT && integerCall(f, h, &Ik(arg), 1, z)) {
+      releaseValue(arg);
+      return true;
+    }
     K* slot = EVP(kK(frame)[0]);
     K outer = *slot;
     if (outer && frame->n != 1) return false;
-    PlanHeader* h = planOf(unit);
-    if (!h || (outer && !h->heldCalls && !isRunning(f))) [[unlikely]] return false;
+    if (outer && !h->heldCalls && !isRunning(f)) [[unlikely]] return false;
     *z = callOne(f, h, slot, outer, arg);
+    return true;
+  }
+  // f called with the integers args as its body's integer code runs it, where it can: false,
+  // with nothing done, where the call goes the executor's way.
+  [[gnu::noinline]] static bool integerCall(K f, PlanHeader* h, const I* args, I argc, Val* z) {
+    if (exDepth == 0) return false;  // the outermost evaluation ends as the executor ends it
+    if (h->codeState == CODE_UNTRIED && !makeIntegerCode(f, h)) return false;
+    if (h->codeParams != argc) return false;
+    // Calls nest in it only as far as they could be entered in one step, its own copies included.
+    I budget = std::min({MAX_BODIES - state.calls.stk1, (MAX_NESTED_CALLS - state.calls.stk) / 2,
+                         MAX_COPY_DEPTH - 1 - depthOf(f)});
+    cS verb = state.where.fnc;
+    I applied = state.where.fnci;
+    I value;
+    CodeRun run = runIntegerCode(h, args, budget, &value);
+    if (run != CodeRun::Done) {
+      // Run again the full way: the trail of verbs applied is what it was.
+      state.where.fnc = verb;
+      state.where.fnci = applied;
+      if (run == CodeRun::Refused || ++h->codeGivenBack >= 8) h->codeState = CODE_NONE;
+      return false;
+    }
+    if (state.calls.frg == 0) clearEnclosing();  // as leaving a body at the outermost level does
+    *z = unboxed(value);
     return true;
   }
   // The call tryCallOne enters: slot is f's parameter, outer what it held.
@@ -1778,6 +1816,22 @@ struct Runner {
 
 // The arguments' references are taken over: they are released here or by the call.
 Val Runner::callFramed(K f, K* argv, I argc) {
+  if (argc > 1 && argc <= MAX_CODE_ARGS) {
+    // Several integers: the integer code where the body has one (one argument tried it already).
+    K frame = kVK(f, CACHE_TREE), unit = kVK(f, CACHE_WD);
+    PlanHeader* h = readyToEnter(f, frame, unit) ? planOf(unit) : nullptr;
+    I args[MAX_CODE_ARGS];
+    I j = 0;
+    while (h && h->codeState != CODE_NONE && j < argc && isObject(argv[j]) && argv[j]->t == T_INT) {
+      args[j] = Ik(argv[j]);
+      j++;
+    }
+    Val z;
+    if (j == argc && integerCall(f, h, args, argc, &z)) {
+      for (I i = 0; i < argc; i++) releaseValue(argv[i]);
+      return z;
+    }
+  }
   I parked;
   // The first argument as it came, for a lambda returned by the call; the body may reassign
   // the parameter that now holds the only reference.

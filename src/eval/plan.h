@@ -77,6 +77,27 @@ struct PlanHeader {
   // the call itself. A unit is the body of one lambda and its items never change, so while
   // this counts, the lambda runs.
   int32_t heldCalls;
+  // Integer code (eval/intcode.h): the room kept for it after the nodes, none where the body
+  // has a shape it cannot take, and whether it is made.
+  int32_t codeAt, codeRoom;
+  int8_t codeState;     // CodeState
+  int8_t codeParams;    // the lambda's parameters, each an integer
+  int8_t codeStack;     // operands it holds at most
+  int8_t codeGivenBack; // calls it gave back for a reason that may pass (a limit, a callee not ready)
+};
+
+enum CodeState : int8_t { CODE_UNTRIED, CODE_READY, CODE_NONE };
+
+// An operation of integer code (eval/intcode.cpp).
+struct IntOp {
+  uint8_t code;             // what it does, with where a verb finds its operands
+  uint8_t left, right;      // the parameters a verb reads; a call's number of arguments
+  int32_t target;           // a jump's operation
+  I leftValue, rightValue;  // the integers a verb reads from literals
+  K* slot;                  // a slot read; a call's function; the slot a call's unit stays in
+  K unit;                   // the unit that slot holds while the code is current
+  V verb;                   // a verb, for the trail of verbs applied, and its text
+  cS text;
 };
 
 constexpr int32_t MAX_BRACKET_ARGS = 8;

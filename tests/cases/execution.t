@@ -147,3 +147,69 @@ g:{:[x*0.5; 1; 2]}; g 3
 type error
 :[x*0.5; 1; 2]
    ^
+
+### bodies of integer arithmetic, conditionals and calls give what the full way gives
+fib:{:[x<2;x;fib[x-1]+fib[x-2]]}
+(fib 20; fib 2.5; fib 1)
+sign:{:[x<0;-1;x=0;0;1]}
+sign'-5 0 7
+ack:{[m;n] :[m=0;n+1;n=0;ack[m-1;1];ack[m-1;ack[m;n-1]]]}
+(ack[2;3]; {[a;b;c] a+b*c}[1;2;3]; {x>3}'1 5; {x=y}[2;2])
+({x*x} 3037000500; {x+1} 9223372036854775807)
+---
+(6765;2.0;1)
+-1 0 1
+(9
+ 7
+ 0 1
+ 1)
+-9223372036709301616 0N
+
+### a value that is not an integer gives such a call back to the full way
+k:3
+addk:{x+k}
+(addk 4; addk 4)
+k:2.5
+addk 4
+g:{x*2}
+h:{g[x]+1}
+j:{g x}
+(h 5; j 6)
+g:{x*3}
+(h 5; j 6)
+g:{x,1}
+(h 5; j 6)
+p:{[a;b;c] a+b*c}
+q:p[1]
+(q[2;3]; p[1;2])
+---
+7 7
+6.5
+11 12
+16 18
+(6 2
+ 6 1)
+(7;{[a;b;c] a+b*c}[1;2;])
+
+### an error after integer code shows where it was made
+@status 1
+fib:{:[x<2;x;fib[x-1]+fib[x-2]]}
+fib[5]+`a
+---
+type error
+fib[5]+`a
+      ^
+
+### an error in a body that had integer code shows where
+@status 1
+k:3
+addk:{x+k}
+fib:{:[x<2;x;fib[x-1]+fib[x-2]]}
+(addk 4; fib 10)
+k:`a
+fib[10]+addk 4
+---
+7 55
+type error
+x+k
+ ^

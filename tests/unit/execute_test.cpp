@@ -2,12 +2,15 @@
 // turn, and running code leaves the memory in use as it found it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "console/startup.h"
 #include "core/interrupt.h"
 #include "core/state.h"
 #include "eval/execute.h"
+#include "eval/plan.h"
 
 namespace w {
 namespace {
@@ -34,6 +37,47 @@ TEST_F(Execute, InterruptStopsLoopsAndCalls) {
     kerr("(nil)");
     state.unwind.fer = Unwind::None;
   }
+}
+
+TEST_F(Execute, InterruptStopsARecursionInIntegerCode) {
+  // The flag rises while the calls run as integer code, which gives the call back to the full
+  // way; that takes the interrupt at its next call.
+  std::thread raise([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    interruptFlag = 1;
+  });
+  K z = X("t:{:[x<1;0;t[x-1]+t[x-1]]}; t 1; t 80");
+  raise.join();
+  EXPECT_EQ(z, nullptr);
+  EXPECT_STREQ(state.unwind.errmsg, "break");
+  EXPECT_EQ(interruptFlag, 0);
+}
+
+// The plan of the body of the lambda named name.
+PlanHeader* bodyPlan(cS name) {
+  K f = X(name);
+  EXPECT_TRUE(f && f->t == T_FUNC && kVK(f, CACHE_WD)) << name;
+  PlanHeader* h = f && kVK(f, CACHE_WD) ? planOf(kVK(f, CACHE_WD)) : nullptr;
+  if (f) cd(f);
+  return h;
+}
+
+TEST_F(Execute, IntegerCodeIsMadeForIntegerBodiesOnly) {
+  K z = X("fib:{:[x<2;x;fib[x-1]+fib[x-2]]}; fl:{x+1.5}; loc:{a:x; a+1}; kg:1; rd:{x+kg}; (fib 10; fl 1; loc 1; rd 1)");
+  ASSERT_TRUE(z) << state.unwind.errmsg;
+  cd(z);
+  // A first call makes the frame; the second can run as integer code.
+  z = X("(fib 10; fl 1; loc 1; rd 1)");
+  ASSERT_TRUE(z) << state.unwind.errmsg;
+  cd(z);
+  EXPECT_EQ(bodyPlan("fib")->codeState, CODE_READY);
+  EXPECT_EQ(bodyPlan("rd")->codeState, CODE_READY);
+  EXPECT_EQ(bodyPlan("fl")->codeState, CODE_NONE);   // a float literal
+  EXPECT_EQ(bodyPlan("loc")->codeState, CODE_NONE);  // two statements
+  // A global that is no longer an integer: the body runs the full way from then on.
+  z = X("kg:`s; rd 1");
+  EXPECT_EQ(z, nullptr);
+  EXPECT_EQ(bodyPlan("rd")->codeState, CODE_NONE);
 }
 
 TEST_F(Execute, RunsLeaveMemoryAsFound) {

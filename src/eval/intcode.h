@@ -1,0 +1,27 @@
+// Integer code: a lambda whose body only computes with integers (the fast dyads, conditionals and
+// calls of lambdas like it) runs as a short list of operations on machine integers, without
+// atoms, frames or the stack of running calls. Whatever it meets that is not an integer gives the
+// call back to the executor, which runs it the full way: such a body has no effect to undo.
+#pragma once
+
+#include "core/k.h"
+#include "eval/plan.h"
+
+namespace w {
+
+constexpr I MAX_CODE_ARGS = 8;
+
+enum class CodeRun { Done, GivenBack, Refused };
+
+// Whether a plan has room for integer code: a body of one statement of those shapes.
+bool canHoldIntegerCode(const PlanNode* nodes, I count, I statements);
+// The integer code of h, the plan of f's body, made in its room: false, and h marked as having
+// none, where the body reads or calls something the code cannot take.
+bool makeIntegerCode(K f, PlanHeader* h);
+// h's code run with the integer arguments args; budget is how many calls may nest in it. Done
+// with *result, or the call given back with nothing changed but the applied trail: Refused when
+// it would be given back again (a value not an integer, a callee without code), GivenBack when
+// the cause may pass (a limit, an interrupt, a callee not called yet).
+CodeRun runIntegerCode(PlanHeader* h, const I* args, I budget, I* result);
+
+}  // namespace w
