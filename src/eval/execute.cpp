@@ -1138,7 +1138,7 @@ PlanHeader* makePlan(K x) {
   h->codeAt = codeRoom ? h->nodesAt + static_cast<int32_t>(b.nodes.size() * sizeof(PlanNode)) : 0;
   h->codeRoom = static_cast<int32_t>(codeRoom);
   h->codeState = codeRoom ? CODE_UNTRIED : CODE_NONE;
-  h->codeParams = h->codeStack = h->codeGivenBack = 0;
+  h->codeParams = h->codeGivenBack = 0;
   auto* st = reinterpret_cast<Stmt*>(h + 1);
   if (!b.statements.empty()) std::memcpy(st, b.statements.data(), b.statements.size() * sizeof(Stmt));
   if (!b.arguments.empty()) std::memcpy(st + h->statements, b.arguments.data(), b.arguments.size() * sizeof(Stmt));

@@ -46,13 +46,12 @@ struct Emitter {
   IntOp* ops;
   K* params[MAX_CODE_ARGS];
   int32_t paramCount;
-  int32_t used = 0, depth = 0, deepest = 0;
+  int32_t used = 0, depth = 0;
 
   bool add(const IntOp& op, int32_t pushed) {
     if (used >= h->codeRoom) return false;
     ops[used++] = op;
     depth += pushed;
-    if (depth > deepest) deepest = depth;
     return depth <= MAX_CODE_STACK;
   }
 
@@ -210,7 +209,6 @@ bool makeIntegerCode(K f, PlanHeader* h) {
   for (int32_t i = 0; i < e.used; i++)
     if (e.ops[i].code == IC_JUMP && e.ops[e.ops[i].target].code == IC_RETURN) e.ops[i].code = IC_RETURN;
   h->codeParams = static_cast<int8_t>(params);
-  h->codeStack = static_cast<int8_t>(e.deepest);
   h->codeState = CODE_READY;
   return true;
 }

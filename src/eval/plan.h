@@ -81,9 +81,8 @@ struct PlanHeader {
   // has a shape it cannot take, and whether it is made.
   int32_t codeAt, codeRoom;
   int8_t codeState;     // CodeState
-  int8_t codeParams;    // the lambda's parameters, each an integer
-  int8_t codeStack;     // operands it holds at most
-  int8_t codeGivenBack; // calls it gave back for a reason that may pass (a limit, a callee not ready)
+  int8_t codeParams;     // the lambda's parameters, each an integer
+  int8_t codeGivenBack;  // calls it gave back for a reason that may pass (a limit, a callee not ready)
 };
 
 enum CodeState : int8_t { CODE_UNTRIED, CODE_READY, CODE_NONE };
