@@ -1787,7 +1787,9 @@ struct Runner {
   // f called with the integers args as its body's integer code runs it, where it can: false,
   // with nothing done, where the call goes the executor's way.
   [[gnu::noinline]] static bool integerCall(K f, PlanHeader* h, const I* args, I argc, Val* z) {
-    if (exDepth == 0) return false;  // the outermost evaluation ends as the executor ends it
+    // The outermost evaluation ends as the executor ends it; a pending list return or a
+    // substituted function sends the calls in the body another way.
+    if (exDepth == 0 || state.unwind.fer1 || state.calls.encf) return false;
     if (h->codeState == CODE_UNTRIED && !makeIntegerCode(f, h)) return false;
     if (h->codeParams != argc) return false;
     // Calls nest in it only as far as they could be entered in one step, its own copies included.
