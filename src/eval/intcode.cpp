@@ -229,6 +229,7 @@ CodeRun runIntegerCode(PlanHeader* h, const I* args, I budget, I* result) {
   const IntOp* op = ops;
   I stack[MAX_CODE_STACK];
   I* sp = stack;
+  PlanHeader* callee;
 #define NEXT goto* handlers[(++op)->code]
   goto* handlers[op->code];
 
@@ -279,29 +280,22 @@ jump:
   goto* handlers[op->code];
 self:
   if (*static_cast<K*>(op->verb) != op->unit) return CodeRun::Refused;
-  if (budget < 1 || interruptFlag || stackLow()) return CodeRun::GivenBack;
-  {
-    I count = op->left;
-    I callArgs[MAX_CODE_ARGS];
-    for (I i = 0; i < count; i++) callArgs[i] = sp[-1 - i];
-    sp -= count;
-    CodeRun run = runIntegerCode(h, callArgs, budget - 1, sp);
-    if (run != CodeRun::Done) return run;
-    sp++;
-  }
-  NEXT;
+  callee = h;
+  goto enter;
 bracket:
   if (*static_cast<K*>(op->verb) != op->unit) return CodeRun::Refused;
 call: {
-  I count = op->left;
   bool refused = false;
-  PlanHeader* gh = calleeCode(*op->slot, count, &refused);
-  if (!gh) return refused ? CodeRun::Refused : CodeRun::GivenBack;
+  callee = calleeCode(*op->slot, op->left, &refused);
+  if (!callee) return refused ? CodeRun::Refused : CodeRun::GivenBack;
+}
+enter: {
   if (budget < 1 || interruptFlag || stackLow()) return CodeRun::GivenBack;
+  I count = op->left;
   I callArgs[MAX_CODE_ARGS];
   for (I i = 0; i < count; i++) callArgs[i] = sp[-1 - i];
   sp -= count;
-  CodeRun run = runIntegerCode(gh, callArgs, budget - 1, sp);
+  CodeRun run = runIntegerCode(callee, callArgs, budget - 1, sp);
   if (run != CodeRun::Done) return run;
   sp++;
   NEXT;
