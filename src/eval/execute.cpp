@@ -828,13 +828,6 @@ K ex2(V* v, K k) {
 
 namespace {
 
-
-
-
-
-
-
-
 struct Builder {
   std::vector<Stmt> statements, arguments;
   std::vector<PlanNode> nodes;
@@ -1042,7 +1035,6 @@ int32_t compileStatement(Builder& b, V* w, I n) {
   return compileRest(b, w, n);
 }
 
-
 // The key of the unit's constant whose value slot is slot (the empty symbol for a literal), or
 // null when slot is no constant of the unit: a variable, or the attributes of a name ending in
 // a dot, whose neighbour is a value rather than a key.
@@ -1151,7 +1143,6 @@ PlanHeader* makePlan(K x) {
 
 namespace {
 
-
 // A value between nodes: an object (a new reference, or null on error), an unboxed integer,
 // or an unboxed float (its bits in i).
 k0 unboxedTags[2];
@@ -1203,7 +1194,6 @@ inline bool numberOf(const Val& v, Number* x) {
   return true;
 }
 
-
 // An integer atom held in a slot, read without evaluating anything.
 [[gnu::always_inline]] inline bool intIn(V slot, I* value) {
   K x = slotValue(slot);
@@ -1211,7 +1201,6 @@ inline bool numberOf(const Val& v, Number* x) {
   *value = Ik(x);
   return true;
 }
-
 
 // The verb of op on two numbers of which at least one is a float, as the primitives give it:
 // arithmetic widens an integer as a cast does, comparison as the tolerant order reads 0N and 0I.
