@@ -90,12 +90,16 @@ inline void unpark(K frame, I count) {
   if (!*slot) *slot = _n();
 }
 
-// A call of f can be entered in one step: its frame and compiled body are made and current, and
-// no limit is near and no interrupt pending.
+// f's frame and compiled body are made and current, and f is not too deep a copy of itself.
+[[gnu::always_inline]] inline bool bodyReady(K f, K frame, K unit) {
+  return frame && unit && unitGeneration(unit) == treeGeneration && depthOf(f) < MAX_COPY_DEPTH;
+}
+
+// A call of f can be entered in one step: its body is ready, and no limit is near and no
+// interrupt pending.
 [[gnu::always_inline]] inline bool readyToEnter(K f, K frame, K unit) {
-  return frame && unit && unitGeneration(unit) == treeGeneration && depthOf(f) < MAX_COPY_DEPTH &&
-         state.calls.stk <= MAX_NESTED_CALLS && state.calls.stk1 <= MAX_BODIES && !interruptFlag &&
-         callStacks.runningCount != callStacks.runningCapacity;
+  return bodyReady(f, frame, unit) && state.calls.stk <= MAX_NESTED_CALLS && state.calls.stk1 <= MAX_BODIES &&
+         !interruptFlag && callStacks.runningCount != callStacks.runningCapacity;
 }
 
 // enterPlain when nothing is missing, near a limit or pending: the body to run, with the

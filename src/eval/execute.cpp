@@ -1809,16 +1809,16 @@ struct Runner {
 Val Runner::callFramed(K f, K* argv, I argc) {
   if (argc > 1 && argc <= MAX_CODE_ARGS) {
     // Several integers: the integer code where the body has one (one argument tried it already).
-    K frame = kVK(f, CACHE_TREE), unit = kVK(f, CACHE_WD);
-    PlanHeader* h = readyToEnter(f, frame, unit) ? planOf(unit) : nullptr;
     I args[MAX_CODE_ARGS];
     I j = 0;
-    while (h && h->codeState != CODE_NONE && j < argc && isObject(argv[j]) && argv[j]->t == T_INT) {
+    while (j < argc && isObject(argv[j]) && argv[j]->t == T_INT) {
       args[j] = Ik(argv[j]);
       j++;
     }
+    K frame = kVK(f, CACHE_TREE), unit = kVK(f, CACHE_WD);
+    PlanHeader* h = j == argc && readyToEnter(f, frame, unit) ? planOf(unit) : nullptr;
     Val z;
-    if (j == argc && integerCall(f, h, args, argc, &z)) {
+    if (h && h->codeState != CODE_NONE && integerCall(f, h, args, argc, &z)) {
       for (I i = 0; i < argc; i++) releaseValue(argv[i]);
       return z;
     }

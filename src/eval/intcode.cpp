@@ -4,7 +4,6 @@
 
 #include "core/interrupt.h"
 #include "core/stack.h"
-#include "core/tree.h"
 #include "eval/calls.h"
 
 namespace w {
@@ -176,7 +175,7 @@ PlanHeader* calleeCode(K g, I count, bool* refused) {
   }
   K frame = kVK(g, CACHE_TREE), unit = kVK(g, CACHE_WD);
   // Not called yet, or its body made in another generation of the tree: the full way makes them.
-  if (!frame || !unit || unitGeneration(unit) != treeGeneration || depthOf(g) >= MAX_COPY_DEPTH) return nullptr;
+  if (!bodyReady(g, frame, unit)) return nullptr;
   PlanHeader* gh = planOf(unit);
   if (!gh) return nullptr;
   if (gh->codeState == CODE_READY) return gh;
