@@ -228,6 +228,15 @@ K demote(K a) {
   return v;
 }
 
+K demoteToVector(K a) {
+  if (!a || a->t != T_LIST || !a->n) return a;
+  I t = commonAtomType(a);
+  if (!t) return a;
+  K v = gather(a, t);
+  cd(a);
+  return v;
+}
+
 K promote(K a) {
   if (!a) return nullptr;
   if (a->t == T_LIST) return ci(a);

@@ -141,7 +141,7 @@ K take(K a, K b) {
     cd(z);
     return nullptr;
   }
-  return b->t == T_LIST ? demote(z) : z;
+  return b->t == T_LIST ? demoteToVector(z) : z;
 }
 
 // Built top-down with a stack of the lists still being filled, so the leaves are made in

@@ -49,7 +49,7 @@ K drop(K a, K b) {
   K z = newK(b->t, kept);
   if (!z) return nullptr;
   copyItems(z, 0, b, from, kept);
-  return b->t == T_LIST ? demote(z) : z;
+  return b->t == T_LIST ? demoteToVector(z) : z;
 }
 
 K cut(K a, K b) {
