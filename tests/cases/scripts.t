@@ -25,6 +25,22 @@ _incl "nothere.w"
 ---
 file error
 
+### a script name whose file has no .w extension is not run, and the message names it
+_incl "noext"
+a
+---
+noext: file not found
+value error
+a
+^
+
+### the same message for such a name given on the command line
+@args -b noext
+1+1
+---
+noext: file not found
+2
+
 ### a script that includes itself stops at the nesting limit
 \e 0
 _incl "self"

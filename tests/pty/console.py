@@ -158,6 +158,36 @@ def interrupt_adverb_and_function(w, home):
         fail("exit", f"status {status}")
 
 
+# Loops whose body is running when the key comes: each must notice it inside the body, not only
+# on entry.
+LOOPS = (
+    ("do", "do[100000000000; b:1]"),
+    ("while", "i:0; while[1; i+:1]"),
+    ("each", "{{b:x}'!1000+x}'!10000000"),
+    ("over", "{x+1}/[100000000000;0]"),
+    ("each right", "{{b:y}/:[x;!1000]}'!10000000"),
+    ("a function's loop", "{do[x; b:1]} 100000000000"),
+)
+
+
+def interrupt_loop_bodies(w, home):
+    s = Session(w, home)
+    s.expect(PROMPT, "first prompt")
+    for name, text in LOOPS:
+        s.send(text + "\n")
+        time.sleep(0.4)
+        s.key(b"\x03")
+        s.expect(rb"break error", f"{name}: the running loop stops with break")
+        s.expect(rb"w\[1\]> ", f"{name}: suspended")
+        s.send("\\\n")
+        s.expect(PROMPT, f"{name}: back at the top")
+    s.send("1+2\n")
+    s.expect(rb"3\r?\n", "the interpreter still works")
+    s.expect(PROMPT, "prompt before the end of input")
+    s.key(b"\x04")
+    s.expect_exit(0)
+
+
 def interrupt_at_prompt(w, home):
     s = Session(w, home)
     s.expect(PROMPT, "first prompt")
@@ -210,7 +240,7 @@ def bytes_typed(w, home):
     s.expect(rb"[\r\n]5\r?\n", "the two bytes of a character typed reach the line")
     s.expect(PROMPT, "prompt before the end of input")
     s.key(b"\x04")
-    s.finish()
+    s.expect_exit(0)
 
 
 def serving_while_idle(w, home):
@@ -228,7 +258,7 @@ def serving_while_idle(w, home):
     s.expect(rb"42\r?\n", "the value the peer set is here")
     s.expect(PROMPT, "prompt before the end of input")
     s.key(b"\x04")
-    s.finish()
+    s.expect_exit(0)
 
 
 def completion(w, home):
@@ -275,7 +305,7 @@ def plain_escapes(w, home):
     if b"line editing needs" in s.seen:
         fail("message", "said more than once")
     s.key(b"\x04")
-    s.finish()
+    s.expect_exit(0)
 
 
 w = sys.argv[1]
@@ -283,6 +313,7 @@ editor = len(sys.argv) > 2 and sys.argv[2] != "plain"
 with tempfile.TemporaryDirectory() as home:
     check("an interrupted loop keeps the workspace", lambda: interrupt_loop(w, home))
     check("an interrupted adverb inside a function", lambda: interrupt_adverb_and_function(w, home))
+    check("the key stops every kind of loop while its body runs", lambda: interrupt_loop_bodies(w, home))
     check("the key at the prompt abandons the input", lambda: interrupt_at_prompt(w, home))
     check("characters beyond ASCII are typed as they are", lambda: bytes_typed(w, home))
     check("connections are served while the console waits", lambda: serving_while_idle(w, home))
