@@ -176,7 +176,6 @@ static void functionLocation(K func) {
 
 void resetLineState() {
   kerr("(nil)");
-  state.calls.fom = 0;
   state.where.fnci = 0;
   state.unwind.fer1 = 0;
   state.unwind.fer = Unwind::None;
@@ -184,8 +183,6 @@ void resetLineState() {
   state.where.lineA = nullptr;
   state.where.lineB = nullptr;
   state.where.fnc = nullptr;
-  cd(state.calls.cls);
-  state.calls.cls = nullptr;
   state.display.fReported = 0;
 }
 

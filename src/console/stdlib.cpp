@@ -92,7 +92,6 @@ void defineNow() {
   d_ = startDirectory;
   for (const char* d : definitions) AddStd(d);
   d_ = savedDirectory;
-  if (state.calls.cls != saved.kept.calls.cls) cd(state.calls.cls);  // the saved one comes back
 }
 
 }  // namespace

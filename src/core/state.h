@@ -29,22 +29,13 @@ struct UnwindState {
   C errdetail[256];  // a second line for that error (file and line of bad input): kerrDetail; kerr clears it
 };
 
-// Nesting and application context of the executor. Several context fields are cleared, saved and
-// tested but set by nothing at present; they are marked so.
+// Nesting and application context of the executor.
 // All of it is changed by the executor (eval/execute.cpp, apply.cpp, adverbs.cpp) only.
 struct CallState {
-  I frg;   // nesting of statement sequences: the enclosing context clears at 0
   I stk;   // nesting of function calls and adverb loops, against the "stack" limit
   I stk1;  // nesting of lambda bodies running, against the "stack" limit
   I prj;   // the bracket application being made has an empty argument: project
   I prj2;  // a one-argument bracket call of a derived verb was widened to two
-  I encp;  // implicit-argument capture after a call (set by nothing at present)
-  I fsf;   // nested-lambda frame sharing (set by nothing at present)
-  I fom;   // a derived verb of a function got no first argument (read by nothing; the console clears it)
-  K prnt;  // the enclosing-function candidate (set by nothing at present)
-  K grnt;  // a lambda held across an each (set by nothing at present)
-  K encf;  // called instead of a bracket call's function (set by nothing at present)
-  K cls;   // stands in for a nil argument when set (set by nothing at present)
 };
 
 // The compiler's markers for the text being compiled.

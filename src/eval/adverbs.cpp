@@ -138,7 +138,6 @@ K overDyad(K a, V* p, K b) {
 // Repeat, while and converge forms; with collect set, every intermediate value is kept.
 K overMonad(K a, V* p, K b, bool collect) {
   V* operand = p - 1;
-  state.calls.fsf = 0;
   if (C c = 0; K ch = charOperand(operand)) {
     c = Ck(ch);
     return collect ? splitString(c, b) : joinStrings(c, b);
@@ -248,8 +247,6 @@ K eachOf(V* operand, K a, K b) {
   I n = listB ? b->n : a->n;
   K list = newK(0, n);
   if (!list) return nullptr;
-  CallState& calls = state.calls;
-  K savedParent = calls.prnt ? ci(calls.prnt) : nullptr, savedHeld = calls.grnt ? ci(calls.grnt) : nullptr;
   // While every result is a number atom of the first one's type, only its value is kept: the
   // vector the results would be gathered into, and the atom goes back for the next call.
   K numbers = nullptr;
@@ -260,8 +257,6 @@ K eachOf(V* operand, K a, K b) {
     K z = (a && !x) || !y ? nullptr : (a ? apply2(operand, x, y) : apply1(operand, y));
     releaseValue(x);
     releaseValue(y);
-    if (calls.prnt != savedParent) { if (calls.prnt) cd(calls.prnt); calls.prnt = savedParent ? ci(savedParent) : nullptr; }
-    if (calls.grnt != savedHeld) { if (calls.grnt) cd(calls.grnt); calls.grnt = savedHeld ? ci(savedHeld) : nullptr; }
     if (!z) { cd(list); list = nullptr; break; }
     if (i == 0 && !isRow(z) && (z->t == T_INT || z->t == T_FLOAT) &&
         !(numbers = newKraw(-z->t, n))) { cd(z); cd(list); list = nullptr; break; }
@@ -278,8 +273,6 @@ K eachOf(V* operand, K a, K b) {
     }
     kK(list)[i] = z;
   }
-  if (savedParent) cd(savedParent);
-  if (savedHeld) cd(savedHeld);
   if (numbers) {
     if (list) { cd(list); return numbers; }
     cd(numbers);

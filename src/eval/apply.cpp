@@ -36,7 +36,6 @@ void record(V q) {
 
 K callDyadic(V q, K a, K b) {
   record(q);
-  if (state.calls.cls && a->t == T_NIL) a = state.calls.cls;
   return fn2(DT[row(q)])(a, b);
 }
 
@@ -535,7 +534,6 @@ K vf_ex(V q, K g) {
     V first = codeItems(kVK(held, CODE))[0];
     if (first && !isRow(first) && isFunction(slotValue(first))) {
       v = 2;
-      if (n >= 2 && !kK(args)[0] && kK(args)[1]) state.calls.fom = 1;
     }
   }
   // A composition ending in a value and the dyadic @ . or ? (f@, |/#:'f@) is applied to one

@@ -52,8 +52,7 @@ static K ex0(V* v, Mode r, K k);
 static K endOutermost(K z) {
   releaseDeferred();
   if (state.unwind.fer == Unwind::Return) { state.unwind.fer1 = 0; state.unwind.fer = Unwind::None; }
-  state.calls.fsf = state.calls.prj2 = state.calls.prj = state.calls.stk1 = state.calls.stk = 0;
-  if (state.calls.prnt) { cd(state.calls.prnt); state.calls.prnt = nullptr; }
+  state.calls.prj2 = state.calls.prj = state.calls.stk1 = state.calls.stk = 0;
   while (atomCached) cd(atomCache[--atomCached]);
   releaseRetiredBodies();
   // A loaded value's file was cut short under it: its lost pages read as zeros, so the
@@ -65,12 +64,6 @@ static K endOutermost(K z) {
   return z;
 }
 static K ex1(V* w, K k, I* i, I n, I f);
-
-static void clearEnclosing() {
-  state.calls.encp = 0;
-  if (state.calls.encf) { cd(state.calls.encf); state.calls.encf = nullptr; }
-  if (state.calls.grnt) { cd(state.calls.grnt); state.calls.grnt = nullptr; }
-}
 
 K ex(K a) {
   if (!a) return nullptr;
@@ -169,13 +162,7 @@ static K applyBracket(K z, K y) {
       return result;
     }
   }
-  if (state.calls.encf) {
-    K g = ci(state.calls.encf);
-    result = vf_ex(&g, y);
-    cd(g);
-  } else {
-    result = vf_ex(&f, y);
-  }
+  result = vf_ex(&f, y);
   release(f);
   cd(y);
   return result;
@@ -270,9 +257,7 @@ static K runSequence(V* v, I n, const Starts& starts, size_t from, K k) {
   for (size_t s = from; s < starts.size(); s++) {
     release(z);
     I position = 0;
-    state.calls.frg++;
     z = ex1(v + starts[s], k, &position, n - starts[s], 1);
-    if (--state.calls.frg == 0) clearEnclosing();
     if (!z) return nullptr;
     if (isSeparatorValue(z)) z = _n();
     if (stopsStatements()) return z;
@@ -1541,7 +1526,7 @@ struct Runner {
     // One argument, the commonest: a value with nothing pending goes straight to the call.
     int32_t root = n.left;
     K z = box(nodes[root].kind == N_VAR ? argument(root) : quick(root));
-    if (!isObject(z) || state.unwind.fer1 || stopsStatements() || state.calls.encf) [[unlikely]]
+    if (!isObject(z) || state.unwind.fer1 || stopsStatements()) [[unlikely]]
       return bracketList(n, x, &z);
     K f = n.slot2 ? *n.slot2 : nullptr;
     if (f && f->t == T_FUNC && f->n == KIND_LAMBDA && !kVK(f, CONJ) && kVK(f, PARAMS)->n == 1) [[likely]] {
@@ -1615,7 +1600,7 @@ struct Runner {
       }
       argv[s] = z;
     }
-    if (!missing && !stopsStatements() && !state.calls.encf) {
+    if (!missing && !stopsStatements()) {
       K f = n.slot2 ? *n.slot2 : nullptr;
       if (f && f->t == T_FUNC && f->n == KIND_LAMBDA && !kVK(f, CONJ) && kVK(f, PARAMS)->n == count) {
         if (n.selfReference) return callPlain(f, argv, count);
@@ -1637,9 +1622,7 @@ struct Runner {
   // A function body: a single statement, the commonest, without the loop.
   [[gnu::always_inline]] Val body() {
     if (h->statements != 1) return sequence(statementsOf(h), h->statements, 0);
-    state.calls.frg++;
     Val z = node(statementsOf(h)->root);
-    if (--state.calls.frg == 0) clearEnclosing();
     if (isSeparatorValue(z.k)) z.k = _n();
     return z;
   }
@@ -1650,9 +1633,7 @@ struct Runner {
     Val z = unboxed(0);
     for (int32_t s = from; s < count; s++) {
       drop(z);
-      state.calls.frg++;
       z = node(st[s].root);
-      if (--state.calls.frg == 0) clearEnclosing();
       if (!z.k) return z;
       if (isSeparatorValue(z.k)) z.k = _n();
       if (stopsStatements()) return z;
@@ -1776,9 +1757,9 @@ struct Runner {
   // f called with the integers args as its body's integer code runs it, where it can: false,
   // with nothing done, where the call goes the executor's way.
   [[gnu::noinline]] static bool integerCall(K f, PlanHeader* h, const I* args, I argc, Val* z) {
-    // The outermost evaluation ends as the executor ends it; a pending list return or a
-    // substituted function sends the calls in the body another way.
-    if (exDepth == 0 || state.unwind.fer1 || state.calls.encf) return false;
+    // The outermost evaluation ends as the executor ends it; a pending list return sends the
+    // calls in the body another way.
+    if (exDepth == 0 || state.unwind.fer1) return false;
     if (h->codeState == CODE_UNTRIED && !makeIntegerCode(f, h)) return false;
     if (h->codeParams != argc) return false;
     // Calls nest in it only as far as they could be entered in one step, its own copies included.
@@ -1795,7 +1776,6 @@ struct Runner {
       if (run == CodeRun::Refused || ++h->codeGivenBack >= 8) h->codeState = CODE_NONE;
       return false;
     }
-    if (state.calls.frg == 0) clearEnclosing();  // as leaving a body at the outermost level does
     *z = unboxed(value);
     return true;
   }
