@@ -21,6 +21,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/interrupt.h"
 #include "core/process.h"
@@ -52,9 +53,6 @@ I ninit() {
   started = true;
   return 1;
 }
-
-// The kernel closes every descriptor at exit, so there is no socket layer to shut down.
-void nfinish() {}
 
 // ---- Receive states, one per connection, indexed by descriptor ----
 
@@ -229,9 +227,8 @@ static Sent queueSend(I fd, K m) {
   return Sent::All;
 }
 
-bool flushQueue(I fd) {
-  M0* t = tapeAt(fd);
-  if (!t) return false;
+// Sends what waits on t as far as the socket takes it. False after a send failure (errno set).
+static bool sendWaiting(I fd, M0* t) {
   while (Outgoing* o = t->out) {
     I before = t->outSent;
     bool ok = sendSome(fd, o->message, &t->outSent);
@@ -239,11 +236,7 @@ bool flushQueue(I fd) {
       t->queued -= t->outSent - before;
       t->lastSent = monotonicSeconds();
     }
-    if (!ok) {
-      diagnose(t, std::strerror(errno));
-      close_tape(fd);
-      return false;
-    }
+    if (!ok) return false;
     if (t->outSent < o->message->n) return true;
     t->out = o->next;
     t->outSent = 0;
@@ -251,11 +244,46 @@ bool flushQueue(I fd) {
     std::free(o);
   }
   t->outLast = nullptr;
+  return true;
+}
+
+bool flushQueue(I fd) {
+  M0* t = tapeAt(fd);
+  if (!t) return false;
+  if (!sendWaiting(fd, t)) {
+    diagnose(t, std::strerror(errno));
+    close_tape(fd);
+    return false;
+  }
+  if (t->out) return true;
   if (t->readEnded) {
     close_tape(fd);
     return false;
   }
   return true;
+}
+
+// The kernel closes every descriptor at exit, so there is no socket layer to shut down. What
+// still waits for served peers goes first, for as long as they keep taking it: a peer that
+// takes nothing for a second is given up. No handler runs any more.
+void nfinish() {
+  std::unique_lock<std::recursive_mutex> lock(execute_mutex, std::try_to_lock);
+  if (!lock.owns_lock()) return;  // the timer's callback is running: nothing is safe to touch
+  double last = monotonicSeconds();
+  for (;;) {
+    std::vector<pollfd> polled;
+    for (I d = 0; d < tapeCount; d++)
+      if (tapes[d] && tapes[d]->out) polled.push_back(pollfd{static_cast<int>(d), POLLOUT, 0});
+    if (polled.empty() || takeInterrupt() || monotonicSeconds() - last > 1) return;
+    if (poll(polled.data(), polled.size(), 100) <= 0) continue;
+    for (const pollfd& p : polled) {
+      if (!p.revents) continue;
+      M0* t = tapes[p.fd];
+      I before = t->queued;
+      if (!sendWaiting(p.fd, t)) dropTape(p.fd);
+      else if (t->queued < before) last = monotonicSeconds();
+    }
+  }
 }
 
 // Sends the encoded message m (consumed), queued on an accepted connection, else waiting.

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Peers that must not stop or stall a listening interpreter whose input has ended: a flood of
 connections beyond its descriptors, peers that never read or read slowly, a peer that lets too
-much pile up, and a peer that ends its side before reading its answers.
+much pile up, a peer that ends its side before reading its answers, and a server that exits
+while answers wait.
 Usage: peers.py path/to/w"""
 import os
 import socket
@@ -189,8 +190,21 @@ def ended_before_reading():
     server.stop()
 
 
+def exit_while_answers_wait():
+    server = Server()
+    s = connect(server.port)
+    s.sendall(request("!1000000") + request("_exit 0", kind=0))
+    time.sleep(0.3)  # the server is exiting meanwhile
+    first = answer(s)
+    check("what waits for a peer goes before the server exits",
+          first[:2] == (-1, 1000000) and len(first[2]) == 8000000 and s.recv(1) == b"" and
+          server.process.wait(10) == 0)
+    s.close()
+
+
 out_of_descriptors()
 readers_that_do_not_read()
 too_much_waiting()
 ended_before_reading()
+exit_while_answers_wait()
 sys.exit(failed)
