@@ -221,6 +221,7 @@ static Sent queueSend(I fd, K m) {
     t->out = o;
     t->outSent = done;
     t->lastSent = monotonicSeconds();
+    wakeServing();
   }
   t->outLast = o;
   t->queued += m->n - done;

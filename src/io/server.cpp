@@ -42,6 +42,16 @@ bool isListener(I fd) {
 
 bool listening() { return listenerCount > 0; }
 
+// A byte on this pipe wakes the serving poll: something started to wait for a peer while the
+// poll did not ask for room on its socket (a message sent by the timer's callback).
+static int wakePipe[2] = {-1, -1};
+
+void wakeServing() {
+  if (wakePipe[1] < 0) return;
+  C byte = 0;
+  (void)!write(wakePipe[1], &byte, 1);  // a full pipe wakes the poll already
+}
+
 void stopListening() {
   for (int i = 0; i < listenerCount; i++) close(listeners[i]);
   listenerCount = 0;
@@ -120,6 +130,7 @@ bool listenOn(cS address) {
   }
   stopListening();
   ninit();
+  if (wakePipe[0] < 0 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) wakePipe[0] = wakePipe[1] = -1;
 
   sockaddr_storage addresses[MAX_LISTENERS]{};
   socklen_t lengths[MAX_LISTENERS];
@@ -308,6 +319,7 @@ static int gather(int fd, bool* serving, int* wait) {
     polled[n++] = pollfd{d, events, 0};
   };
   if (fd >= 0) add(fd, POLLIN);
+  if (wakePipe[0] >= 0) add(wakePipe[0], POLLIN);
   *wait = 1000;
   I served = 0;
   I limit = tapeLimit();
@@ -338,6 +350,11 @@ static void serveReady(int from, int n) {
   for (int i = from; i < n; i++) {
     if (!polled[i].revents) continue;
     int d = polled[i].fd;
+    if (d == wakePipe[0]) {
+      C bytes[64];
+      while (read(d, bytes, sizeof bytes) > 0) {}
+      continue;
+    }
     if (isListener(d)) {
       acceptFrom(d);
       continue;

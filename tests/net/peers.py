@@ -70,11 +70,13 @@ def connect(port):
 class Server:
     """w -b -i 0 with its input at its end, optionally under a descriptor limit."""
 
-    def __init__(self, descriptors=None):
+    def __init__(self, descriptors=None, lines=""):
         self.err = tempfile.TemporaryFile()
         limit = "ulimit -n %d; " % descriptors if descriptors else ""
-        self.process = subprocess.Popen(["sh", "-c", limit + 'exec "$0" -b -i 0', W], stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen(["sh", "-c", limit + 'exec "$0" -b -i 0', W], stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=self.err)
+        self.process.stdin.write(lines.encode())
+        self.process.stdin.close()
         self.port = int(self.process.stdout.readline())
 
     def alive(self):
@@ -202,9 +204,26 @@ def exit_while_answers_wait():
     s.close()
 
 
+def sent_by_the_timer():
+    # The timer's callback sends a message larger than the socket takes at once; the serving
+    # wait is not asking for room on that socket then.
+    server = Server(lines='todo:()\nbig:20000000#"x"\n.w.ts:{(*todo) 3: big; todo::1_ todo}\n\\t 50\n')
+    s = connect(server.port)
+    s.sendall(request("todo,:.who", kind=0))
+    a, kind, n = struct.unpack("<B6xBq", receive_exactly(s, 16))
+    start = time.monotonic()
+    body = receive_exactly(s, n)
+    took = time.monotonic() - start
+    check("a message sent by the timer goes at once", kind == 0 and len(body) == 20000017 and took < 0.5,
+          "%d bytes of kind %d in %.2f s" % (len(body), kind, took))
+    s.close()
+    server.stop()
+
+
 out_of_descriptors()
 readers_that_do_not_read()
 too_much_waiting()
 ended_before_reading()
 exit_while_answers_wait()
+sent_by_the_timer()
 sys.exit(failed)
