@@ -84,7 +84,8 @@ I tapeLimit();
 
 // Sends y as one message of kind t: 0, or -1 after a send error (printed with perror) or
 // when y cannot be encoded (its error recorded). On an accepted connection it does not wait:
-// what the socket does not take at once is queued (-1, the connection closed, beyond QUEUE_MAX).
+// what the socket does not take at once is queued (-1, the connection closed, beyond
+// queueLimit).
 I ksender(I sockfd, K y, I t);
 // Sends what waits on accepted connection fd as far as its socket takes it, without waiting.
 // False when the connection is gone: a send failed, or the peer had ended its side and all
