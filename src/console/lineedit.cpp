@@ -80,10 +80,13 @@ static bool keyPressed() {
   return true;
 }
 
-// Waits until standard input is readable: 1, or 0 when the interrupt key came first. With a
-// timeout, connections are served each time it passes.
+// Waits until standard input is readable: 1, or 0 when the interrupt key came first.
+// Connections are served as they become ready (what waits to be sent to a peer goes as fast as
+// it reads); with a timeout, also each time it passes.
 static int waitForInput(int timeoutMs) {
   for (;;) {
+    if (keyPressed()) return 0;
+    awaitInput(0);
     if (keyPressed()) return 0;
     pollfd p{0, POLLIN, 0};
     int r = poll(&p, 1, timeoutMs);

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/interrupt.h"
 #include "core/process.h"
@@ -53,9 +54,6 @@ I ninit() {
   return 1;
 }
 
-// The kernel closes every descriptor at exit, so there is no socket layer to shut down.
-void nfinish() {}
-
 // ---- Receive states, one per connection, indexed by descriptor ----
 
 static M0** tapes = nullptr;
@@ -67,6 +65,11 @@ I tapeLimit() { return tapeCount; }
 void dropTape(I fd) {
   M0* t = tapeAt(fd);
   if (!t) return;
+  while (Outgoing* o = t->out) {
+    t->out = o->next;
+    cd(o->message);
+    std::free(o);
+  }
   std::free(t->body);
   std::free(t);
   tapes[fd] = nullptr;
@@ -127,31 +130,28 @@ static Wait waitFor(int fd, short events, double deadline) {
 }
 
 double stallSeconds = 30;
+I queueLimit = static_cast<I>(256) << 20;
 
-enum class Sent { All, Failed, Interrupted, Stalled };
+// Dropped: the connection was closed because too much waited on it.
+enum class Sent { All, Failed, Interrupted, Dropped };
 
 // Sends n bytes, waiting while the peer's window is full; *partial tells whether any byte
-// left, in which case an interrupted message has broken the stream. A peer this interpreter
-// accepted may leave it waiting only so long.
+// left, in which case an interrupted message has broken the stream. Only for connections this
+// interpreter opened: a peer it accepted is never waited for (queueSend).
 static Sent sendAll(I fd, const C* p, I n, bool* partial) {
   *partial = false;
-  const M0* t = tapeAt(fd);
-  double quiet = t && t->accepted ? stallSeconds : INFINITY;
-  double last = monotonicSeconds();
   while (n > 0) {
     ssize_t sent = send(static_cast<int>(fd), p, static_cast<size_t>(n), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent > 0) {
       p += sent;
       n -= sent;
       *partial = true;
-      last = monotonicSeconds();
       continue;
     }
     if (sent < 0 && errno == EINTR) continue;
     if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      Wait w = waitFor(static_cast<int>(fd), POLLOUT, last + quiet);
+      Wait w = waitFor(static_cast<int>(fd), POLLOUT, INFINITY);
       if (w == Wait::Interrupted) return Sent::Interrupted;
-      if (w == Wait::TimedOut) return Sent::Stalled;
       if (w == Wait::Failed) return Sent::Failed;
       continue;
     }
@@ -162,14 +162,139 @@ static Sent sendAll(I fd, const C* p, I n, bool* partial) {
 
 // A connection whose outgoing message was cut off cannot be trusted to frame the next one:
 // close it. Records the error of the cut.
-static K brokenSend(I fd, bool partial, Sent why) {
-  if (why == Sent::Stalled) {
-    diagnose(tapeAt(fd), "stopped reading");
-    close_tape(fd);
-    return kerr("timeout");
-  }
+static K brokenSend(I fd, bool partial) {
   if (partial) close_tape(fd);
   return kerr("break");
+}
+
+// Sends what the socket takes of m from offset *done on, without waiting. False after a send
+// failure (errno set).
+static bool sendSome(I fd, K m, I* done) {
+  while (*done < m->n) {
+    ssize_t sent = send(static_cast<int>(fd), kC(m) + *done, static_cast<size_t>(m->n - *done),
+                        MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent > 0) {
+      *done += sent;
+      continue;
+    }
+    if (sent < 0 && errno == EINTR) continue;
+    return sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+  return true;
+}
+
+// Sends the encoded message m (consumed) on accepted connection fd: what the socket takes goes
+// at once, the rest waits behind whatever waits already, for the serving loop to send.
+static Sent queueSend(I fd, K m) {
+  M0* t = tapeAt(fd);
+  I done = 0;
+  if (!t->out) {
+    if (!sendSome(fd, m, &done)) {
+      cd(m);
+      return Sent::Failed;
+    }
+    if (done == m->n) {
+      cd(m);
+      return Sent::All;
+    }
+  } else if (t->queued + m->n > queueLimit) {
+    C what[96];
+    std::snprintf(what, sizeof what, "not reading: %lld bytes waiting, more than %lld allowed",
+                  static_cast<long long>(t->queued + m->n), static_cast<long long>(queueLimit));
+    diagnose(t, what);
+    cd(m);
+    close_tape(fd);
+    return Sent::Dropped;
+  }
+  Outgoing* o = static_cast<Outgoing*>(std::malloc(sizeof(Outgoing)));
+  if (!o) {
+    // The stream would lose a message from its middle: only closing keeps the peer's framing.
+    diagnose(t, "out of memory for an answer");
+    cd(m);
+    close_tape(fd);
+    return Sent::Dropped;
+  }
+  *o = Outgoing{m, nullptr};
+  if (t->out) {
+    t->outLast->next = o;
+  } else {
+    t->out = o;
+    t->outSent = done;
+    t->lastSent = monotonicSeconds();
+    wakeServing();
+  }
+  t->outLast = o;
+  t->queued += m->n - done;
+  return Sent::All;
+}
+
+// Sends what waits on t as far as the socket takes it. False after a send failure (errno set).
+static bool sendWaiting(I fd, M0* t) {
+  while (Outgoing* o = t->out) {
+    I before = t->outSent;
+    bool ok = sendSome(fd, o->message, &t->outSent);
+    if (t->outSent > before) {
+      t->queued -= t->outSent - before;
+      t->lastSent = monotonicSeconds();
+    }
+    if (!ok) return false;
+    if (t->outSent < o->message->n) return true;
+    t->out = o->next;
+    t->outSent = 0;
+    cd(o->message);
+    std::free(o);
+  }
+  t->outLast = nullptr;
+  return true;
+}
+
+bool flushQueue(I fd) {
+  M0* t = tapeAt(fd);
+  if (!t) return false;
+  if (!sendWaiting(fd, t)) {
+    diagnose(t, std::strerror(errno));
+    close_tape(fd);
+    return false;
+  }
+  if (t->out) return true;
+  if (t->readEnded) {
+    close_tape(fd);
+    return false;
+  }
+  return true;
+}
+
+// The kernel closes every descriptor at exit, so there is no socket layer to shut down. What
+// still waits for served peers goes first, for as long as they keep taking it: a peer that
+// takes nothing for a second is given up. No handler runs any more.
+void nfinish() {
+  std::unique_lock<std::recursive_mutex> lock(execute_mutex, std::try_to_lock);
+  if (!lock.owns_lock()) return;  // the timer's callback is running: nothing is safe to touch
+  double last = monotonicSeconds();
+  for (;;) {
+    std::vector<pollfd> polled;
+    for (I d = 0; d < tapeCount; d++)
+      if (tapes[d] && tapes[d]->out) polled.push_back(pollfd{static_cast<int>(d), POLLOUT, 0});
+    if (polled.empty() || takeInterrupt() || monotonicSeconds() - last > 1) return;
+    if (poll(polled.data(), polled.size(), 100) <= 0) continue;
+    for (const pollfd& p : polled) {
+      if (!p.revents) continue;
+      M0* t = tapes[p.fd];
+      I before = t->queued;
+      if (!sendWaiting(p.fd, t)) dropTape(p.fd);
+      else if (t->queued < before) last = monotonicSeconds();
+    }
+  }
+}
+
+// Sends the encoded message m (consumed), queued on an accepted connection, else waiting.
+static Sent sendMessage(I fd, K m, bool* partial) {
+  *partial = false;
+  const M0* t = tapeAt(fd);
+  if (t && t->accepted) return queueSend(fd, m);
+  Sent s = sendAll(fd, kC(m), m->n, partial);
+  cd(m);
+  return s;
 }
 
 static bool isHandle(K h) { return h->t == T_INT && Ik(h) >= 0 && Ik(h) <= INT32_MAX; }
@@ -187,10 +312,9 @@ I ksender(I sockfd, K y, I t) {
   if (!m) return -1;
   kC(m)[7] = static_cast<C>(t);
   bool partial;
-  Sent s = sendAll(sockfd, kC(m), m->n, &partial);
-  cd(m);
+  Sent s = sendMessage(sockfd, m, &partial);
   if (s == Sent::Failed) std::perror("conn: send error");
-  if (s == Sent::Interrupted || s == Sent::Stalled) (void)brokenSend(sockfd, partial, s);
+  if (s == Sent::Interrupted) (void)brokenSend(sockfd, partial);
   return s == Sent::All ? 0 : -1;
 }
 
@@ -344,7 +468,7 @@ static void act(I j, I kind, K x, I type) {
     }
     K answer = reply(z);
     if (kind == MSG_REQUEST && answer && ksender(j, answer, MSG_RESPONSE) != 0 && !errorClear() &&
-        std::strcmp(state.unwind.errmsg, "break") != 0 && std::strcmp(state.unwind.errmsg, "timeout") != 0) {
+        std::strcmp(state.unwind.errmsg, "break") != 0 && tapeAt(j)) {
       // A result that cannot travel (a function) is answered with the error, or the peer
       // would wait for ever.
       cd(answer);
@@ -408,6 +532,12 @@ K receiveStep(I j, I type, bool* received) {
   ssize_t got = recv(static_cast<int>(j), into, static_cast<size_t>(want), MSG_DONTWAIT);
   if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return nullptr;
   *received = got > 0;
+  // A peer that has said all it will may still read: what waits for it goes first. Not while a
+  // request of this interpreter waits on it, which can now never be answered.
+  if (got == 0 && s->r == 0 && s->out && type == 0) {
+    s->readEnded = true;
+    return nullptr;
+  }
   if (got <= 0) {
     if (got < 0) {
       if (s->accepted) diagnose(s, std::strerror(errno));
@@ -634,17 +764,30 @@ K request(K h, K y) {
   if (!m) return nullptr;
   kC(m)[7] = static_cast<C>(MSG_REQUEST);
   bool partial;
-  Sent sent = sendAll(fd, kC(m), m->n, &partial);
-  cd(m);
-  if (sent == Sent::Interrupted || sent == Sent::Stalled) return brokenSend(fd, partial, sent);
+  Sent sent = sendMessage(fd, m, &partial);
+  if (sent == Sent::Interrupted) return brokenSend(fd, partial);
+  if (sent == Sent::Dropped) return kerr("domain");
   if (sent == Sent::Failed) {
     std::perror("conn: send error");
     return kerr("domain");
   }
-  // The state is looked up afresh each time: a message handled meanwhile may close fd.
+  // The state is looked up afresh each time: a message handled meanwhile may close fd. On an
+  // accepted connection the request itself, and the answers to what the peer asks meanwhile,
+  // may be waiting to go: they are sent as the peer reads, and a peer that stops reading is
+  // given up after the stall interval.
   for (;;) {
     if (state.unwind.fer == Unwind::Error) { abandon(fd); return nullptr; }
-    Wait w = waitFor(static_cast<int>(fd), POLLIN, INFINITY);
+    M0* t = tapeAt(fd);
+    if (t && t->out && !flushQueue(fd)) return kerr("domain");
+    t = tapeAt(fd);
+    bool waiting = t && t->out;
+    Wait w = waitFor(static_cast<int>(fd), waiting ? POLLIN | POLLOUT : POLLIN,
+                     waiting ? t->lastSent + stallSeconds : INFINITY);
+    if (w == Wait::TimedOut) {
+      diagnose(t, "stopped reading");
+      close_tape(fd);
+      return kerr("timeout");
+    }
     if (w == Wait::Interrupted) { abandon(fd); return kerr("break"); }
     if (w == Wait::Failed) { abandon(fd); return kerr("domain"); }
     K z = read_tape(fd, 1);

@@ -21,8 +21,16 @@ static_assert(sizeof(M1) == 16, "the message header is 16 bytes on the wire");
 // Message kinds.
 enum : I { MSG_ASYNC = 0, MSG_REQUEST = 1, MSG_RESPONSE = 2 };
 
+// One message waiting to be sent on an accepted connection.
+struct Outgoing {
+  K message;       // the whole encoded message, header included
+  Outgoing* next;
+};
+
 // Receive state of one connection, found by its descriptor. The body buffer grows as bytes
-// arrive, so memory follows what a peer sent, not what its header announced.
+// arrive, so memory follows what a peer sent, not what its header announced. What goes to a
+// peer this interpreter accepted is queued and sent as its socket takes it, so that a peer that
+// reads slowly or not at all holds up nobody but itself.
 struct M0 {
   M1 m1;           // the header so far
   I r;             // bytes of the current message so far, header included
@@ -33,6 +41,12 @@ struct M0 {
   C host[48];      // the peer's address and port, for an accepted connection
   I port;
   double lastByte; // monotonic seconds when the last byte came
+  Outgoing* out;   // messages waiting to be sent, oldest first; null when none
+  Outgoing* outLast;
+  I outSent;       // bytes of the first waiting message already sent
+  I queued;        // bytes waiting, all messages together
+  double lastSent; // monotonic seconds when a waiting byte last left (or the first one waited)
+  bool readEnded;  // the peer ended its side: closed once what waits for it has gone
 };
 
 // How long a listening interpreter lets a peer it accepted stall in the middle of a message,
@@ -44,6 +58,11 @@ double monotonicSeconds();
 // The largest message body accepted from a peer; a larger announced size ends the connection.
 // Also the default limit of a one-shot reply.
 constexpr I MESSAGE_MAX = static_cast<I>(1) << 30;
+
+// How many bytes may wait to be sent on one accepted connection: 256 MiB. A message that would
+// take the queue beyond it closes that connection; a message alone in the queue always waits,
+// so an answer of any size reaches a peer that reads it.
+extern I queueLimit;
 
 // What read_tape returns when the connection failed or was closed.
 inline K tapeClosed() { return reinterpret_cast<K>(static_cast<intptr_t>(-1)); }
@@ -64,8 +83,14 @@ void diagnose(const M0* t, cS what);
 I tapeLimit();
 
 // Sends y as one message of kind t: 0, or -1 after a send error (printed with perror) or
-// when y cannot be encoded (its error recorded).
+// when y cannot be encoded (its error recorded). On an accepted connection it does not wait:
+// what the socket does not take at once is queued (-1, the connection closed, beyond
+// queueLimit).
 I ksender(I sockfd, K y, I t);
+// Sends what waits on accepted connection fd as far as its socket takes it, without waiting.
+// False when the connection is gone: a send failed, or the peer had ended its side and all
+// that waited has gone (closed through close_tape).
+bool flushQueue(I fd);
 
 // One receive step on connection j; type 1 while a request of this interpreter waits on it.
 // Never blocks. Returns the response value once it is complete (a new reference), null when

@@ -42,6 +42,16 @@ bool isListener(I fd) {
 
 bool listening() { return listenerCount > 0; }
 
+// A byte on this pipe wakes the serving poll: something started to wait for a peer while the
+// poll did not ask for room on its socket (a message sent by the timer's callback).
+static int wakePipe[2] = {-1, -1};
+
+void wakeServing() {
+  if (wakePipe[1] < 0) return;
+  C byte = 0;
+  (void)!write(wakePipe[1], &byte, 1);  // a full pipe wakes the poll already
+}
+
 void stopListening() {
   for (int i = 0; i < listenerCount; i++) close(listeners[i]);
   listenerCount = 0;
@@ -120,6 +130,7 @@ bool listenOn(cS address) {
   }
   stopListening();
   ninit();
+  if (wakePipe[0] < 0 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) wakePipe[0] = wakePipe[1] = -1;
 
   sockaddr_storage addresses[MAX_LISTENERS]{};
   socklen_t lengths[MAX_LISTENERS];
@@ -216,7 +227,24 @@ static bool welcome(int fd, cS hostText, I portNumber) {
   return ok;
 }
 
-static double acceptPausedUntil = 0;
+// When accepting fails (out of descriptors, mostly), the waiting connection stays ready and
+// polling the listeners would spin on it: they are left out until a served connection closes
+// and frees a descriptor, or until the retry time. The failure is told once, until accepting
+// has caught up with every waiting peer again.
+constexpr double ACCEPT_RETRY_SECONDS = 0.5;
+static bool acceptPaused = false;
+static double acceptRetryAt = 0;
+static I servedAtPause = 0;
+static bool acceptFailureTold = false;
+
+static I servedCount() {
+  I n = 0, limit = tapeLimit();
+  for (I d = 0; d < limit; d++) {
+    M0* t = tapeAt(d);
+    if (t && t->accepted) n++;
+  }
+  return n;
+}
 
 static void acceptFrom(int listener) {
   // A bounded batch, so that a flood of connections cannot starve the ones already open.
@@ -225,14 +253,19 @@ static void acceptFrom(int listener) {
     socklen_t length = sizeof a;
     int fd = accept4(listener, reinterpret_cast<sockaddr*>(&a), &length, SOCK_CLOEXEC);
     if (fd < 0) {
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        acceptFailureTold = false;
+        return;
+      }
+      if (!acceptFailureTold) {
         std::fflush(stdout);
         std::fprintf(stderr, "conn: accept: %s\n", std::strerror(errno));
-        // Out of descriptors, the waiting connection stays ready: without a pause the
-        // console would spin on it.
-        acceptPausedUntil = monotonicSeconds() + 1;
+        acceptFailureTold = true;
       }
+      acceptPaused = true;
+      acceptRetryAt = monotonicSeconds() + ACCEPT_RETRY_SECONDS;
+      servedAtPause = servedCount();
       return;
     }
     int one = 1;
@@ -275,25 +308,37 @@ static bool room(int n) {
 }
 
 // The descriptors to watch: fd first (when not negative), then the listeners, then every
-// accepted connection. Returns how many, 0 when there is nothing to serve.
-static int gather(int fd) {
+// accepted connection: for what it sends, and for room to send what waits for it. Returns how
+// many; *serving is false when there is no listener and no connection (none to serve). *wait
+// is how long a poll may wait, in milliseconds.
+static int gather(int fd, bool* serving, int* wait) {
   std::lock_guard<std::recursive_mutex> lock(execute_mutex);
   int n = 0;
-  auto add = [&](int d) {
+  auto add = [&](int d, short events) {
     if (!room(n + 1)) return;
-    polled[n++] = pollfd{d, POLLIN, 0};
+    polled[n++] = pollfd{d, events, 0};
   };
-  if (fd >= 0) add(fd);
-  int first = n;
-  bool paused = monotonicSeconds() < acceptPausedUntil;
-  for (int i = 0; i < listenerCount; i++)
-    if (!paused) add(listeners[i]);
+  if (fd >= 0) add(fd, POLLIN);
+  if (wakePipe[0] >= 0) add(wakePipe[0], POLLIN);
+  *wait = 1000;
+  I served = 0;
   I limit = tapeLimit();
   for (I d = 0; d < limit; d++) {
     M0* t = tapeAt(d);
-    if (t && t->accepted) add(static_cast<int>(d));
+    if (!t || !t->accepted) continue;
+    served++;
+    short events = static_cast<short>((t->readEnded ? 0 : POLLIN) | (t->out ? POLLOUT : 0));
+    add(static_cast<int>(d), events);
   }
-  return n > first || listenerCount > 0 ? n : 0;
+  if (acceptPaused) {
+    double left = acceptRetryAt - monotonicSeconds();
+    if (left <= 0 || served < servedAtPause) acceptPaused = false;
+    else *wait = static_cast<int>(left * 1000) + 1;
+  }
+  if (!acceptPaused)
+    for (int i = 0; i < listenerCount; i++) add(listeners[i], POLLIN);
+  *serving = served > 0 || listenerCount > 0;
+  return n;
 }
 
 // Serves what poll reported ready, from index `from` on.
@@ -305,6 +350,11 @@ static void serveReady(int from, int n) {
   for (int i = from; i < n; i++) {
     if (!polled[i].revents) continue;
     int d = polled[i].fd;
+    if (d == wakePipe[0]) {
+      C bytes[64];
+      while (read(d, bytes, sizeof bytes) > 0) {}
+      continue;
+    }
     if (isListener(d)) {
       acceptFrom(d);
       continue;
@@ -312,6 +362,9 @@ static void serveReady(int from, int n) {
     // Checked again: the timer's callback may have closed it since the poll.
     M0* t = tapeAt(d);
     if (!t || !t->accepted) continue;
+    if (t->out && !flushQueue(d)) continue;
+    t = tapeAt(d);
+    if (t->readEnded || !(polled[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     // A few steps while bytes keep coming, so that a busy connection is not held to one
     // header or body per poll; bounded, so that it cannot hold the others off. No request of
     // this interpreter waits here, so no value comes back.
@@ -323,16 +376,20 @@ static void serveReady(int from, int n) {
   std::fflush(stdout);
 }
 
-// A peer that stops in the middle of a message without closing would hold its connection
-// and buffer for ever.
+// A peer that stops in the middle of a message without closing, or stops reading what waits
+// for it, would hold its connection and buffers for ever.
 static void dropStalled() {
   std::lock_guard<std::recursive_mutex> lock(execute_mutex);
   double now = monotonicSeconds();
   I limit = tapeLimit();
   for (I d = 0; d < limit; d++) {
     M0* t = tapeAt(d);
-    if (t && t->accepted && t->r > 0 && now - t->lastByte > stallSeconds) {
+    if (!t || !t->accepted) continue;
+    if (t->r > 0 && now - t->lastByte > stallSeconds) {
       diagnose(t, "stopped in the middle of a message");
+      close_tape(d);
+    } else if (t->out && now - t->lastSent > stallSeconds) {
+      diagnose(t, "stopped reading");
       close_tape(d);
     }
   }
@@ -362,9 +419,11 @@ void awaitInput(int fd) {
   Serving guard;
   for (;;) {
     if (interruptFlag) return;
-    int n = gather(fd);
-    if (n == 0) return;
-    int r = poll(polled, static_cast<nfds_t>(n), 1000);
+    bool active;
+    int wait;
+    int n = gather(fd, &active, &wait);
+    if (!active) return;
+    int r = poll(polled, static_cast<nfds_t>(n), wait);
     if (r < 0 && errno != EINTR) return;
     if (r > 0 && fd >= 0 && polled[0].revents) return;
     if (r > 0) serveReady(fd >= 0 ? 1 : 0, n);
@@ -375,9 +434,11 @@ void awaitInput(int fd) {
 void serviceConnections() {
   if (serving) return;
   Serving guard;
-  int n = gather(-1);
-  if (n == 0) return;
-  if (poll(polled, static_cast<nfds_t>(n), 0) > 0) serveReady(0, n);
+  bool active;
+  int wait;
+  int n = gather(-1, &active, &wait);
+  if (!active) return;
+  if (n > 0 && poll(polled, static_cast<nfds_t>(n), 0) > 0) serveReady(0, n);
   dropStalled();
 }
 

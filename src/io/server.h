@@ -16,6 +16,8 @@ bool listenOn(cS address);
 void stopListening();
 bool isListener(I fd);
 bool listening();  // a listening socket is open
+// Wakes the wait that serves connections, for it to gather them again.
+void wakeServing();
 
 // The console command \i: "[host:]port" listens, "0" stops, nothing shows the port listened
 // on. text is what follows the letter. Always true: the line was the command.

@@ -1,5 +1,6 @@
-// Receiving on a connection, where the language cannot look: what a header makes the receiver
-// allocate, and what becomes of a request given up with the interrupt key.
+// Receiving and sending on a connection, where the language cannot look: what a header makes
+// the receiver allocate, what waits to be sent to a served peer, and what becomes of a request
+// given up with the interrupt key.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -88,17 +89,64 @@ TEST_F(Network, AServedPeerThatStallsMidMessageIsDropped) {
   EXPECT_EQ(tapeAt(pair[0]), nullptr);
 }
 
+// What goes to a served peer never waits for it: it is queued, sent as the peer reads, and
+// dropped with the connection when the peer stops reading or lets too much pile up.
 TEST_F(Network, AServedPeerThatLeavesAnAnswerUnreadIsDropped) {
   tapeAt(pair[0])->accepted = true;
-  double saved = stallSeconds;
-  stallSeconds = 0.2;
   K big = X("8000000#\"x\"");  // more than the socket holds
   ASSERT_TRUE(big);
-  EXPECT_EQ(ksender(pair[0], big, MSG_RESPONSE), -1);
-  EXPECT_STREQ(state.unwind.errmsg, "timeout");
-  EXPECT_EQ(tapeAt(pair[0]), nullptr);
+  EXPECT_EQ(ksender(pair[0], big, MSG_RESPONSE), 0);
   cd(big);
-  stallSeconds = saved;
+  M0* t = tapeAt(pair[0]);
+  ASSERT_TRUE(t);
+  EXPECT_GT(t->queued, 0);
+  serviceConnections();
+  ASSERT_TRUE(tapeAt(pair[0])) << "a short pause is not a stall";
+  tapeAt(pair[0])->lastSent -= stallSeconds + 1;
+  serviceConnections();
+  EXPECT_EQ(tapeAt(pair[0]), nullptr);
+}
+
+TEST_F(Network, QueuedMessagesReachAReadingPeerWholeAndInOrder) {
+  tapeAt(pair[0])->accepted = true;
+  std::string expected;
+  for (cS text : {"3000000#\"a\"", "\"small\"", "2000000#\"b\""}) {
+    expected += message(text, MSG_RESPONSE);
+    K v = X(text);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(ksender(pair[0], v, MSG_RESPONSE), 0);
+    cd(v);
+  }
+  std::string got;
+  std::string chunk(1 << 16, '\0');
+  while (got.size() < expected.size()) {
+    ASSERT_TRUE(flushQueue(pair[0]));
+    ssize_t n = recv(pair[1], chunk.data(), chunk.size(), MSG_DONTWAIT);
+    if (n > 0) got.append(chunk.data(), static_cast<size_t>(n));
+  }
+  EXPECT_TRUE(got == expected);
+  EXPECT_EQ(tapeAt(pair[0])->out, nullptr);
+  EXPECT_EQ(tapeAt(pair[0])->queued, 0);
+}
+
+TEST_F(Network, AServedPeerLettingTooMuchPileUpIsClosed) {
+  I saved = queueLimit;
+  queueLimit = 1 << 20;
+  M0* t = tapeAt(pair[0]);
+  t->accepted = true;
+  std::snprintf(t->host, sizeof t->host, "test");
+  // One answer alone may be larger than the limit; what joins it may not take it beyond.
+  K big = X("4000000#\"x\"");
+  K small = X("\"y\"");
+  ASSERT_TRUE(big && small);
+  EXPECT_EQ(ksender(pair[0], big, MSG_RESPONSE), 0);
+  ASSERT_TRUE(tapeAt(pair[0]));
+  EXPECT_EQ(ksender(pair[0], small, MSG_RESPONSE), -1);
+  EXPECT_EQ(tapeAt(pair[0]), nullptr);
+  EXPECT_STREQ(state.unwind.errmsg, "(nil)");
+  cd(big);
+  cd(small);
+  queueLimit = saved;
 }
 
 TEST_F(Network, AnInterruptedRequestBreaksAndItsLateAnswerIsNotTakenForTheNext) {
