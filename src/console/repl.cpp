@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -18,6 +19,7 @@
 #include "core/errdetail.h"
 #include "core/interrupt.h"
 #include "core/outofmemory.h"
+#include "core/random.h"
 #include "core/state.h"
 #include "core/symbols.h"
 #include "eval/execute.h"
@@ -27,6 +29,7 @@
 #include "parse/compile.h"
 #include "parse/primitives.h"
 #include "parse/recur.h"
+#include "verbs/format.h"
 
 namespace w {
 
@@ -229,6 +232,38 @@ I check() {
   return 0;
 }
 
+// The seed given to \r last; the generator starts from the fixed one.
+static I randomSeed = SEED;
+
+// \p n sets the digits floats are written with (0 the shortest exact form), \r n seeds the
+// random generator; either alone shows its setting. A value out of range is a domain error
+// and changes nothing. False when the text is no such command.
+static bool settingCommand(C which, cS rest) {
+  if (*rest && *rest != ' ' && *rest != '\t' && *rest != '\n') return false;
+  while (*rest == ' ' || *rest == '\t') rest++;
+  if (!*rest || *rest == '\n') {
+    std::printf("%lld\n", static_cast<long long>(which == 'p' ? PP : randomSeed));
+    return true;
+  }
+  errno = 0;
+  char* end = nullptr;
+  long long value = std::strtoll(rest, &end, 10);
+  while (end && (*end == ' ' || *end == '\t')) end++;
+  bool number = end != rest && (*end == '\n' || !*end) && errno == 0;
+  if (!number || (which == 'p' && (value < 0 || value > 17))) {
+    kerr("domain");
+    oerr();
+    return true;
+  }
+  if (which == 'p') {
+    PP = static_cast<I>(value);
+  } else {
+    randomSeed = static_cast<I>(value);
+    init_genrand64(static_cast<uint64_t>(randomSeed));
+  }
+  return true;
+}
+
 // Console commands: a whole line of a backslash and a letter. True when the line was one.
 static bool consoleCommand(cS text) {
   if (text[0] != '\\') return false;
@@ -253,6 +288,7 @@ static bool consoleCommand(cS text) {
     }
     return false;
   }
+  if (text[1] == 'p' || text[1] == 'r') return settingCommand(text[1], text + 2);
   if (text[1] == '\\' && (text[2] == '\n' || !text[2])) std::exit(0);
   if (text[1] == 'h') return helpCommand(text + 2);
   return false;

@@ -93,7 +93,7 @@ library   The standard library: sum product am gcd lcm isprime range floor toint
           filter flatten contains dupl repl slice removeat insert del nil true false isnil not
           equals eval error say sayln get read put input getch exec use rand randl randr gett
           getft httpget httppost
-console   The console and the command line: w error \e \w \t \h \\ -x -f -i \i
+console   The console and the command line: w error \e \w \t \h \\ -x -f -i \i \p \r
 
 ### an unknown topic says so and the workspace stays as it was
 a:1 2 3

@@ -178,6 +178,8 @@ def interrupt_at_prompt(w, home):
     history = os.path.join(home, ".w_history")
     if editor and not (os.path.exists(history) and "q:5" in open(history, errors="replace").read()):
         fail("history", f"{history} does not hold the lines typed")
+    if editor and os.path.exists(history) and "\\\\" in open(history, errors="replace").read():
+        fail("history", "the line that quit is kept")
 
 
 def history_on_exit(w, home):
