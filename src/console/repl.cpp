@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -47,9 +48,11 @@ void prompt(I) {
   std::fflush(stdout);
 }
 
-void oerr() {
-  std::printf("%s %s\n", state.unwind.errmsg, "error");
-  if (state.unwind.errdetail[0]) std::printf("%s\n", state.unwind.errdetail);
+void oerr() { oerrTo(stdout); }
+
+void oerrTo(FILE* out) {
+  std::fprintf(out, "%s %s\n", state.unwind.errmsg, "error");
+  if (state.unwind.errdetail[0]) std::fprintf(out, "%s\n", state.unwind.errdetail);
 }
 
 I appender(S* s, I* n, cS t, I k) {
@@ -99,16 +102,18 @@ static I occurrences(cS text, cS f, I* where) {
 }
 
 // The line of text that holds position, and under it a caret at that column: a text of
-// several lines shows only that line, so the caret lands where the fault is.
-static void showWithCaret(cS text, I position) {
+// several lines shows only that line, so the caret lands where the fault is. Returns the
+// number of lines before it.
+static I showWithCaret(FILE* out, cS text, I position) {
   std::string all = text;
   size_t at = static_cast<size_t>(position);
   size_t from = at < all.size() ? all.rfind('\n', at) : std::string::npos;
   from = from == std::string::npos ? 0 : from + 1;
   size_t to = all.find('\n', at);
-  std::printf("%s\n", all.substr(from, to == std::string::npos ? std::string::npos : to - from).c_str());
-  for (size_t i = from; i < at; i++) std::fputc(' ', stdout);
-  std::fputs("^\n", stdout);
+  std::fprintf(out, "%s\n", all.substr(from, to == std::string::npos ? std::string::npos : to - from).c_str());
+  for (size_t i = from; i < at; i++) std::fputc(' ', out);
+  std::fputs("^\n", out);
+  return static_cast<I>(std::count(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(from), '\n'));
 }
 
 static I instanceCount() {
@@ -117,37 +122,37 @@ static I instanceCount() {
   return count;
 }
 
-static void showLineB(cS f) {
+static void showLineB(FILE* out, cS f) {
   char first[2] = {f[0], 0};
   I where = 0, count = occurrences(state.where.lineB, first, &where);
   if (count == 1) {
-    showWithCaret(state.where.lineB, where);
+    showWithCaret(out, state.where.lineB, where);
     return;
   }
-  std::printf("%s\n", state.where.lineB);
+  std::fprintf(out, "%s\n", state.where.lineB);
   if (count > 1 && state.where.fnci >= 1 && state.where.fnci <= 126)
-    std::printf("at execution instance %lld of %s\n", static_cast<long long>(instanceCount()), f);
+    std::fprintf(out, "at execution instance %lld of %s\n", static_cast<long long>(instanceCount()), f);
 }
 
-// Prints where the error happened; false when no suspension should follow.
-static bool errorLocation(cS gathered) {
+bool errorLocation(FILE* out, cS gathered, I* linesBefore) {
   cS f = state.where.fnc, a = state.where.lineA;
   if (!a) {
-    if (!state.where.lineB) { std::printf("%s\n", gathered); return false; }
-    if (f) showLineB(f);
+    if (!state.where.lineB) { std::fprintf(out, "%s\n", gathered); return false; }
+    if (f) showLineB(out, f);
     return true;
   }
   if (!f) return true;
   I where = 0, count = occurrences(a, f, &where);
   bool otherB = state.where.lineB && std::strcmp(state.where.lineB, a) != 0;
   if (count == 1) {
-    showWithCaret(a, where);
+    I before = showWithCaret(out, a, where);
+    if (linesBefore) *linesBefore = before;
   } else if (count > 1 && state.where.fnci >= 1 && state.where.fnci <= 126) {
-    std::printf("%s\n", a);
-    std::printf("at execution instance %lld of \"%s\"\n", static_cast<long long>(instanceCount()), f);
-    if (otherB) showLineB(f);
+    std::fprintf(out, "%s\n", a);
+    std::fprintf(out, "at execution instance %lld of \"%s\"\n", static_cast<long long>(instanceCount()), f);
+    if (otherB) showLineB(out, f);
   } else if (otherB) {
-    showLineB(f);
+    showLineB(out, f);
   }
   return true;
 }
@@ -159,22 +164,19 @@ static bool errorLocation(cS gathered) {
   std::exit(isatty(0) ? 0 : 1);
 }
 
-// Where an error inside a function happened: its body, or in a body of several lines the
-// line holding the failing primitive, with the caret under it. The body is the function's
-// own text, so the place is found however often the function has run before.
-static void functionLocation(K func) {
+void functionLocation(FILE* out, K func) {
   K code = kVK(func, CODE);
   if (!code || code->t != -T_CHAR) return;
   std::string body(kC(code), static_cast<size_t>(code->n));
   cS f = state.where.fnc;
   I where = 0, count = f ? occurrences(body.c_str(), f, &where) : 0;
   if (count == 1) {
-    showWithCaret(body.c_str(), where);
+    showWithCaret(out, body.c_str(), where);
     return;
   }
-  std::printf("%s\n", body.c_str());
+  std::fprintf(out, "%s\n", body.c_str());
   if (count > 1 && state.where.fnci >= 1 && state.where.fnci <= 126)
-    std::printf("at execution instance %lld of \"%s\"\n", static_cast<long long>(instanceCount()), f);
+    std::fprintf(out, "at execution instance %lld of \"%s\"\n", static_cast<long long>(instanceCount()), f);
 }
 
 void resetLineState() {
@@ -215,7 +217,7 @@ void suspendInFunction(K* frame, K func) {
   std::string message = state.unwind.errmsg;
   std::string text = state.where.lineA ? state.where.lineA : "";
   oerr();
-  functionLocation(func);
+  functionLocation(stdout, func);
   K* savedScope = state.compile.suspensionScope;
   K savedFunction = state.compile.suspensionFunction;
   state.compile.suspensionScope = frame;
@@ -383,7 +385,7 @@ report_error:
       if (console.fError == 1) {
         std::string gathered(*a ? *a : "", static_cast<size_t>(*n));
         if (!gathered.empty() && gathered.back() == '\n') gathered.pop_back();
-        if (errorLocation(gathered.c_str())) suspend(gathered.c_str());
+        if (errorLocation(stdout, gathered.c_str(), nullptr)) suspend(gathered.c_str());
       }
     }
   }
