@@ -206,6 +206,11 @@ void runScript(cS file, cS text) {
     if (begin == std::string::npos) { gathered.clear(); continue; }
     // Leading blanks are not the expression's; a line's offset in the text still counts.
     while (gathered[0] == ' ') gathered.erase(0, 1);
+    // A console command (\p 0 for exact floats) works in a script as at the console.
+    if (gathered.find('\n') == std::string::npos && consoleCommand(gathered.c_str())) {
+      gathered.clear();
+      continue;
+    }
     K r = X(gathered.c_str());
     if (failed(r)) {
       report(file, first, gathered.c_str());

@@ -15,8 +15,9 @@ void reportUndefinedName(cS name);
 [[noreturn]] void runExpression(cS text, bool showValue);
 
 // -f: runs the script's text one complete expression at a time, as a loaded script is run but
-// showing no values; exits 0 at its end or at a return at its top level, 1 after an error,
-// which names the file and line. A first line starting with "#!" is skipped.
+// showing no values and taking console commands (\p 0); exits 0 at its end or at a return at
+// its top level, 1 after an error, which names the file and line. A first line starting with
+// "#!" is skipped.
 [[noreturn]] void runScript(cS file, cS text);
 
 }  // namespace w

@@ -266,8 +266,7 @@ static bool settingCommand(C which, cS rest) {
   return true;
 }
 
-// Console commands: a whole line of a backslash and a letter. True when the line was one.
-static bool consoleCommand(cS text) {
+bool consoleCommand(cS text) {
   if (text[0] != '\\') return false;
   if (text[1] == 'e' && (text[2] == ' ' || text[2] == '\t')) {
     cS digits = text + 3;

@@ -43,6 +43,9 @@ bool errorLocation(FILE* out, cS gathered, I* linesBefore);
 // own text, so the place is found however often the function has run before.
 void functionLocation(FILE* out, K func);
 I appender(S* s, I* n, cS t, I k);
+// Console commands: a whole line of a backslash and a letter (\p 0, \e 1, ...), run at once.
+// True when the line was one.
+bool consoleCommand(cS text);
 void resetLineState();  // clears what one line leaves behind: error text, flags, location texts
 
 }  // namespace w

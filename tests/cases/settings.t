@@ -88,3 +88,11 @@ d:5 _draw 1000
 -271828
 domain error
 -271828
+
+### a -f script takes console commands as a loaded script does
+@args -f digits.w
+---
+1.710029e+09
+1710028800.5
+0
+domain error
