@@ -141,7 +141,6 @@ void defineNow() {
   for (const char* d : scriptingDefinitions) AddStd(d);
   define("sleep", native(librarySleep));
   defineArguments();
-  kerr("(nil)");  // a failed definition is simply absent
   d_ = savedDirectory;
   if (state.calls.cls != saved.kept.calls.cls) cd(state.calls.cls);  // the saved one comes back
 }
