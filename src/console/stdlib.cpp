@@ -1,10 +1,12 @@
-// The standard library: sixty definitions in the language, evaluated in order before the first
-// line that could see them. They are ordinary globals of the start-up directory, so users may
-// redefine them.
+// The standard library: definitions in the language, evaluated in order before the first line
+// that could see them, with the few functions the language cannot write (sleep) and the script's
+// arguments. They are ordinary globals of the start-up directory, so users may redefine them.
 #include "console/stdlib.h"
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -100,11 +102,15 @@ K scriptArguments = nullptr;  // the words after the script or expression, for `
 K librarySleep(K x) {
   if (x->t != T_INT) return kerr("type");
   if (Ik(x) < 0) return kerr("domain");
-  for (I left = Ik(x); left > 0; left -= 10) {
+  // In short steps toward a deadline, so the key is answered at once and the steps add no drift.
+  I ms = std::min<I>(Ik(x), 1000000000000);  // a thousand billion: 31 years, and no clock overflow
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
     if (takeInterrupt()) return kerr("break");
-    usleep(static_cast<useconds_t>(left < 10 ? left : 10) * 1000);
+    auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return _n();
+    usleep(static_cast<useconds_t>(std::min<long long>(left.count(), 10000)));
   }
-  return _n();
 }
 
 // A library function written in C++: a native function of one argument.

@@ -135,6 +135,20 @@ def interrupt_loop(w, home):
         fail("exit", f"status {status}")
 
 
+def interrupt_sleep(w, home):
+    s = Session(w, home)
+    s.expect(PROMPT, "first prompt")
+    s.send("sleep 100000000\n")
+    time.sleep(0.3)
+    s.key(b"\x03")
+    s.expect(rb"break error", "the key ends a sleep with break")
+    s.expect(rb"w\[1\]> ", "suspended after it")
+    s.send("\\\\\n")
+    status = s.finish()
+    if status != 0:
+        fail("exit", f"status {status}")
+
+
 def interrupt_adverb_and_function(w, home):
     s = Session(w, home)
     s.expect(PROMPT, "first prompt")
@@ -285,6 +299,7 @@ editor = len(sys.argv) > 2 and sys.argv[2] != "plain"
 with tempfile.TemporaryDirectory() as home:
     check("an interrupted loop keeps the workspace", lambda: interrupt_loop(w, home))
     check("an interrupted adverb inside a function", lambda: interrupt_adverb_and_function(w, home))
+    check("an interrupted sleep", lambda: interrupt_sleep(w, home))
     check("the key at the prompt abandons the input", lambda: interrupt_at_prompt(w, home))
     check("characters beyond ASCII are typed as they are", lambda: bytes_typed(w, home))
     check("connections are served while the console waits", lambda: serving_while_idle(w, home))
