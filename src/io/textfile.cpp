@@ -366,6 +366,8 @@ static K keyboardLine() {
   I got = getline_(&s, &n, stdin);
   if (got < 0) {
     std::free(s);
+    // A terminal's Ctrl-D ends one read, not the terminal: the next read waits for keys again.
+    std::clearerr(stdin);
     return _n();
   }
   I kept = 0;
