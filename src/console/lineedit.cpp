@@ -298,6 +298,11 @@ static I plainLine(S* s, I* n) {
   return *n;
 }
 
+// The line that ends the session is not worth recalling: typed again by accident, it quits.
+[[maybe_unused]] static bool quitsSession(const std::string& text) {
+  return text == "\\\\" || text == "\\\\\n";
+}
+
 [[maybe_unused]] static std::string historyPath() {
   const char* home = std::getenv("HOME");
   return home ? std::string(home) + "/.w_history" : std::string();
@@ -413,7 +418,7 @@ static I editLine(S* s, I* n, cS promptText) {
   }
   std::string text(got, static_cast<size_t>(count));
   if (text.empty() || text.back() != '\n') text += '\n';
-  if (text.size() > 1) {
+  if (text.size() > 1 && !quitsSession(text)) {
     history(history_, &event, H_ENTER, text.c_str());
     saveHistory();  // at once, so a session that is killed or hung up keeps it too
   }
@@ -507,7 +512,7 @@ static I editLine(S* s, I* n, cS promptText) {
   }
   std::string text = lineRead;
   std::free(lineRead);
-  if (!text.empty()) {
+  if (!text.empty() && !quitsSession(text)) {
     add_history(text.c_str());
     saveHistory();  // at once, so a session that is killed or hung up keeps it too
   }

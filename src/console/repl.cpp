@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -18,6 +20,7 @@
 #include "core/errdetail.h"
 #include "core/interrupt.h"
 #include "core/outofmemory.h"
+#include "core/random.h"
 #include "core/state.h"
 #include "core/symbols.h"
 #include "eval/execute.h"
@@ -27,6 +30,7 @@
 #include "parse/compile.h"
 #include "parse/primitives.h"
 #include "parse/recur.h"
+#include "verbs/format.h"
 
 namespace w {
 
@@ -44,9 +48,11 @@ void prompt(I) {
   std::fflush(stdout);
 }
 
-void oerr() {
-  std::printf("%s %s\n", state.unwind.errmsg, "error");
-  if (state.unwind.errdetail[0]) std::printf("%s\n", state.unwind.errdetail);
+void oerr() { oerrTo(stdout); }
+
+void oerrTo(FILE* out) {
+  std::fprintf(out, "%s %s\n", state.unwind.errmsg, "error");
+  if (state.unwind.errdetail[0]) std::fprintf(out, "%s\n", state.unwind.errdetail);
 }
 
 I appender(S* s, I* n, cS t, I k) {
@@ -96,16 +102,18 @@ static I occurrences(cS text, cS f, I* where) {
 }
 
 // The line of text that holds position, and under it a caret at that column: a text of
-// several lines shows only that line, so the caret lands where the fault is.
-static void showWithCaret(cS text, I position) {
+// several lines shows only that line, so the caret lands where the fault is. Returns the
+// number of lines before it.
+static I showWithCaret(FILE* out, cS text, I position) {
   std::string all = text;
   size_t at = static_cast<size_t>(position);
   size_t from = at < all.size() ? all.rfind('\n', at) : std::string::npos;
   from = from == std::string::npos ? 0 : from + 1;
   size_t to = all.find('\n', at);
-  std::printf("%s\n", all.substr(from, to == std::string::npos ? std::string::npos : to - from).c_str());
-  for (size_t i = from; i < at; i++) std::fputc(' ', stdout);
-  std::fputs("^\n", stdout);
+  std::fprintf(out, "%s\n", all.substr(from, to == std::string::npos ? std::string::npos : to - from).c_str());
+  for (size_t i = from; i < at; i++) std::fputc(' ', out);
+  std::fputs("^\n", out);
+  return static_cast<I>(std::count(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(from), '\n'));
 }
 
 static I instanceCount() {
@@ -114,37 +122,37 @@ static I instanceCount() {
   return count;
 }
 
-static void showLineB(cS f) {
+static void showLineB(FILE* out, cS f) {
   char first[2] = {f[0], 0};
   I where = 0, count = occurrences(state.where.lineB, first, &where);
   if (count == 1) {
-    showWithCaret(state.where.lineB, where);
+    showWithCaret(out, state.where.lineB, where);
     return;
   }
-  std::printf("%s\n", state.where.lineB);
+  std::fprintf(out, "%s\n", state.where.lineB);
   if (count > 1 && state.where.fnci >= 1 && state.where.fnci <= 126)
-    std::printf("at execution instance %lld of %s\n", static_cast<long long>(instanceCount()), f);
+    std::fprintf(out, "at execution instance %lld of %s\n", static_cast<long long>(instanceCount()), f);
 }
 
-// Prints where the error happened; false when no suspension should follow.
-static bool errorLocation(cS gathered) {
+bool errorLocation(FILE* out, cS gathered, I* linesBefore) {
   cS f = state.where.fnc, a = state.where.lineA;
   if (!a) {
-    if (!state.where.lineB) { std::printf("%s\n", gathered); return false; }
-    if (f) showLineB(f);
+    if (!state.where.lineB) { std::fprintf(out, "%s\n", gathered); return false; }
+    if (f) showLineB(out, f);
     return true;
   }
   if (!f) return true;
   I where = 0, count = occurrences(a, f, &where);
   bool otherB = state.where.lineB && std::strcmp(state.where.lineB, a) != 0;
   if (count == 1) {
-    showWithCaret(a, where);
+    I before = showWithCaret(out, a, where);
+    if (linesBefore) *linesBefore = before;
   } else if (count > 1 && state.where.fnci >= 1 && state.where.fnci <= 126) {
-    std::printf("%s\n", a);
-    std::printf("at execution instance %lld of \"%s\"\n", static_cast<long long>(instanceCount()), f);
-    if (otherB) showLineB(f);
+    std::fprintf(out, "%s\n", a);
+    std::fprintf(out, "at execution instance %lld of \"%s\"\n", static_cast<long long>(instanceCount()), f);
+    if (otherB) showLineB(out, f);
   } else if (otherB) {
-    showLineB(f);
+    showLineB(out, f);
   }
   return true;
 }
@@ -156,22 +164,19 @@ static bool errorLocation(cS gathered) {
   std::exit(isatty(0) ? 0 : 1);
 }
 
-// Where an error inside a function happened: its body, or in a body of several lines the
-// line holding the failing primitive, with the caret under it. The body is the function's
-// own text, so the place is found however often the function has run before.
-static void functionLocation(K func) {
+void functionLocation(FILE* out, K func) {
   K code = kVK(func, CODE);
   if (!code || code->t != -T_CHAR) return;
   std::string body(kC(code), static_cast<size_t>(code->n));
   cS f = state.where.fnc;
   I where = 0, count = f ? occurrences(body.c_str(), f, &where) : 0;
   if (count == 1) {
-    showWithCaret(body.c_str(), where);
+    showWithCaret(out, body.c_str(), where);
     return;
   }
-  std::printf("%s\n", body.c_str());
+  std::fprintf(out, "%s\n", body.c_str());
   if (count > 1 && state.where.fnci >= 1 && state.where.fnci <= 126)
-    std::printf("at execution instance %lld of \"%s\"\n", static_cast<long long>(instanceCount()), f);
+    std::fprintf(out, "at execution instance %lld of \"%s\"\n", static_cast<long long>(instanceCount()), f);
 }
 
 void resetLineState() {
@@ -209,7 +214,7 @@ void suspendInFunction(K* frame, K func) {
   std::string message = state.unwind.errmsg;
   std::string text = state.where.lineA ? state.where.lineA : "";
   oerr();
-  functionLocation(func);
+  functionLocation(stdout, func);
   K* savedScope = state.compile.suspensionScope;
   K savedFunction = state.compile.suspensionFunction;
   state.compile.suspensionScope = frame;
@@ -226,8 +231,39 @@ I check() {
   return 0;
 }
 
-// Console commands: a whole line of a backslash and a letter. True when the line was one.
-static bool consoleCommand(cS text) {
+// The seed given to \r last; the generator starts from the fixed one.
+static I randomSeed = SEED;
+
+// \p n sets the digits floats are written with (0 the shortest exact form), \r n seeds the
+// random generator; either alone shows its setting. A value out of range is a domain error
+// and changes nothing. False when the text is no such command.
+static bool settingCommand(C which, cS rest) {
+  if (*rest && *rest != ' ' && *rest != '\t' && *rest != '\n') return false;
+  while (*rest == ' ' || *rest == '\t') rest++;
+  if (!*rest || *rest == '\n') {
+    std::printf("%lld\n", static_cast<long long>(which == 'p' ? PP : randomSeed));
+    return true;
+  }
+  errno = 0;
+  char* end = nullptr;
+  long long value = std::strtoll(rest, &end, 10);
+  while (end && (*end == ' ' || *end == '\t')) end++;
+  bool number = end != rest && (*end == '\n' || !*end) && errno == 0;
+  if (!number || (which == 'p' && (value < 0 || value > 17))) {
+    kerr("domain");
+    oerr();
+    return true;
+  }
+  if (which == 'p') {
+    PP = static_cast<I>(value);
+  } else {
+    randomSeed = static_cast<I>(value);
+    init_genrand64(static_cast<uint64_t>(randomSeed));
+  }
+  return true;
+}
+
+bool consoleCommand(cS text) {
   if (text[0] != '\\') return false;
   if (text[1] == 'e' && (text[2] == ' ' || text[2] == '\t')) {
     cS digits = text + 3;
@@ -250,6 +286,7 @@ static bool consoleCommand(cS text) {
     }
     return false;
   }
+  if (text[1] == 'p' || text[1] == 'r') return settingCommand(text[1], text + 2);
   if (text[1] == '\\' && (text[2] == '\n' || !text[2])) std::exit(0);
   if (text[1] == 'h') return helpCommand(text + 2);
   return false;
@@ -344,7 +381,7 @@ report_error:
       if (console.fError == 1) {
         std::string gathered(*a ? *a : "", static_cast<size_t>(*n));
         if (!gathered.empty() && gathered.back() == '\n') gathered.pop_back();
-        if (errorLocation(gathered.c_str())) suspend(gathered.c_str());
+        if (errorLocation(stdout, gathered.c_str(), nullptr)) suspend(gathered.c_str());
       }
     }
   }

@@ -33,7 +33,19 @@ I lines(FILE* f);
 I check();    // suspend as after an error, until a lone backslash
 void prompt(I n);
 void oerr();  // print the error line: the error text and " error"
+void oerrTo(FILE* out);  // the same, and the detail line, to out
+// Where the line's error happened: the failing text with a caret under the primitive (and how
+// many lines of the text come before the one shown, when it is the line's own). False when
+// there is nothing to show but the gathered text, which it then prints.
+bool errorLocation(FILE* out, cS gathered, I* linesBefore);
+// Where an error inside a function happened: its body, or in a body of several lines the
+// line holding the failing primitive, with the caret under it. The body is the function's
+// own text, so the place is found however often the function has run before.
+void functionLocation(FILE* out, K func);
 I appender(S* s, I* n, cS t, I k);
+// Console commands: a whole line of a backslash and a letter (\p 0, \e 1, ...), run at once.
+// True when the line was one.
+bool consoleCommand(cS text);
 void resetLineState();  // clears what one line leaves behind: error text, flags, location texts
 
 }  // namespace w

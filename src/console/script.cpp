@@ -92,10 +92,12 @@ K load(cS s) {
       std::printf("%s.w: file not found\n", s);
     } else {
       I savedConsole = console.fConsole;
+      auto savedHook = state.display.functionErrorHook;
       console.fConsole = 1;
       state.display.functionErrorHook = suspendInFunction;
       lines(f);
       console.fConsole = savedConsole;
+      state.display.functionErrorHook = savedHook;
       bool closed = std::fclose(f) == 0;
       if (console.fCmplt == 1) {
         kerr("open-in-next-line");

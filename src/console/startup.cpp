@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "console/lineedit.h"
+#include "console/oneshot.h"
 #include "console/repl.h"
 #include "console/script.h"
 #include "console/stdlib.h"
@@ -30,14 +31,6 @@
 namespace w {
 
 C khome[261] = "";
-
-// Where an undefined name is shown: the console, or under the one-shot options a buffer that
-// goes to standard error with the error line.
-static FILE* valueReport = stdout;
-
-static void reportUndefinedName(cS name) {
-  std::fprintf(valueReport, "%s %s\n%s\n%c\n", state.unwind.errmsg, "error", name, '^');
-}
 
 static const char* const IFS[3] = {"x", "y", "z"};
 
@@ -144,23 +137,15 @@ S resolveArgument(cS name) {
   return path;
 }
 
-// Under the one-shot options the compiler's report of an undefined name (the name and a
-// caret) is kept here, to go to standard error with the error line.
-static char* compilerReport = nullptr;
-static size_t compilerReportLength = 0;
-
-// An evaluation error under a one-shot option is reported on standard error only, and fails
-// the process.
-static void exitAfterEvaluation(K result) {
-  bool failed = !result && !errorClear() && state.unwind.fer != Unwind::Caught;
-  cd(result);
-  std::fflush(stdout);
-  if (valueReport != stdout && valueReport != stderr) std::fflush(valueReport);
-  bool reported = compilerReportLength > 0;
-  if (reported) std::fputs(compilerReport, stderr);
-  if (failed && !(reported && std::strcmp(state.unwind.errmsg, "value") == 0))
-    std::fprintf(stderr, "%s %s\n", state.unwind.errmsg, "error");
-  std::exit(failed ? 1 : 0);
+// The words from index first on, as the library's `args`: a script's own arguments, apart
+// from the interpreter's options.
+static void giveArguments(int first, int n) {
+  K word = first < n ? kK(WEXL_ARGS)[first] : nullptr;
+  if (word && word->n == 2 && std::memcmp(kC(word), "--", 2) == 0) first++;  // ends the options, as usual
+  K words = newK(0, first < n ? n - first : 0);
+  if (!words) return;
+  for (int i = first; i < n; i++) kK(words)[i - first] = ci(kK(WEXL_ARGS)[i]);
+  setScriptArguments(words);
 }
 
 I args(int n, S* v) {
@@ -175,51 +160,18 @@ I args(int n, S* v) {
   }
   bool banner = true;
   int c;
-  // Opened by the first one-shot option only: a plain start has no use for it.
-  FILE* report = nullptr;
-  auto oneShot = [&report] {
-    if (!report) report = open_memstream(&compilerReport, &compilerReportLength);
-    valueReport = report ? report : stderr;
-  };
   opterr = 1;
   while ((c = getopt(n, v, "+f:e:x:bvhi:")) != -1) {
     switch (c) {
       case 'b': banner = false; break;
-      case 'e': {
-        oneShot();
-        std::lock_guard<std::recursive_mutex> lock(execute_mutex);
-        exitAfterEvaluation(X(optarg));
-        break;
-      }
-      case 'x': {
-        oneShot();
-        std::lock_guard<std::recursive_mutex> lock(execute_mutex);
-        K r = X(optarg);
-        if (r) {
-          printAtDepth(nullptr, r, 0, 0, 0, 0);
-          std::fputs("\n", stdout);
-        }
-        exitAfterEvaluation(r);
-        break;
-      }
+      case 'e': giveArguments(optind, n); runExpression(optarg, false);
+      case 'x': giveArguments(optind, n); runExpression(optarg, true);
       case 'f': {
         S path = resolveArgument(optarg);
         S text = freadfp(path);
-        std::free(path);
         if (!text) { std::fflush(stdout); std::exit(0); }
-        // A first line starting with "#!" names the interpreter, so the script can be run
-        // directly; it is not code.
-        cS code = text;
-        if (code[0] == '#' && code[1] == '!') {
-          cS end = std::strchr(code, '\n');
-          code = end ? end + 1 : code + std::strlen(code);
-        }
-        oneShot();
-        std::lock_guard<std::recursive_mutex> lock(execute_mutex);
-        K r = X(code);
-        std::free(text);
-        exitAfterEvaluation(r);
-        break;
+        giveArguments(optind, n);
+        runScript(path, text);
       }
       case 'i': if (!listenOn(optarg)) std::exit(1); break;
       case 'v': boilerplate(); std::fflush(stdout); std::exit(0);
@@ -228,8 +180,7 @@ I args(int n, S* v) {
       default: break;
     }
   }
-  valueReport = stdout;
-  if (report) std::fclose(report);
+  giveArguments(optind + 1, n);
   if (banner) boilerplate();
   const char* standard = std::getenv("WSTD");
   if (standard) {

@@ -1,13 +1,19 @@
-// The standard library: sixty definitions in the language, evaluated in order before the first
-// line that could see them. They are ordinary globals of the start-up directory, so users may
-// redefine them.
+// The standard library: definitions in the language, evaluated in order before the first line
+// that could see them, with the few functions the language cannot write (sleep) and the script's
+// arguments. They are ordinary globals of the start-up directory, so users may redefine them.
 #include "console/stdlib.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 
 #include "core/state.h"
 #include "console/repl.h"
+#include "core/interrupt.h"
+#include "core/symbols.h"
 #include "core/tree.h"
 #include "eval/execute.h"
 #include "parse/compile.h"
@@ -61,8 +67,8 @@ static const char* const definitions[] = {
     "flatten: ,//",
     "chr:_ci",
     "ord:_ic",
-    "join:{[l;g] $g/(tostr'l)}",
-    "split:{[s;d] $d\\$s}",
+    "join:{[l;g] t:tostr'l; g:(),$g; :[#t; ,/(,*t),g,/:1_ t; \"\"]}",
+    "split:{[s;d] :[#d:(),$d; (#d)_'((d,s) _ss d) _ d,s:(),$s; _ue \"domain\"]}",
     "dupl: ,/2#'",
     "use:{[f] _incl $f}",
     "isnil:{[v] (v~nil)|(v~0N)|(v~0n)}",
@@ -78,11 +84,58 @@ static const char* const definitions[] = {
 };
 static_assert(sizeof definitions / sizeof definitions[0] == 60, "sixty definitions");
 
+// What scripts reach for beyond those: text without its surrounding blanks, and the line on
+// standard error that sayln writes on standard output.
+static const char* const scriptingDefinitions[] = {
+    "trim:{s:(),$x; i:&~s _lin \" \\t\\r\\n\"; :[#i; s@(*i)+!1+(*|i)-*i; \"\"]}",
+    "warn:{\"/dev/stderr\" 0:$x;\"/dev/stderr\" 0:\"\\n\"}",
+};
+
 void AddStd(const char* std) { cd(X(std)); }
 
 namespace {
 
 S startDirectory = nullptr;
+K scriptArguments = nullptr;  // the words after the script or expression, for `args`
+
+// sleep n: waits n milliseconds. The interrupt key ends the wait with "break".
+K librarySleep(K x) {
+  if (x->t != T_INT) return kerr("type");
+  if (Ik(x) < 0) return kerr("domain");
+  // In short steps toward a deadline, so the key is answered at once and the steps add no drift.
+  I ms = std::min<I>(Ik(x), 1000000000000);  // a thousand billion: 31 years, and no clock overflow
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    if (takeInterrupt()) return kerr("break");
+    auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return _n();
+    usleep(static_cast<useconds_t>(std::min<long long>(left.count(), 10000)));
+  }
+}
+
+// A library function written in C++: a native function of one argument.
+K native(K (*f)(K)) {
+  K fn = newK(T_FUNC, KIND_NATIVE);
+  K code = newK(-T_INT, 2);
+  if (!fn || !code) { if (fn) cd(fn); if (code) cd(code); return nullptr; }
+  kI(code)[0] = 1;
+  kI(code)[1] = static_cast<I>(reinterpret_cast<intptr_t>(f));
+  kV(fn)[CONTeXT] = d_;
+  kVK(fn, CODE) = code;
+  return fn;
+}
+
+// Puts value (consumed) in the entry name of the current directory.
+void define(cS name, K value) {
+  if (!value) return;
+  K* directory = denameD(&KTREE, d_, 1);
+  K* slot = directory ? lookupEVOrCreate(directory, sp(name)) : nullptr;
+  if (!slot) { cd(value); return; }
+  if (*slot) cd(*slot);
+  *slot = value;
+}
+
+void defineArguments() { define("args", scriptArguments ? ci(scriptArguments) : newK(0, 0)); }
 
 // Made in the middle of a session, the definitions leave the state of the line that asked for
 // them as it was.
@@ -91,6 +144,9 @@ void defineNow() {
   S savedDirectory = d_;
   d_ = startDirectory;
   for (const char* d : definitions) AddStd(d);
+  for (const char* d : scriptingDefinitions) AddStd(d);
+  define("sleep", native(librarySleep));
+  defineArguments();
   d_ = savedDirectory;
 }
 
@@ -105,6 +161,17 @@ void installStandardLibrary() {
   // The function literals of the definitions mark the start-up state as having seen one,
   // which the command-line options' text still sees until a console line begins.
   state.compile.fbr = 1;
+}
+
+void setScriptArguments(K words) {
+  if (scriptArguments) cd(scriptArguments);
+  scriptArguments = words;
+  if (!beforeNamedLine && startDirectory) {  // the library is made already
+    S savedDirectory = d_;
+    d_ = startDirectory;
+    defineArguments();
+    d_ = savedDirectory;
+  }
 }
 
 void ensureStandardLibrary() {

@@ -27,6 +27,7 @@ struct UnwindState {
   I fTrap;           // inside a trapped call: an error is a value, never shown (amend's trap, solving)
   C errmsg[256];     // the error word, "(nil)" when there is none: written by kerr only
   C errdetail[256];  // a second line for that error (file and line of bad input): kerrDetail; kerr clears it
+  I returnedAtTop;   // the outermost run ended by a return (executor, at its end): a -f script stops there
 };
 
 // Nesting and application context of the executor.

@@ -51,6 +51,7 @@ static K ex0(V* v, Mode r, K k);
 // kept for reuse go back, so that an evaluation leaves the memory in use as it found it.
 static K endOutermost(K z) {
   releaseDeferred();
+  state.unwind.returnedAtTop = state.unwind.fer == Unwind::Return;
   if (state.unwind.fer == Unwind::Return) { state.unwind.fer1 = 0; state.unwind.fer = Unwind::None; }
   state.calls.prj2 = state.calls.prj = state.calls.stk1 = state.calls.stk = 0;
   while (atomCached) cd(atomCache[--atomCached]);

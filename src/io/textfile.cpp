@@ -35,6 +35,7 @@ static bool isName(K x) { return x->t == T_SYM || x->t == T_CHAR || x->t == -T_C
 static bool isText(K x) { return x->t == T_CHAR || x->t == -T_CHAR; }
 static bool same(cS a, cS b) { return std::strcmp(a, b) == 0; }
 static bool isStdout(cS name) { return !*name || same(name, "/dev/fd/1") || same(name, "/dev/stdout"); }
+static bool isStderr(cS name) { return same(name, "/dev/fd/2") || same(name, "/dev/stderr"); }
 static bool isPipe(cS name) {
   struct stat st;
   return ::stat(name, &st) == 0 && S_ISFIFO(st.st_mode);
@@ -365,6 +366,8 @@ static K keyboardLine() {
   I got = getline_(&s, &n, stdin);
   if (got < 0) {
     std::free(s);
+    // A terminal's Ctrl-D ends one read, not the terminal: the next read waits for keys again.
+    std::clearerr(stdin);
     return _n();
   }
   I kept = 0;
@@ -449,22 +452,23 @@ static K writePipe(cS name, K b) {
   return _n();
 }
 
-static K writeStdout(K b) {
+// Standard output or standard error, written in place: never replaced like a file.
+static K writeStdout(K b, FILE* out = stdout) {
   bool failed = false;
   if (isText(b)) {
-    failed = std::fwrite(kC(b), 1, static_cast<size_t>(b->n), stdout) != static_cast<size_t>(b->n);
+    failed = std::fwrite(kC(b), 1, static_cast<size_t>(b->n), out) != static_cast<size_t>(b->n);
   } else {
     for (I i = 0; i < b->n; i++) {
       I length;
       cS text = lineText(kK(b)[i], &length);
-      std::fwrite(text, 1, static_cast<size_t>(length), stdout);
-      if (std::fputc('\n', stdout) == EOF) failed = true;
+      std::fwrite(text, 1, static_cast<size_t>(length), out);
+      if (std::fputc('\n', out) == EOF) failed = true;
     }
   }
-  if (std::fflush(stdout) != 0) failed = true;
+  if (std::fflush(out) != 0) failed = true;
   if (failed) {
     // Reported once; the stream may work again later (a reader that comes back).
-    std::clearerr(stdout);
+    std::clearerr(out);
     return kerr("write");
   }
   return _n();
@@ -523,6 +527,7 @@ K _0d(K a, K b) {
   if (!name || !writable(b)) return kerr("type");
   // The standard output names first: when output goes to a pipe they stat as one.
   if (isStdout(name)) return writeStdout(b);
+  if (isStderr(name)) return writeStdout(b, stderr);
   if (isPipe(name)) return writePipe(name, b);
   return writeFile(name, b);
 }

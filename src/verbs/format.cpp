@@ -2,6 +2,7 @@
 // lists are walked with explicit stacks, so depth costs no C stack.
 #include "verbs/format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -30,7 +31,52 @@ I formatInt(C* buf, I v) {
   return n;
 }
 
+// The shortest digits that read back to f, laid out as Python's repr does: plain digits for
+// exponents from -4 to 15, otherwise one digit, a point and the rest with "e+XX".
+static I formatShortest(C* buf, F f) {
+  C digits[FLOAT_TEXT_MAX];
+  std::to_chars_result r = std::to_chars(digits, digits + FLOAT_TEXT_MAX, f, std::chars_format::scientific);
+  if (r.ec != std::errc()) return 0;
+  C* e = std::find(digits, r.ptr, 'e');
+  int exponent = 0;
+  std::from_chars(e + 1 + (e[1] == '+'), r.ptr, exponent);
+  I n = 0;
+  C* d = digits;
+  if (*d == '-') buf[n++] = *d++;
+  C mantissa[24] = {};
+  int count = 0;
+  for (; d < e; d++)
+    if (*d != '.') mantissa[count++] = *d;
+  if (exponent < -4 || exponent >= 16) {
+    buf[n++] = mantissa[0];
+    if (count > 1) {
+      buf[n++] = '.';
+      for (int i = 1; i < count; i++) buf[n++] = mantissa[i];
+    }
+    buf[n++] = 'e';
+    buf[n++] = exponent < 0 ? '-' : '+';
+    int a = exponent < 0 ? -exponent : exponent;
+    if (a >= 100) buf[n++] = static_cast<C>('0' + a / 100);
+    buf[n++] = static_cast<C>('0' + a / 10 % 10);
+    buf[n++] = static_cast<C>('0' + a % 10);
+    return n;
+  }
+  if (exponent < 0) {
+    buf[n++] = '0';
+    buf[n++] = '.';
+    for (int i = -1; i > exponent; i--) buf[n++] = '0';
+    for (int i = 0; i < count; i++) buf[n++] = mantissa[i];
+    return n;
+  }
+  for (int i = 0; i <= exponent || i < count; i++) {
+    if (i == exponent + 1) buf[n++] = '.';
+    buf[n++] = i < count ? mantissa[i] : '0';
+  }
+  return n;
+}
+
 I formatG(C* buf, F f) {
+  if (PP == 0 && std::isfinite(f)) return formatShortest(buf, f);
   int precision = PP < 0 ? 0 : PP > 40 ? 40 : static_cast<int>(PP);
   // A whole number below 10^precision is printed by "%g" as plain digits.
   static const F limits[19] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,

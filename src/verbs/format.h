@@ -14,14 +14,16 @@ namespace w {
 [[nodiscard]] K formKiCS(cS s);
 [[nodiscard]] K formKfCS(cS s);
 
-// Significant digits of a float in every text form.
+// Significant digits of a float in every text form (the console's \p, 1 to 17); 0 asks for
+// the shortest text that reads back to the same float.
 extern I PP;
 
 // The raw conversions behind both the format verb and the printer. Each writes into buf
 // (which must have FLOAT_TEXT_MAX bytes), adds no terminator and returns the length.
 constexpr int FLOAT_TEXT_MAX = 64;
 I formatInt(C* buf, I v);   // exactly "%lld"
-I formatG(C* buf, F f);     // exactly "%.*g" with precision PP (NaN and infinities as printf has them)
+I formatG(C* buf, F f);     // exactly "%.*g" with precision PP (NaN and infinities as printf has them),
+                            // or the shortest form when PP is 0
 
 // The text of a symbol atom or of a character atom or vector (its data, NUL-terminated);
 // null for anything else. Borrowed: valid while x lives.

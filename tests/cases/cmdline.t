@@ -21,6 +21,8 @@
 @status 1
 ---
 type error
+1+`a
+ ^
 
 ### an evaluation error under -e goes to standard error and fails
 @args -e `a`b+1
@@ -28,6 +30,8 @@ type error
 @status 1
 ---
 type error
+`a`b+1
+    ^
 
 ### -v prints the banner even after -b
 @args -b -v
@@ -158,3 +162,6 @@ b
 @status 1
 ---
 type error
+in {x+y}
+x+y
+ ^

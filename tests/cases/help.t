@@ -92,8 +92,8 @@ library   The standard library: sum product am gcd lcm isprime range floor toint
           tostr repr chr ord type upper lower split join cat len last butlast elementat reverse
           filter flatten contains dupl repl slice removeat insert del nil true false isnil not
           equals eval error say sayln get read put input getch exec use rand randl randr gett
-          getft httpget httppost
-console   The console and the command line: w error \e \w \t \h \\ -x -f -i \i
+          getft httpget httppost trim warn sleep args
+console   The console and the command line: w error \e \w \t \h \\ -x -f -i \i \p \r
 
 ### an unknown topic says so and the workspace stays as it was
 a:1 2 3

@@ -6,18 +6,21 @@
 W=$1
 . "$(dirname "$0")/../scratch.sh"
 
+# The error line of a report, without the failing text under it.
+first() { printf '%s\n' "$1" | head -n 1; }
+
 # Standard output on a full device: the run fails with "write" whichever way it ends.
 out=$("$W" -x '!100000' 2>&1 >/dev/full); check "-x result" "write error|1" "$out|$?"
-out=$("$W" -e '`0:"abc"' 2>&1 >/dev/full); check "-e with \`0:" "write error|1" "$out|$?"
-out=$("$W" -x '`0:"abc"' 2>&1 >/dev/full); check "-x with \`0:" "write error|1" "$out|$?"
+out=$("$W" -e '`0:"abc"' 2>&1 >/dev/full); s=$?; check "-e with \`0:" "write error|1" "$(first "$out")|$s"
+out=$("$W" -x '`0:"abc"' 2>&1 >/dev/full); s=$?; check "-x with \`0:" "write error|1" "$(first "$out")|$s"
 printf '`0: "abc"\n1+1\n' > script.w
-out=$("$W" -f script.w 2>&1 >/dev/full); check "-f script" "write error|1" "$out|$?"
+out=$("$W" -f script.w 2>&1 >/dev/full); s=$?; check "-f script" "script.w:1: write error|1" "$(first "$out")|$s"
 out=$(printf '!10\n' | "$W" -b 2>&1 >/dev/full); check "console" "write error|1" "$out|$?"
 out=$("$W" -x '1+1' 2>&1); check "output that works" "2|0" "$out|$?"
 
 # A full device as the target of 0: and 6:.
-out=$("$W" -e '"/dev/full" 0: "x"' 2>&1); check "0: to /dev/full" "No space left on device error|1" "$out|$?"
-out=$("$W" -e '"/dev/full" 6: "x"' 2>&1); check "6: to /dev/full" "No space left on device error|1" "$out|$?"
+out=$("$W" -e '"/dev/full" 0: "x"' 2>&1); s=$?; check "0: to /dev/full" "No space left on device error|1" "$(first "$out")|$s"
+out=$("$W" -e '"/dev/full" 6: "x"' 2>&1); s=$?; check "6: to /dev/full" "No space left on device error|1" "$(first "$out")|$s"
 
 # The file-size limit: every replacing write fails with the system's message and keeps the old
 # file; no temporary is left. SIGXFSZ is ignored as the shell starts w, and w ignores it too.
@@ -31,10 +34,12 @@ for case in '"text.txt" 0: 100000#,"abcdef"|text.txt' '"raw.txt" 6: 100000#"x"|r
   file=${case#*|}
   before=$(cksum < "$file")
   out=$( (ulimit -f 8; trap '' XFSZ; "$W" -e "$program") 2>&1)
-  check "limit: $program" "File too large error|1|$before" "$out|$?|$(cksum < "$file")"
+  s=$?
+  check "limit: $program" "File too large error|1|$before" "$(first "$out")|$s|$(cksum < "$file")"
 done
 out=$( (ulimit -f 8; "$W" -e '"data" 1: !100000') 2>&1)
-check "limit without the signal ignored" "File too large error|1" "$out|$?"
+s=$?
+check "limit without the signal ignored" "File too large error|1" "$(first "$out")|$s"
 check "no temporaries left" "" "$(ls | grep wtmp)"
 out=$("$W" -x '2: "data"'); check "data file intact" "1 2 3" "$out"
 

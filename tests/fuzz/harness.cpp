@@ -125,7 +125,8 @@ bool writeFile(const char* name, const uint8_t* data, size_t size) {
 
 bool harmless(const uint8_t* data, size_t size, Bytes kind) {
   static const char* const refused[] = {"_getch", "_exit", "_incl", "_setenv", "_host", "getch", "input",
-                                        "exec", "get", "read", "put", "use", "http", "say", "\\\\"};
+                                        "exec", "get", "read", "put", "use", "http", "say", "\\\\", "sleep",
+                                        "warn"};
   for (size_t i = 0; i < size; i++) {
     if (data[i] == 0 && kind == Bytes::Text) return false;
     if (data[i] >= '0' && data[i] <= '9') {

@@ -135,6 +135,40 @@ def interrupt_loop(w, home):
         fail("exit", f"status {status}")
 
 
+def interrupt_sleep(w, home):
+    s = Session(w, home)
+    s.expect(PROMPT, "first prompt")
+    s.send("sleep 100000000\n")
+    time.sleep(0.3)
+    s.key(b"\x03")
+    s.expect(rb"break error", "the key ends a sleep with break")
+    s.expect(rb"w\[1\]> ", "suspended after it")
+    s.send("\\\\\n")
+    status = s.finish()
+    if status != 0:
+        fail("exit", f"status {status}")
+
+
+def keyboard_end(w, home):
+    """Ctrl-D ends one keyboard read with nil; the next read waits for a line again."""
+    s = Session(w, home)
+    s.expect(PROMPT, "first prompt")
+    s.send("a:0:`\n")
+    s.key(b"\x04")
+    s.expect(PROMPT, "the read ends")
+    s.send("4:a\n")
+    s.expect(rb"6\r?\n", "the end of the keys is nil")
+    s.expect(PROMPT, "prompt after it")
+    s.send("b:0:`\n")
+    time.sleep(0.2)
+    s.send("\n")
+    s.expect(PROMPT, "an empty line is read")
+    s.send("4:b\n")
+    s.expect(rb"-3\r?\n", "an empty line is an empty string")
+    s.send("\\\\\n")
+    s.finish()
+
+
 def interrupt_adverb_and_function(w, home):
     s = Session(w, home)
     s.expect(PROMPT, "first prompt")
@@ -208,6 +242,8 @@ def interrupt_at_prompt(w, home):
     history = os.path.join(home, ".w_history")
     if editor and not (os.path.exists(history) and "q:5" in open(history, errors="replace").read()):
         fail("history", f"{history} does not hold the lines typed")
+    if editor and os.path.exists(history) and "\\\\" in open(history, errors="replace").read():
+        fail("history", "the line that quit is kept")
 
 
 def history_on_exit(w, home):
@@ -314,6 +350,8 @@ with tempfile.TemporaryDirectory() as home:
     check("an interrupted loop keeps the workspace", lambda: interrupt_loop(w, home))
     check("an interrupted adverb inside a function", lambda: interrupt_adverb_and_function(w, home))
     check("the key stops every kind of loop while its body runs", lambda: interrupt_loop_bodies(w, home))
+    check("an interrupted sleep", lambda: interrupt_sleep(w, home))
+    check("Ctrl-D ends one keyboard read", lambda: keyboard_end(w, home))
     check("the key at the prompt abandons the input", lambda: interrupt_at_prompt(w, home))
     check("characters beyond ASCII are typed as they are", lambda: bytes_typed(w, home))
     check("connections are served while the console waits", lambda: serving_while_idle(w, home))

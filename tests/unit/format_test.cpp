@@ -2,7 +2,9 @@
 // monadic format of every kind of value, and dyadic padding, decimals, casts and list pairing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <limits>
@@ -309,6 +311,46 @@ TEST_F(Format, CSK) {
   cd(c);
   cd(v);
   cd(i);
+}
+
+// With no precision set, a float's text is the shortest that reads back to it: it reads back,
+// and it has as many significant digits as the smallest "%.*g" precision that does.
+TEST_F(Format, ShortestTextReadsBackWithFewestDigits) {
+  I saved = PP;
+  PP = 0;
+  std::vector<F> values = {0.1, 0.3, 1.0 / 3, 2.0 / 3, 1e16, 9999999999999998.0, 1e-5, 0.0001, 5e-324,
+                           2.2250738585072014e-308, 1.7976931348623157e308, 1710028800.5, 123456789.0,
+                           -0.5, 100.0, 1e22, 1e23};
+  uint64_t bits = 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < 20000; i++) {
+    bits ^= bits << 13;
+    bits ^= bits >> 7;
+    bits ^= bits << 17;
+    F f;
+    std::memcpy(&f, &bits, sizeof f);
+    if (std::isfinite(f)) values.push_back(f);
+  }
+  for (F f : values) {
+    C buf[FLOAT_TEXT_MAX + 1];
+    I n = formatG(buf, f);
+    buf[n] = 0;
+    ASSERT_EQ(std::strtod(buf, nullptr), f) << buf;
+    int fewest = 1;
+    for (; fewest < 17; fewest++) {
+      char reference[64];
+      std::snprintf(reference, sizeof reference, "%.*g", fewest, f);
+      if (std::strtod(reference, nullptr) == f) break;
+    }
+    std::string digits;
+    for (I j = 0; j < n && buf[j] != 'e'; j++)
+      if (buf[j] >= '0' && buf[j] <= '9') digits += buf[j];
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));  // leading zeros of 0.001
+    if (std::strchr(buf, '.') || std::strchr(buf, 'e'))
+      ASSERT_EQ(static_cast<int>(digits.size()), fewest) << buf;
+    else  // a whole number: its trailing zeros are not significant
+      ASSERT_LE(static_cast<int>(digits.find_last_not_of('0') + 1), fewest) << buf;
+  }
+  PP = saved;
 }
 
 }  // namespace
