@@ -1,5 +1,6 @@
 # A derived verb made from a directory and stored inside it (x.o:x,) used to share the
-# directory, so replacing the directory freed what the verb still held.
+# directory, so replacing the directory freed what the verb still held. The right side runs
+# first: the verb holds the directory as it was before the assignment.
 
 ### the verb keeps the directory as it was; replacing the directory leaves it intact
 x.o:x,
@@ -12,10 +13,8 @@ y.p 5
 y:0
 2
 ---
-(.,(`o;;)
- 5)
+(;5)
 1
-(.((`o;1;)
-   (`p;;))
+(.,(`o;1;)
  5)
 2
