@@ -257,11 +257,11 @@ bool captureName(Unit& u, size_t& t) {
       return false;
     }
     I create = state.compile.fll != 0 && state.compile.fdc;
-    if (I root = dottedRoot(name)) {
-      if (!found) {  // through a value that holds no names, reserved, or not a name
-        if (errorClear()) kerr("value");
-        return false;
-      }
+    slot = denameD(u.dict, name, create);
+    I root = slot ? dottedRoot(name) : 0;
+    if (root) {
+      // The entries made on the way are what later names of the text are checked against;
+      // the value is reached through the first name when the statement runs.
       std::string first(name, static_cast<size_t>(root));
       K* rootSlot = denameD(u.dict, first.c_str(), create);
       if (!rootSlot) {
@@ -270,7 +270,6 @@ bool captureName(Unit& u, size_t& t) {
       }
       return captureDotted(u, rootSlot, name + root + 1);
     }
-    slot = denameD(u.dict, name, create);
   } else if (parameters) {
     K e = newEntry(name);
     if (!e) return false;

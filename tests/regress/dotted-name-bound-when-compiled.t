@@ -11,6 +11,11 @@
  .,(`a;1;)
  1)
 
+### one -x text reads a path that an earlier statement of it made
+@args -x e.f.g:1;.q.r:2;(e.f.g;.q.r)
+---
+1 2
+
 ### one -x text: a copied dictionary's other holder keeps its entry
 @args -x e:.((`k;1);(`j;2));A:e;e[`j]:3;e.k:9;(A`k;e`k)
 ---

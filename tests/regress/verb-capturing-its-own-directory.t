@@ -1,6 +1,5 @@
 # A derived verb made from a directory and stored inside it (x.o:x,) used to share the
-# directory, so replacing the directory freed what the verb still held. The right side runs
-# first: the verb holds the directory as it was before the assignment.
+# directory, so replacing the directory freed what the verb still held.
 
 ### the verb keeps the directory as it was; replacing the directory leaves it intact
 x.o:x,
@@ -13,8 +12,10 @@ y.p 5
 y:0
 2
 ---
-(;5)
+(.,(`o;;)
+ 5)
 1
-(.,(`o;1;)
+(.((`o;1;)
+   (`p;;))
  5)
 2
