@@ -438,7 +438,9 @@ static K itemValue(V e) { return literalValue(e, ex_(e, Mode::List)); }
 static K literalValue(V e, K x) {
   if (!x || isRow(x) || x->t != T_FUNC || x->n != KIND_LAMBDA || kVK(x, LOCALS)->n) return x;
   K* slot = static_cast<K*>(e);
-  if (slot == &KTREE || slot == &NIL || Sk(slot[-1]) != LS) return x;  // only literals
+  // Only literals: a constant holding the function itself, not a parenthesis or a dotted name
+  // whose value is a function named elsewhere.
+  if (slot == &KTREE || slot == &NIL || Sk(slot[-1]) != LS || *slot != x) return x;
   K outer = runningFunction();
   if (!outer) return x;
   K closure = closureOf(x, outer);
