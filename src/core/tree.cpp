@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/clone.h"
 #include "core/dictindex.h"
 #include "core/state.h"
 #include "core/symbols.h"
@@ -63,6 +62,18 @@ K* lookupEVOrCreate(K* p, S k) {
   return e ? EVP(e) : nullptr;
 }
 
+K copyLevel(K d) {
+  K copy = newK(T_DICT, d->n);
+  if (!copy) return nullptr;
+  for (I i = 0; i < d->n; i++) {
+    K e = DI(d, i), entry = newK(T_LIST, e->n);
+    if (!entry) { cd(copy); return nullptr; }
+    for (I j = 0; j < e->n; j++) kK(entry)[j] = ci(kK(e)[j]);
+    kK(copy)[i] = entry;
+  }
+  return copy;
+}
+
 I validName(cS a) {
   size_t n = std::strlen(a);
   if (n == 0) return 1;
@@ -96,7 +107,7 @@ K* denameD(K* d, cS t, I create) {
     if (create && (*s)->t == T_DICT && rc(*s) > 1) {
       // A dictionary held elsewhere too is copied before a name in it may be written, so
       // the other holder keeps its value.
-      K copy = kclone(*s);
+      K copy = copyLevel(*s);
       if (!copy) return nullptr;
       cd(*s);
       *s = copy;

@@ -22,6 +22,10 @@ K* lookupEVOrCreate(K* p, S k);
 // The entry k created in *p (nil becomes a dictionary), k known to be missing; borrowed. Unlike
 // the lookups above it does not mark *p as one that names resolve through.
 K newEntryIn(K* p, S k);
+// A copy of dictionary d with entries of its own, the values shared: what a write into one
+// of its entries needs, where d is held elsewhere too. Compiled slots and the other holder keep
+// the old entries. A deep copy would never end on a directory that holds itself.
+[[nodiscard]] K copyLevel(K d);
 K* denameD(K* d, cS t, I create);         // resolve a dotted name from slot d
 K* denameS(cS dir_string, cS t, I create);
 [[nodiscard]] S glueSS(cS c, cS d);       // heap string "c.d"

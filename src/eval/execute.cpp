@@ -424,7 +424,9 @@ static K itemValue(V e) { return literalValue(e, ex_(e, Mode::List)); }
 static K literalValue(V e, K x) {
   if (!x || isRow(x) || x->t != T_FUNC || x->n != KIND_LAMBDA || kVK(x, LOCALS)->n) return x;
   K* slot = static_cast<K*>(e);
-  if (slot == &KTREE || slot == &NIL || Sk(slot[-1]) != LS) return x;  // only literals
+  // Only literals: a constant holding the function itself, not a parenthesis or a dotted name
+  // whose value is a function named elsewhere.
+  if (slot == &KTREE || slot == &NIL || Sk(slot[-1]) != LS || *slot != x) return x;
   K outer = runningFunction();
   if (!outer) return x;
   K closure = closureOf(x, outer);
@@ -617,6 +619,24 @@ static K assignValue(K* target, bool modified, V modifier, K index, K y) {
       if (old) cd(old);
       cd(index);
       return ci(y);
+    }
+  }
+  if (modified && t && t->t == T_DICT && rc(t) <= 1 && isRow(modifier) && y && sva(modifier) == 2 &&
+      writesOverSpare(fn2(DT[row(modifier)])) && index && index->t == T_LIST && index->n == 1 && kK(index)[0] &&
+      kK(index)[0]->t == T_SYM) {
+    // d[s]+:y (and d.s+:y) with s one key of a dictionary that only this slot holds, its entry
+    // not shared, and an arithmetic verb, which runs no code of the user's: the verb's value
+    // replaces the old one, as the amend does.
+    K e = DE(t, Sk(kK(index)[0]));
+    K old = e ? EV(e) : nullptr;
+    if (e && rc(e) == 1 && old && old->t != T_DICT && old->t != T_NIL) {
+      K value = callDyadic(modifier, old, y);
+      release(y);
+      cd(index);
+      if (!value) return nullptr;
+      *EVP(e) = value;
+      cd(old);
+      return ci(value);
     }
   }
   if (!index && !(index = emptyPath())) { release(y); return nullptr; }

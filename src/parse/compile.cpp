@@ -103,6 +103,8 @@ struct Unit {
   K v;                    // the unit being built
   K* dict;                // the name scope
   K func;                 // the enclosing function, null at top level
+  V dotted = nullptr;     // the item of the last dotted name, a bracket application
+  size_t absorbed = 0;    // a colon token that "::" after a bracket gave up (0 for none)
 };
 
 I classAt(const Unit& u, I position) { return position >= 0 && position < u.n ? markClass(u.m[position]) : 0; }
@@ -117,14 +119,70 @@ bool isColonToken(const Unit& u, size_t t) {
 
 // A constant of the unit: an anonymous entry in its LOCALS, the item is the value slot. The
 // self-reference _f is kept under its own name, so it is never taken for a function literal.
-V constant(Unit& u, K value, S name = nullptr) {
+V constantOf(K unit, K value, S name = nullptr) {
   if (!value) return nullptr;
   K e = newE(name ? name : LS, value);
   if (!e) return nullptr;
-  K* locals = &kVK(u.v, LOCALS);
+  K* locals = &kVK(unit, LOCALS);
   if (!kap(locals, &e)) { cd(e); return nullptr; }
   cd(e);
   return EVP(DI(*locals, (*locals)->n - 1));
+}
+V constant(Unit& u, K value, S name = nullptr) { return constantOf(u.v, value, name); }
+
+// The unit v's code: the items, ended by the zero item.
+bool setCode(K v, const std::vector<V>& items) {
+  K code = newK(-T_SYM, static_cast<I>(items.size() + 1));
+  if (!code) return false;
+  V* w = reinterpret_cast<V*>(kS(code));
+  for (size_t i = 0; i < items.size(); i++) w[i] = items[i];
+  w[items.size()] = nullptr;
+  if (kVK(v, CODE)) cd(kVK(v, CODE));
+  kVK(v, CODE) = code;
+  return true;
+}
+
+// The length of the first component of a dotted name a.b.c (of .a in .a.b.c), or 0 for a name
+// of one component or an attribute name (a..b, a.), which is bound to its slot as it is.
+I dottedRoot(cS name) {
+  size_t n = std::strlen(name);
+  if (n == 0 || name[n - 1] == '.' || std::strstr(name, "..")) return 0;
+  cS dot = std::strchr(name + 1, '.');
+  return dot ? static_cast<I>(dot - name) : 0;
+}
+
+// A dotted name a.b.c is the bracket application a[`b;`c] with a bound to root: it reads the
+// dictionary that a holds when the statement runs, and a write through it goes through the amend,
+// which copies whatever on the way down is shared. Bound whole to the slot of c, it would keep
+// to what a held when the text was compiled, and write into entries other holders share.
+bool captureDotted(Unit& u, K* root, cS keys) {
+  K at = Kv();
+  if (!at) return false;
+  at->n = KIND_UNIT;
+  std::vector<V> items;
+  for (cS p = keys;;) {
+    cS q = std::strchr(p, '.');
+    I length = q ? static_cast<I>(q - p) : static_cast<I>(std::strlen(p));
+    S key = spn(p, length);
+    if (!key) { cd(at); return false; }
+    if (key[0] == '_') { cd(at); kerr("reserved"); return false; }
+    V slot = constantOf(at, Ks(key));
+    if (!slot) { cd(at); return false; }
+    items.push_back(slot);
+    if (!q) break;
+    items.push_back(item(DT_END_OFFSET));
+    p = q + 1;
+  }
+  K g = Kv();
+  if (!g || !setCode(at, items)) { cd(g); cd(at); return false; }
+  g->n = KIND_UNIT;
+  kVK(g, CONJ) = at;
+  if (!setCode(g, {root})) { cd(g); return false; }
+  V slot = constant(u, g);
+  if (!slot) return false;
+  u.items.push_back(slot);
+  u.dotted = slot;
+  return true;
 }
 
 // The name before a colon (or before a verb and colon, or with a bracket between) is assigned.
@@ -141,6 +199,15 @@ bool nameAssigned(const Unit& u, size_t t, C c) {
   }
   if (tokenClass(u, j) != MARK_NAME) return false;
   return c == ':' || isColonToken(u, t + 1);
+}
+
+// The name or bracket at token t is assigned: a colon follows, or a verb and a colon, or a
+// bracket and then either.
+bool assignedAt(const Unit& u, size_t t) {
+  size_t next = t + 1;
+  if (tokenClass(u, next) == MARK_BRACKET) next++;
+  if (tokenClass(u, next) == MARK_VERB && !isColonToken(u, next)) next++;
+  return isColonToken(u, next);
 }
 
 K compileSpan(Unit& u, I start, I length) {
@@ -189,7 +256,20 @@ bool captureName(Unit& u, size_t& t) {
       }
       return false;
     }
-    slot = denameD(u.dict, name, state.compile.fll != 0 && state.compile.fdc);
+    I create = state.compile.fll != 0 && state.compile.fdc;
+    slot = denameD(u.dict, name, create);
+    I root = slot ? dottedRoot(name) : 0;
+    if (root) {
+      // The entries made on the way are what later names of the text are checked against;
+      // the value is reached through the first name when the statement runs.
+      std::string first(name, static_cast<size_t>(root));
+      K* rootSlot = denameD(u.dict, first.c_str(), create);
+      if (!rootSlot) {
+        if (errorClear()) kerr("value");
+        return false;
+      }
+      return captureDotted(u, rootSlot, name + root + 1);
+    }
   } else if (parameters) {
     K e = newEntry(name);
     if (!e) return false;
@@ -199,12 +279,27 @@ bool captureName(Unit& u, size_t& t) {
   } else {
     K e = DE(*u.dict, name);
     cS context = static_cast<cS>(kV(u.func)[CONTeXT]);
+    bool definition = u.dict == &kVK(u.func, LOCALS);
+    bool global = isColonToken(u, t + 1) && isColonToken(u, t + 2);
+    bool globalIndexed = tokenClass(u, t + 1) == MARK_BRACKET && isColonToken(u, t + 2) && isColonToken(u, t + 3);
+    bool assigned = assignedAt(u, t);
+    if (!e && global) t++;  // the global assignment "::" gives one colon to the name
+    if (!e && globalIndexed) u.absorbed = t + 2;  // and m[i]::y one colon of its own
     if (e) {
       slot = EVP(e);
-    } else if (isColonToken(u, t + 1) && isColonToken(u, t + 2)) {
-      t++;  // the global assignment "::" gives one colon to the name
+    } else if (I root = dottedRoot(name)) {
+      // A dotted name in a body is a name of the tree, never a local; its first component is
+      // made when the body, run, assigns through it.
+      std::string first(name, static_cast<size_t>(root));
+      slot = denameS(context, first.c_str(), global || globalIndexed || (!definition && assigned));
+      if (!slot) {
+        if (errorClear()) kerr("value");
+        return false;
+      }
+      return captureDotted(u, slot, name + root + 1);
+    } else if (global || globalIndexed) {
       slot = denameS(context, name, 1);
-    } else if (isColonToken(u, t + 1) && u.dict == &kVK(u.func, LOCALS)) {
+    } else if (isColonToken(u, t + 1) && definition) {
       slot = denameD(u.dict, name, 1);
     } else {
       slot = denameS(context, name, 0);
@@ -292,6 +387,27 @@ bool captureVerb(Unit& u, size_t& t) {
   return true;
 }
 
+// a.b[i]:y, with z the unit of i: the dotted name's keys go before the index, so that the
+// assignment amends a at the path (`b;i), as a[`b;i]:y does.
+bool assignDotted(Unit& u, K z) {
+  K* slot = static_cast<K*>(u.dotted);
+  K dotted = *slot;
+  std::vector<V> items;
+  for (V* w = reinterpret_cast<V*>(kS(kVK(kVK(dotted, CONJ), CODE))); *w; w++) {
+    if (isRow(*w)) { items.push_back(*w); continue; }
+    V key = constantOf(z, ci(*static_cast<K*>(*w)));
+    if (!key) { cd(z); return false; }
+    items.push_back(key);
+  }
+  items.push_back(item(DT_END_OFFSET));
+  for (V* w = reinterpret_cast<V*>(kS(kVK(z, CODE))); *w; w++) items.push_back(*w);
+  if (!setCode(z, items)) { cd(z); return false; }
+  cd(kVK(dotted, CONJ));
+  kVK(dotted, CONJ) = z;
+  u.dotted = nullptr;
+  return true;
+}
+
 bool captureBracket(Unit& u, size_t t) {
   I start = tokenStart(u, t), length = tokenEnd(u, t) - start;
   if (u.items.empty() || bk(u.items.back())) {
@@ -312,6 +428,7 @@ bool captureBracket(Unit& u, size_t t) {
     u.items.back() = slot;
     return true;
   }
+  if (u.dotted && u.items.back() == u.dotted && assignedAt(u, t - 1)) return assignDotted(u, z);
   size_t adverbs = 0;
   while (adverbs + 1 < u.items.size() && adverbClass(u.items[u.items.size() - 1 - adverbs])) adverbs++;
   size_t first = u.items.size() - 1 - adverbs;
@@ -453,7 +570,7 @@ bool captureToken(Unit& u, size_t& t) {
       return true;
     }
     case MARK_NAME: return captureName(u, t);
-    case MARK_VERB: return captureVerb(u, t);
+    case MARK_VERB: return (u.absorbed && t == u.absorbed) || captureVerb(u, t);
     case MARK_BRACKET: return captureBracket(u, t);
     case MARK_BRACE: return captureBrace(u, t);
     default: kerr("parse"); return false;

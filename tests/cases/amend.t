@@ -190,6 +190,38 @@ c
 (2 2
  4 4)
 
+### modified assignment of one key: held once, shared, and failing
+\e 0
+d:.((`a;1);(`b;1 2))
+d[`a]+:1
+d[`b]*:10
+d[`a]-:0.5
+d.b+:1
+e:d
+d[`a]+:1
+d.b-:1
+(d`a;e`a;d`b;e`b)
+d[`a]+:`x
+d[`b]+:1 2 3
+d
+---
+2
+10 20
+1.5
+11 21
+2.5
+10 20
+(2.5
+ 1.5
+ 10 20
+ 11 21)
+type error
+length error
+.((`a;2.5;)
+  (`b
+   10 20
+   ))
+
 ### a variable holding a symbol is a reference to the variable it names
 a:1 2 3
 x:`a

@@ -1,11 +1,12 @@
 # A dictionary replaced while the line that names its entries runs must not be freed under it.
 
-### replacing a dictionary, then reading a name bound to one of its entries
+### replacing a dictionary, then reading a dotted name into it on the same line
+@status 1
 d:.,(`k;1)
 d:0; d.k
 d
 ---
-1
+rank error
 0
 
 ### on the next line the name is resolved again

@@ -50,6 +50,14 @@ const Case cases[] = {
      "(_db s)~(1 2;\"ab\")"},
     {"reversed while held", "a:1 2 3\nb:|a\na,:4", "(b~3 2 1)&a~1 2 3 4"},
     {"deep nesting built and dropped", "x:!0\ndo[10000; x:,x]\nx:0", "x~0"},
+    {"dotted writes after an amend copied the dictionary",
+     "e:.((`k;1 2);(`j;2))\nA:e\ne[`j]:3\ne.k:9 8\ne.k,:7\ne.k[0]:5\ne.k+:1",
+     "(A[`k]~1 2)&(A[`j]~2)&e[`k]~6 9 8"},
+    {"dotted writes after a symbol amend", "e:.((`k;1);(`j;2))\nA:e\n@[`e;`j;:;3]\ne.k:9", "(A[`k]~1)&e[`k]~9"},
+    {"dotted writes in a function", "D:.((`k;1);(`j;2))\nH:D\nF:{D.k:x; D.k,:x; D.j+:1}\nF 9",
+     "(H~.((`k;1);(`j;2)))&(D[`k]~9 9)&D[`j]~3"},
+    {"a nested dotted write", "m:.,(`a;.,(`b;1))\nn:m\nm.a.b:8\n{m.a.c:x}2",
+     "(n[`a;`b]~1)&(n[`a;`c]~_n)&(m[`a;`b]~8)&m[`a;`c]~2"},
 };
 
 struct Aliasing : ::testing::TestWithParam<Case> {
