@@ -45,6 +45,7 @@ void prompt(I) {
 }
 
 void oerr() {
+  if (std::strcmp(state.unwind.errmsg, "wsfull") == 0) memoryRanOut();
   std::printf("%s %s\n", state.unwind.errmsg, "error");
   if (state.unwind.errdetail[0]) std::printf("%s\n", state.unwind.errdetail);
 }
@@ -175,6 +176,7 @@ static void functionLocation(K func) {
 }
 
 void resetLineState() {
+  holdReserve();
   kerr("(nil)");
   state.calls.fom = 0;
   state.where.fnci = 0;
