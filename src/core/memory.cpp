@@ -285,7 +285,8 @@ static V sortedByAddress(V list) {
       while (pSize < width && q) { pSize++; q = linkOf(q); }
       while (pSize > 0 || (qSize > 0 && q)) {
         V e;
-        if (pSize == 0 || (qSize > 0 && q && q < p)) { e = q; q = linkOf(q); qSize--; }
+        bool fromQ = pSize == 0 || (qSize > 0 && q && reinterpret_cast<uintptr_t>(q) < reinterpret_cast<uintptr_t>(p));
+        if (fromQ) { e = q; q = linkOf(q); qSize--; }
         else { e = p; p = linkOf(p); pSize--; }
         *tail = e;
         tail = &linkOf(e);
@@ -349,6 +350,7 @@ static I returnSmallChunks(int r) {
 // there is room for it twice over.
 static constexpr size_t RESERVE = size_t(4) << 20;
 static V reserve = nullptr;
+#ifndef W_OBJECT_HEAP
 static F usedAtFailedHold = HUGE_VAL;
 
 static V probeReserve() {
@@ -357,6 +359,7 @@ static V probeReserve() {
   munmap(static_cast<char*>(m) + RESERVE, RESERVE);
   return m;
 }
+#endif
 
 void holdReserve() {
 #ifndef W_OBJECT_HEAP
