@@ -51,6 +51,7 @@ void prompt(I) {
 void oerr() { oerrTo(stdout); }
 
 void oerrTo(FILE* out) {
+  if (std::strcmp(state.unwind.errmsg, "wsfull") == 0) memoryRanOut();
   std::fprintf(out, "%s %s\n", state.unwind.errmsg, "error");
   if (state.unwind.errdetail[0]) std::fprintf(out, "%s\n", state.unwind.errdetail);
 }
@@ -180,6 +181,7 @@ void functionLocation(FILE* out, K func) {
 }
 
 void resetLineState() {
+  holdReserve();
   kerr("(nil)");
   state.where.fnci = 0;
   state.unwind.fer1 = 0;

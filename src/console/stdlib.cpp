@@ -1,6 +1,8 @@
 // The standard library: definitions in the language, evaluated in order before the first line
 // that could see them, with the few functions the language cannot write (sleep) and the script's
 // arguments. They are ordinary globals of the start-up directory, so users may redefine them.
+// Each is a function whose bracket call f[x] gives what f x gives: a derived verb such as +/
+// takes one bracket argument as the first of two and is projected.
 #include "console/stdlib.h"
 
 #include <unistd.h>
@@ -21,11 +23,11 @@
 namespace w {
 
 static const char* const definitions[] = {
-    "product:*/",
+    "product:{*/x}",
     "toint:{0$$x}",
     "tonum:{0.0$$x}",
     "tosymb:{`$$x}",
-    "sum:+/",
+    "sum:{+/x}",
     "not:{~x}",
     "lsearch:{+(x;{:[#&x;,/?(*&x;*|&x);(-1)]}'+x _sm/:y)}",
     "equals:=",
@@ -39,8 +41,8 @@ static const char* const definitions[] = {
     "randl:{[m;s] m _draw s}",
     "true:1",
     "false:0",
-    "upper:{i:ord x; :[(i>96)&i<123; chr i-32; x]}'",
-    "lower:{i:ord x; :[(i>64)&i<91; chr i+32; x]}'",
+    "upper:{{i:ord x; :[(i>96)&i<123; chr i-32; x]}'x}",
+    "lower:{{i:ord x; :[(i>64)&i<91; chr i+32; x]}'x}",
     "randr:{[n] _rand[0;n]}",
     "floor:{_ x}",
     "filter:{y[&x@/:y]}",
@@ -64,12 +66,12 @@ static const char* const definitions[] = {
     "httppost:{(`$x;`http) 4:cat[\"POST \";y]}",
     "gett:{[f] _gett $f}",
     "getft:{gett \"%Y-%m-%d %H:%M:%S\"}",
-    "flatten: ,//",
+    "flatten:{,//x}",
     "chr:_ci",
     "ord:_ic",
     "join:{[l;g] t:tostr'l; g:(),$g; :[#t; ,/(,*t),g,/:1_ t; \"\"]}",
     "split:{[s;d] :[#d:(),$d; (#d)_'((d,s) _ss d) _ d,s:(),$s; _ue \"domain\"]}",
-    "dupl: ,/2#'",
+    "dupl:{,/2#'x}",
     "use:{[f] _incl $f}",
     "isnil:{[v] (v~nil)|(v~0N)|(v~0n)}",
     "repl: {,/y#'x}",

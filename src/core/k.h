@@ -139,6 +139,12 @@ void repool(V v, int r);
 void freeN(V v);
 [[nodiscard]] V alloc(size_t size);  // runtime heap; "out of memory" and exit on failure
 void memoryInit();
+// Gives every wholly free chunk of the pools back to the system; the bytes given back.
+I returnFreeMemory();
+// The console's reserve of address space: memoryRanOut gives it up, with every free chunk, once
+// running out of memory has been reported; holdReserve takes it again when there is room.
+void memoryRanOut();
+void holdReserve();
 
 // Checked builds: make the n-th block request from now on fail (0 turns it off).
 void failAllocationAfter(I n);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,6 +32,7 @@ static char* carveEnd[KP_MAX + 1];
 void memoryInit() {
   long p = sysconf(_SC_PAGESIZE);
   if (p > 0) PG = p;
+  holdReserve();
 }
 
 void failAllocationAfter(I n) { failCountdown = n; }
@@ -103,6 +105,45 @@ static V mapAnonymous(size_t length, size_t populate) {
   return aligned;
 }
 
+// Chunks of the classes below 16 start on a boundary of their size, so that the chunk of a free
+// block is its address rounded down. They are cut from aligned reservations of several chunks,
+// which keeps the trimming to one reservation in many.
+static constexpr I ARENA_CHUNKS = 16;
+static char* arenaNext = nullptr;
+static char* arenaEnd = nullptr;
+
+static I smallChunk() { return CHUNK > PG ? CHUNK : PG; }
+
+// A reservation of count aligned chunks, or null.
+static char* reserveChunks(I chunk, I count) {
+  size_t length = static_cast<size_t>(chunk * count), span = length + static_cast<size_t>(chunk);
+  V m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) return nullptr;
+  char* start = static_cast<char*>(m);
+  uintptr_t mask = static_cast<uintptr_t>(chunk) - 1;
+  char* aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(start) + mask) & ~mask);
+  if (aligned > start) munmap(start, static_cast<size_t>(aligned - start));
+  size_t tail = static_cast<size_t>(start + span - (aligned + length));
+  if (tail) munmap(aligned + length, tail);
+  return aligned;
+}
+
+static V takeSmallChunk() {
+  I chunk = smallChunk();
+  if (arenaNext == arenaEnd) {
+    // When a reservation of many chunks is refused, one chunk may still be had.
+    I count = ARENA_CHUNKS;
+    char* a = reserveChunks(chunk, count);
+    if (!a) a = reserveChunks(chunk, count = 1);
+    if (!a) return nullptr;
+    arenaNext = a;
+    arenaEnd = a + chunk * count;
+  }
+  V c = arenaNext;
+  arenaNext += chunk;
+  return c;
+}
+
 // Freed large blocks are kept for reuse, a few of them and a bounded total: mapping and
 // faulting in a fresh one costs more than clearing a used one. Each remembers how much of it
 // has been faulted in already.
@@ -142,6 +183,13 @@ static bool cacheBlock(V v, int r, size_t populated) {
   return false;
 }
 
+// A fresh chunk for class r: an aligned one for the small classes, else a mapping of the one
+// block (faulted in ahead, since a block that size is filled at once).
+static V mapChunk(int r, I chunk) {
+  if (chunk == smallChunk() && (I(1) << r) < chunk) return takeSmallChunk();
+  return mapAnonymous(static_cast<size_t>(chunk), static_cast<size_t>(chunk));
+}
+
 // A block of class r, contents unspecified (callers clear what they use). For a large block,
 // used is how much of it the object fills at once, which is faulted in ahead.
 static V takeBlock(int r, I used = 0) {
@@ -161,6 +209,7 @@ static V takeBlock(int r, I used = 0) {
       lastLargeFresh = false;
     } else {
       b = mapAnonymous(static_cast<size_t>(size), static_cast<size_t>(used));
+      if (!b && returnFreeMemory()) b = mapAnonymous(static_cast<size_t>(size), static_cast<size_t>(used));
       if (!b) { kerr("wsfull"); return nullptr; }
       mAlloc += static_cast<F>(size);
       lastLargeFresh = true;
@@ -172,9 +221,9 @@ static V takeBlock(int r, I used = 0) {
       *static_cast<V*>(b) = nullptr;
     } else {
       if (carveNext[r] == carveEnd[r]) {
-        I chunk = size > CHUNK ? size : CHUNK;
-        if (chunk < PG) chunk = PG;
-        V m = mapAnonymous(static_cast<size_t>(chunk), r >= 16 ? static_cast<size_t>(chunk) : 0);
+        I chunk = size > smallChunk() ? size : smallChunk();
+        V m = mapChunk(r, chunk);
+        if (!m && returnFreeMemory()) m = mapChunk(r, chunk);
         if (!m) { kerr("wsfull"); return nullptr; }
         mAlloc += static_cast<F>(chunk);
         carveNext[r] = static_cast<char*>(m);
@@ -211,6 +260,162 @@ static void putBlock(V v, int r) {
 }
 
 void repool(V v, int r) { putBlock(v, r); }
+
+// ---- giving free memory back --------------------------------------------------------------
+// Freed blocks wait on the list of their class, so memory freed in one class cannot serve
+// another. When the system refuses a mapping (or an error says memory ran out) every chunk that
+// is wholly free goes back to the system: the large blocks kept for reuse, every free block of
+// class 16 and up (each a mapping of its own), and each small chunk all of whose blocks are on
+// the free list. Nothing live moves, so this may run in the middle of any allocation.
+
+#ifndef W_OBJECT_HEAP
+static inline V& linkOf(V b) { return *static_cast<V*>(b); }
+
+// The list sorted by address: a bottom-up merge sort on the link words, needing no memory.
+static V sortedByAddress(V list) {
+  for (size_t width = 1; list; width *= 2) {
+    V p = list;
+    list = nullptr;
+    V* tail = &list;
+    size_t merges = 0;
+    while (p) {
+      merges++;
+      V q = p;
+      size_t pSize = 0, qSize = width;
+      while (pSize < width && q) { pSize++; q = linkOf(q); }
+      while (pSize > 0 || (qSize > 0 && q)) {
+        V e;
+        bool fromQ = pSize == 0 || (qSize > 0 && q && reinterpret_cast<uintptr_t>(q) < reinterpret_cast<uintptr_t>(p));
+        if (fromQ) { e = q; q = linkOf(q); qSize--; }
+        else { e = p; p = linkOf(p); pSize--; }
+        *tail = e;
+        tail = &linkOf(e);
+      }
+      p = q;
+    }
+    *tail = nullptr;
+    if (merges <= 1) break;
+  }
+  return list;
+}
+
+// The free list of class r without the chunks all of whose blocks stand in one run of it,
+// which are unmapped; the bytes given back. A list has no block twice, so a run of as many
+// blocks as a chunk holds is the whole chunk.
+static I returnRuns(int r, V list) {
+  I size = I(1) << r, chunk = smallChunk(), perChunk = chunk / size;
+  uintptr_t mask = ~(static_cast<uintptr_t>(chunk) - 1);
+  // The chunk being carved counts as whole when every block cut from it so far is free.
+  char* carving = carveNext[r] != carveEnd[r] ? carveEnd[r] - chunk : nullptr;
+  V kept = nullptr;
+  V* tail = &kept;
+  I given = 0;
+  while (list) {
+    char* base = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(list) & mask);
+    V first = list;
+    I count = 0;
+    V* runTail = nullptr;
+    while (list && reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(list) & mask) == base) {
+      count++;
+      runTail = &linkOf(list);
+      list = linkOf(list);
+    }
+    I whole = base == carving ? (carveNext[r] - base) / size : perChunk;
+    if (count == whole && munmap(base, static_cast<size_t>(chunk)) == 0) {
+      if (base == carving) carveNext[r] = carveEnd[r] = nullptr;
+      mAlloc -= static_cast<F>(chunk);
+      given += chunk;
+      continue;
+    }
+    *tail = first;
+    tail = runTail;
+  }
+  *tail = nullptr;
+  KP[r] = kept;
+  return given;
+}
+
+// Blocks freed together mostly stand together on the list, so one pass over it as it is finds
+// most free chunks; only when it finds none is the list sorted, which finds them all.
+static I returnSmallChunks(int r) {
+  I given = returnRuns(r, KP[r]);
+  if (!given && KP[r]) given = returnRuns(r, sortedByAddress(KP[r]));
+  return given;
+}
+#endif
+
+// Address space held back for the console. A computation stopped for running out of memory may
+// still hold most of it (a suspended call's values), leaving no room to read, compile and print
+// the next line; the reserve is given up when running out is reported, and taken again once
+// there is room for it twice over.
+static constexpr size_t RESERVE = size_t(4) << 20;
+static V reserve = nullptr;
+#ifndef W_OBJECT_HEAP
+static F usedAtFailedHold = HUGE_VAL;
+
+static V probeReserve() {
+  V m = mmap(nullptr, 2 * RESERVE, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (m == MAP_FAILED) return nullptr;
+  munmap(static_cast<char*>(m) + RESERVE, RESERVE);
+  return m;
+}
+#endif
+
+void holdReserve() {
+#ifndef W_OBJECT_HEAP
+  if (reserve) return;
+  reserve = probeReserve();
+  // Free chunks may fill the address space: given back once memory in use has fallen since.
+  if (!reserve && mUsed + static_cast<F>(RESERVE) < usedAtFailedHold && returnFreeMemory()) reserve = probeReserve();
+  usedAtFailedHold = reserve ? HUGE_VAL : mUsed;
+#endif
+}
+
+void memoryRanOut() {
+  returnFreeMemory();
+  if (reserve && munmap(reserve, RESERVE) == 0) reserve = nullptr;
+}
+
+I returnFreeMemory() {
+  I given = 0;
+#ifndef W_OBJECT_HEAP
+  // The chunks of the current reservation not handed out yet were never counted.
+  if (arenaNext != arenaEnd && munmap(arenaNext, static_cast<size_t>(arenaEnd - arenaNext)) == 0) {
+    given += arenaEnd - arenaNext;
+    arenaNext = arenaEnd = nullptr;
+  }
+  for (CachedBlock& c : largeCache) {
+    if (!c.block) continue;
+    I size = I(1) << c.r;
+    if (munmap(c.block, static_cast<size_t>(size)) != 0) continue;
+    mAlloc -= static_cast<F>(size);
+    largeCached -= size;
+    given += size;
+    c.block = nullptr;
+  }
+  for (int r = 6; r <= KP_MAX; r++) {
+    I size = I(1) << r;
+    if (size < smallChunk()) {
+      given += returnSmallChunks(r);
+      continue;
+    }
+    V kept = nullptr;
+    for (V b = KP[r]; b;) {
+      V next = linkOf(b);
+      if (munmap(b, static_cast<size_t>(size)) == 0) {
+        mAlloc -= static_cast<F>(size);
+        given += size;
+      } else {
+        linkOf(b) = kept;
+        kept = b;
+      }
+      b = next;
+    }
+    KP[r] = kept;
+  }
+#endif
+  return given;
+}
 
 // Objects living in a mapped data file sit 8 bytes past a page boundary; they are unmapped
 // whole rather than returned to a pool.

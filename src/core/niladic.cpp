@@ -41,7 +41,27 @@ static K daysNow() {
   return Kf(static_cast<F>(day) + (static_cast<F>(secondsOfDay) + static_cast<F>(tv.tv_usec) / 1e6) / 86400.0);
 }
 
+static K secondsNow() { return Ki(static_cast<I>(std::time(nullptr)) + k_epoch_offset); }
+
+static K hostName() {
+  char buffer[256];
+  if (gethostname(buffer, sizeof buffer) != 0) return kerr(std::strerror(errno));
+  buffer[sizeof buffer - 1] = 0;
+  S s = sp(buffer);
+  return s ? Ks(s) : nullptr;
+}
+
+NiladicReader niladicReader(C letter) {
+  switch (letter) {
+    case 'h': return hostName;
+    case 't': return secondsNow;
+    case 'T': return daysNow;
+    default: return nullptr;
+  }
+}
+
 K niladic(C letter) {
+  if (NiladicReader read = niladicReader(letter)) return read();
   static K version = nullptr, buildDate = nullptr, directory = nullptr;
   switch (letter) {
     case 'a': return WEXL_ARGS ? ci(WEXL_ARGS) : _n();
@@ -51,17 +71,8 @@ K niladic(C letter) {
       if (!getcwd(buffer, sizeof buffer)) buffer[0] = 0;
       return cachedString(&directory, buffer);
     }
-    case 'h': {
-      char buffer[256];
-      if (gethostname(buffer, sizeof buffer) != 0) return kerr(std::strerror(errno));
-      buffer[sizeof buffer - 1] = 0;
-      S s = sp(buffer);
-      return s ? Ks(s) : nullptr;
-    }
     case 'm': return cachedString(&buildDate, "Aug 19 2018");
     case 'n': return _n();
-    case 't': return Ki(static_cast<I>(std::time(nullptr)) + k_epoch_offset);
-    case 'T': return daysNow();
     case 'v': return cachedString(&version, "0.0.8");
     default: return kerr("reserved");
   }

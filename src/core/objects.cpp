@@ -9,7 +9,9 @@ namespace w {
 
 const F FN = std::numeric_limits<F>::quiet_NaN();
 const F FI = std::numeric_limits<F>::infinity();
-const I NI[7] = {0, IN, NII, II, II, NII, II};
+// Each null and infinity reads back as the value whose printed text it is: 0n, the float
+// null, is the integer null too.
+const I NI[7] = {0, IN, NII, II, IN, NII, II};
 const F ni[7] = {0.0, FN, -FI, FI, FN, -FI, FI};
 
 K NIL = nullptr;

@@ -1683,8 +1683,10 @@ struct Runner {
   }
 
   Val run(Mode mode) { return run(mode, statementsOf(h), h->statements); }
-  // The statements st of a unit or control form run as mode says.
-  [[gnu::hot]] Val run(Mode mode, Stmt* st, int32_t statements) {
+  // The statements st of a unit or control form run as mode says. Its loops are the hottest
+  // code there is: it starts on a cache line, or a few bytes more of unrelated code before it
+  // move them across line boundaries (a while loop in a function ran a tenth slower so).
+  [[gnu::hot, gnu::aligned(64)]] Val run(Mode mode, Stmt* st, int32_t statements) {
     switch (mode) {
       case Mode::Sequence: return sequence(st, statements, 0);
       case Mode::Condition: {

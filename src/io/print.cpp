@@ -21,6 +21,10 @@ namespace {
 constexpr C BQ = '`';
 constexpr I CONSOLE_DEPTH = 19;   // deeper levels show as "..." on the console
 constexpr I CONSOLE_ITEMS = 501;  // items of one list, vector or string shown on the console
+// Indentation stops growing at this depth: a value nested n levels deep would otherwise print
+// about n*n/2 blanks, more than memory holds for a few hundred thousand levels. Blanks do not
+// change what the text reads back as.
+constexpr I INDENT_MAX = 64;
 
 struct Out {
   K* target;  // null: standard output
@@ -310,7 +314,7 @@ void startFunction(Walk& w, K a, I d, I vdep, I b) {
 void start(Walk& w, K a, I d, I x, I vdep, I b) {
   if (!a || w.full) return;
   Out& o = *w.o;
-  if (x && d > 0) spaces(o, d);
+  if (x && d > 0) spaces(o, d < INDENT_MAX ? d : INDENT_MAX);
   if (o.console && d > CONSOLE_DEPTH) { put(o, "...", 3); return; }
   I t = a->t;
   if (t == T_DICT) {

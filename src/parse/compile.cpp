@@ -215,11 +215,44 @@ K compileSpan(Unit& u, I start, I length) {
   return wd_(inside.c_str(), static_cast<int>(length), u.dict, u.func);
 }
 
+// A name whose value changes as the process runs compiles to the bracket application f[] of
+// a native function of no arguments, so the executor reads it afresh at each evaluation.
+bool captureReader(Unit& u, NiladicReader read) {
+  K f = newK(T_FUNC, KIND_NATIVE);
+  K address = newK(-T_INT, 2);  // the valence and the entry address, as a loaded native has
+  K g = Kv();
+  K code = newK(-T_SYM, 2);
+  K arguments = Kv();
+  K none = newK(-T_SYM, 1);
+  if (!OOM_CD(0, f, address, g, code, arguments, none, KEND)) return false;
+  kI(address)[0] = 0;
+  kI(address)[1] = static_cast<I>(reinterpret_cast<intptr_t>(read));
+  kV(f)[CONTeXT] = d_;
+  kVK(f, CODE) = address;
+  arguments->n = KIND_UNIT;
+  kVK(arguments, CODE) = none;
+  g->n = KIND_UNIT;
+  kVK(g, CODE) = code;
+  kVK(g, CONJ) = arguments;
+  K e = newE(LS, f);
+  if (!e || !kap(&kVK(g, LOCALS), &e)) { cd(e); cd(g); return false; }
+  cd(e);
+  K locals = kVK(g, LOCALS);
+  V* items = reinterpret_cast<V*>(kS(code));
+  items[0] = EVP(DI(locals, locals->n - 1));
+  items[1] = nullptr;
+  V slot = constant(u, g);
+  if (!slot) return false;
+  u.items.push_back(slot);
+  return true;
+}
+
 bool captureName(Unit& u, size_t& t) {
   I start = tokenStart(u, t), length = tokenEnd(u, t) - start;
   S name = spn(u.s + start, length);
   if (!name) return false;
   if (length == 2 && name[0] == '_' && std::strchr("Tadfhmntv", name[1])) {
+    if (NiladicReader read = niladicReader(name[1])) return captureReader(u, read);
     K value = name[1] == 'f' ? (u.func ? ci(u.func) : _n()) : niladic(name[1]);
     V slot = constant(u, value, name[1] == 'f' ? name : nullptr);
     if (!slot) return false;

@@ -119,7 +119,7 @@ F parseFloat(cS s, I n, I* ok) {
     if (negative) v = -v;
   }
   if (stop < end && !isBlank(*stop)) { *ok = 0; return 0; }
-  return std::isnan(v) ? -FI : v;
+  return std::isnan(v) ? FN : v;
 }
 
 }  // namespace w

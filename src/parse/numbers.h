@@ -14,7 +14,7 @@ I parseNI(cS s, I n);
 // place), without allocating. *ok is set to 1, or to 0 when the text is not a number (the
 // result is then 0 and no error is recorded).
 // A special literal gives its NI/ni value; empty or blank text gives the null; an integer
-// saturates at 0I/-0I; a float that reads as NaN (for example the text "nan") gives -0i.
+// saturates at 0I/-0I; a float text that reads as NaN (for example "nan") is the null 0n.
 // The number may have leading white space and must be followed by nothing, a blank or a tab.
 I parseInt(cS s, I n, I* ok);
 F parseFloat(cS s, I n, I* ok);

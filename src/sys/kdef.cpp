@@ -28,7 +28,10 @@ struct Definition {
 
 // In KdefName order.
 const Definition definitions[KDEF_COUNT] = {
-    {&gtime_KVAR, reinterpret_cast<FnAny>(_gtime), "{(_dj _ x % 86400.0; 100 _sv 24 60 60 _vsx x ! 86400)}"},
+    // The time of day is built by arithmetic, which goes through atoms, vectors and lists
+    // alike; a radix breakdown of a vector would give one digit list per time instead.
+    {&gtime_KVAR, reinterpret_cast<FnAny>(_gtime),
+     "{s:x ! 86400; (_dj _ x % 86400.0; (10000*_ s % 3600)+(100*_ (s ! 3600) % 60)+s ! 60)}"},
     {&inv_KVAR, reinterpret_cast<FnAny>(_inv), "{((2##*x)#1,&#*x)_lsq x}"},
     {&binl_KVAR, reinterpret_cast<FnAny>(_binl), "{x _bin/: y}"},
     {&dvl_KVAR, reinterpret_cast<FnAny>(_dvl), "{x@&(#y)=y?/:x}"},

@@ -37,18 +37,38 @@ static void reapFinished() {
   unwaitedCount = kept;
 }
 
-// Starts the program argv[0] with the arguments argv; the child keeps only the standard
-// streams. Returns 0 or the error number.
-static int start(char** argv, bool wait) {
+// Two or more commands, or a single one whose first word is "echo", are waited for.
+static bool waitsFor(cS s, I length) {
+  I commands = 0;
+  for (I i = 0; i < length; i++)
+    if (!commandSeparator(s[i]) && (i == 0 || commandSeparator(s[i - 1]))) commands++;
+  if (commands != 1) return commands >= 2;
+  I i = 0;
+  while (i < length && (commandSeparator(s[i]) || wordSeparator(s[i]))) i++;
+  return std::strncmp(s + i, "echo", 4) == 0 &&
+         (i + 4 == length || commandSeparator(s[i + 4]) || wordSeparator(s[i + 4]));
+}
+
+K run(cS text) {
+  reapFinished();
+  I length = static_cast<I>(std::strlen(text));
+  I i = 0;
+  while (i < length && (commandSeparator(text[i]) || wordSeparator(text[i]))) i++;
+  if (i == length) return _n();
+  bool wait = waitsFor(text, length);
   // Output the interpreter has buffered must come before the command's own.
   std::fflush(stdout);
+  // The text is one argument of the shell, which alone reads it; the child keeps only the
+  // standard streams.
+  char shell[] = "/bin/sh", option[] = "-c";
+  char* argv[] = {shell, option, const_cast<char*>(text), nullptr};
   posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return ENOMEM;
+  if (posix_spawn_file_actions_init(&actions) != 0) return kerr(std::strerror(ENOMEM));
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t pid = 0;
-  int e = posix_spawnp(&pid, argv[0], &actions, nullptr, argv, environ);
+  int e = posix_spawn(&pid, shell, &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (e != 0) return e;
+  if (e != 0) return kerr(std::strerror(e));
   if (wait) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -56,55 +76,6 @@ static int start(char** argv, bool wait) {
   } else if (unwaitedCount < static_cast<int>(sizeof unwaited / sizeof unwaited[0])) {
     unwaited[unwaitedCount++] = pid;
   }
-  return 0;
-}
-
-K run(cS text) {
-  reapFinished();
-  I length = static_cast<I>(std::strlen(text));
-  // The commands are cut out of a copy; argv points into it. A command of length k has at
-  // most k/2 + 1 words, so length/2 + 2 slots hold any command's words and the terminator.
-  K copy = newK(-T_CHAR, length);
-  K slots = newK(-T_INT, length / 2 + 2);
-  if (!OOM_CD(0, copy, slots, KEND)) return nullptr;
-  C* s = kC(copy);
-  std::memcpy(s, text, static_cast<size_t>(length));
-  char** argv = reinterpret_cast<char**>(kI(slots));
-
-  I commands = 0;
-  for (I i = 0; i < length; i++)
-    if (!commandSeparator(s[i]) && (i == 0 || commandSeparator(s[i - 1]))) commands++;
-  bool waitAll = commands >= 2;
-  if (commands == 1) {
-    I i = 0;
-    while (i < length && (commandSeparator(s[i]) || wordSeparator(s[i]))) i++;
-    waitAll = std::strncmp(s + i, "echo", 4) == 0 && (i + 4 == length || commandSeparator(s[i + 4]) ||
-                                                     wordSeparator(s[i + 4]));
-  }
-
-  I i = 0;
-  while (i < length) {
-    while (i < length && commandSeparator(s[i])) i++;
-    I end = i;
-    while (end < length && !commandSeparator(s[end])) end++;
-    if (end == i) break;
-    s[end] = 0;
-    I words = 0;
-    for (I j = i; j < end;) {
-      while (j < end && wordSeparator(s[j])) s[j++] = 0;
-      if (j == end) break;
-      argv[words++] = s + j;
-      while (j < end && !wordSeparator(s[j])) j++;
-    }
-    argv[words] = nullptr;
-    if (words) {
-      int e = start(argv, waitAll);
-      if (e) std::printf("CreateProcess failed (%d).\n", e);
-    }
-    i = end + 1;
-  }
-  cd(slots);
-  cd(copy);
   return _n();
 }
 

@@ -6,13 +6,10 @@
 
 namespace w {
 
-// Starts the commands of text, separated by ";", TAB or line feed. Each command's words
-// (split at blanks, TABs and line feeds) are the program and its arguments, found on PATH
-// and started directly: no shell reads the text, so quotes, redirections, pipes and "$"
-// are ordinary characters of the words. With two or more commands, or one whose first word
-// is "echo", each is waited for in turn; a single other command runs on beside the
-// interpreter. A command that cannot start prints one line and the others still run.
-// Returns nil.
+// Runs text through the command interpreter (/bin/sh -c, the text one argument). Text of two
+// or more commands (separated by ";", TAB or line feed), or of one whose first word is
+// "echo", is waited for; a single other command runs on beside the interpreter. Returns nil,
+// or an error with the system's message when the command interpreter cannot be started.
 [[nodiscard]] K run(cS text);
 
 // Runs text through the command interpreter and returns its standard output as a general

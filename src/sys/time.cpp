@@ -1,8 +1,11 @@
 // Calendar conversions on the language's epoch (day 0 is 2035-01-01), the breakdown of a time
 // into date and time of day, the time-zone shift and the formatted local time.
-#include <ctime>
 #include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <string>
 
+#include "core/niladic.h"
 #include "sys/kdef.h"
 #include "sys/vectors.h"
 #include "verbs/format.h"
@@ -51,17 +54,14 @@ K integers(K x, V) {
   return z;
 }
 
-// Every integer plus the shift at context.
-K shifted(K x, V context) {
-  I shift = *static_cast<I*>(context);
-  if (x->t == T_INT) return Ki(wadd(Ik(x), shift));
-  if (x->t != -T_INT) return kerr("type");
-  K z = newK(-T_INT, x->n);
-  if (!z) return nullptr;
-  const I* s = kI(x);
-  I* d = kI(z);
-  for (I i = 0, n = x->n; i < n; i++) d[i] = wadd(s[i], shift);
-  return z;
+// Local time at a time counted from the epoch: the C library's offset of that moment, daylight
+// saving included; the standard offset where the moment is beyond what the library can break
+// down.
+inline I localTime(I t) {
+  std::time_t unixTime = static_cast<std::time_t>(wadd(t, -k_epoch_offset));
+  std::tm parts{};
+  I shift = localtime_r(&unixTime, &parts) ? static_cast<I>(parts.tm_gmtoff) : -static_cast<I>(timezone);
+  return wadd(t, shift);
 }
 
 }  // namespace
@@ -69,12 +69,9 @@ K shifted(K x, V context) {
 K _jd(K a) { return mapLeaves(a, integers<dayOfDate>); }
 K _dj(K a) { return mapLeaves(a, integers<dateOfDay>); }
 
-// Local standard time, without daylight saving: timezone holds the seconds of UTC minus local
-// standard time, so it is taken off.
 K _lt(K a) {
   tzset();
-  I shift = -static_cast<I>(timezone);
-  return mapLeaves(a, shifted, &shift);
+  return mapLeaves(a, integers<localTime>);
 }
 
 K _gtime(K a) { return kdefApply(KDEF_GTIME, a); }
@@ -87,16 +84,22 @@ K _ltime(K a) {
   return z;
 }
 
-// A format whose expansion does not fit the 26-byte buffer gives the empty string.
+// The buffer grows until the expansion fits; a format that expands to nothing, or to more than
+// the largest buffer, gives the empty string.
 K _gett(K a) {
   S format = CSK(a);
   if (!format) return kerr("type");
   std::time_t now = std::time(nullptr);
   std::tm parts{};
-  char buffer[26];
-  size_t n = localtime_r(&now, &parts) ? std::strftime(buffer, sizeof buffer, format, &parts) : 0;
+  if (!localtime_r(&now, &parts)) return newK(-T_CHAR, 0);
+  std::string buffer;
+  size_t n = 0;
+  for (size_t size = 64; size <= (size_t{1} << 20) && n == 0; size *= 4) {
+    buffer.resize(size);
+    n = std::strftime(buffer.data(), size, format, &parts);
+  }
   K z = newK(-T_CHAR, static_cast<I>(n));
-  if (z && n) std::memcpy(kC(z), buffer, n);
+  if (z && n) std::memcpy(kC(z), buffer.data(), n);
   return z;
 }
 

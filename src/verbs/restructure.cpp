@@ -329,7 +329,7 @@ K makeDictionary(K k, K v) {
   if (!z) return nullptr;
   for (I i = 0; i < n; i++) {
     S key = k->t > 0 ? Sk(k) : kS(k)[i];
-    if (!(kK(z)[i] = newE(key, ci(kK(v)[i])))) {
+    if (!(kK(z)[i] = newE(key, itemAtIndex(v, i)))) {
       cd(z);
       return nullptr;
     }
@@ -339,7 +339,8 @@ K makeDictionary(K k, K v) {
 
 K rotate_mod(K a, K b) {
   if (b->t >= T_CHAR) return kerr("type");
-  if ((a->t == T_SYM || a->t == -T_SYM) && b->t == T_LIST && countI(a) == b->n)
+  // Symbol keys take the items of any list or vector of their count as the values.
+  if ((a->t == T_SYM || a->t == -T_SYM) && b->t <= 0 && b->t >= -T_SYM && countI(a) == b->n)
     return makeDictionary(a, b);
   if (a->t == T_INT && b->t <= 0) return rotate(a, b);
   if (b->t == T_INT || b->t == T_FLOAT) return mod(a, b);

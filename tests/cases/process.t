@@ -1,5 +1,5 @@
 # Other programs: ` 4: reads a command's output through the command interpreter as a list of
-# lines, and ` 3: starts commands directly, each word an argument, no shell in between.
+# lines, and ` 3: runs commands through the same interpreter.
 
 ### output lines become strings without their line ends; a last line may lack one
 `4:"echo a; echo b; printf c"
@@ -36,7 +36,7 @@ type error
 ### commands run in order, their output after what the console printed before
 1+1
 `3:"echo hi there"
-`3:"echo a;echo b	echo c"
+`3:"echo a;echo b\necho c"
 `3:`echo
 3+3
 ---
@@ -48,20 +48,25 @@ c
 
 6
 
-### the words are arguments as written: nothing is shell syntax
-`3:"echo x >noshell.tmp $HOME 'q' | y"
-\e 0
-_size "noshell.tmp"
+### the text is shell syntax: redirection, quotes, variables, pipes, a status
+`3:"echo x >shell.tmp; X=v; echo \"$X\" 'q' | tr q r >>shell.tmp; exit 3"
+`4:"cat shell.tmp; rm shell.tmp"
 ---
-x >noshell.tmp $HOME 'q' | y
-No such file or directory error
+(,"x"
+ "v r")
 
-### a command that cannot start is reported and the others still run
+### a command that is not found is reported by the shell and the others still run
 `3:"no_such_command_here;echo after"
 `3:"   "
+`3:""
 ---
-CreateProcess failed (2).
 after
+
+### a command interpreter that cannot start is an error with the system's message
+\e 0
+`3:200000#"a"
+---
+Argument list too long error
 
 ### a command writes a file; two commands are waited for in turn
 f:*`4:"mktemp -u"

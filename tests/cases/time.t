@@ -69,6 +69,9 @@ type error
 
 ### a time breaks down into date and time of day
 _gtime 0
+_gtime 0 3600 86399
+_gtime !0
+_gtime (-1;3723 7200)
 _gtime 3723
 _gtime 86399
 _gtime -86400
@@ -76,6 +79,13 @@ _gtime 86400 * 365
 _gtime -1
 ---
 20350101 0
+(20350101 20350101 20350101
+ 0 10000 235959)
+(!0;!0)
+((20341231
+  20350101 20350101)
+ (235959
+  10203 20000))
 20350101 10203
 20350101 235959
 20341231 0
@@ -98,7 +108,7 @@ _ltime 3723
 5 -5
 20350101 10203
 
-### the zone shift is the standard offset, daylight saving left out
+### the zone shift in winter is the standard offset
 @env TZ=EST5EDT
 _lt 0
 _lt (0;1 2)
@@ -115,13 +125,29 @@ _gett "no fields"
 _gett `plain
 #_gett "%Y-%m-%d %H:%M:%S"
 _gett ""
-_gett "%Y%Y%Y%Y%Y%Y%Y"
+#_gett 30#"%Y"
 ---
 "no fields"
 "plain"
 19
 ""
-""
+60
+
+### daylight saving is applied where and when the zone has it
+@env TZ=EST5EDT,M3.2.0,M11.1.0
+_ltime -331387200
+_lt -331387200 -347025600
+_ltime -347025600
+---
+20240701 80000
+-331401600 -347043600
+20240102 70000
+
+### a zone ahead of UTC by a fraction of an hour
+@env TZ=IST-5:30
+_ltime 0
+---
+20350101 53000
 
 ### a format must be text
 \e 0

@@ -75,7 +75,7 @@ TEST_F(Format, TextToInteger) {
   struct { cS text; I value; bool ok; } cases[] = {
       {"42", 42, true}, {"-5", -5, true}, {"+5", 5, true}, {"  7", 7, true}, {"12 ", 12, true},
       {"12\t", 12, true}, {"12 x", 12, true}, {"0N", IN, true}, {" 0N ", IN, true}, {"-0I", NII, true},
-      {"0I", II, true}, {"0n", II, true}, {"0i", II, true}, {"", IN, true}, {"   ", IN, true},
+      {"0I", II, true}, {"0n", IN, true}, {"-0n", IN, true}, {"0i", II, true}, {"", IN, true}, {"   ", IN, true},
       {"9223372036854775807", II, true}, {"99999999999999999999", II, true},
       {"-9223372036854775807", NII, true}, {"-9223372036854775808", NII, true},
       {"-99999999999999999999", NII, true},
@@ -106,7 +106,7 @@ TEST_F(Format, TextToFloat) {
       {"2.5", 2.5, true}, {"-1.5 ", -1.5, true}, {"1e3", 1000, true}, {"1E-2", 0.01, true}, {".5", 0.5, true},
       {"5.", 5, true}, {"+2", 2, true}, {" 3", 3, true}, {"0.1", 0.1, true}, {"12", 12, true},
       {"0n", nan_, true}, {"", nan_, true}, {"0i", inf_, true}, {"-0i", -inf_, true}, {"0N", nan_, true},
-      {"0I", inf_, true}, {"-0I", -inf_, true}, {"nan", -inf_, true}, {"inf", inf_, true},
+      {"0I", inf_, true}, {"-0I", -inf_, true}, {"nan", nan_, true}, {"-nan", nan_, true}, {"inf", inf_, true},
       {"1e400", inf_, true}, {"-1e400", -inf_, true}, {"1e-400", 0, true}, {"0x10", 16, true},
       {"1e", 0, false}, {"12x", 0, false}, {"e5", 0, false}, {".", 0, false}, {"+-1", 0, false}, {"1..2", 0, false},
   };

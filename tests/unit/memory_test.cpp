@@ -9,12 +9,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 using namespace w;
 
 // While set, the standard library's allocations fail as they would with no memory left.
 static bool refuseHeap = false;
 
+// The replaced operators pair malloc with free themselves; g++ sees only the new and the free.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
   if (refuseHeap) throw std::bad_alloc();
   if (void* p = std::malloc(n ? n : 1)) return p;
@@ -294,3 +297,44 @@ TEST_F(Memory, ConstructorsReleaseWhatTheyBuiltOnFailure) {
 }
 
 }  // namespace
+
+// Free blocks go back to the system by whole chunks only: a chunk still holding a live object
+// stays, every live value reads as it was, and the pools serve again afterwards. The blocks are
+// freed in the order they were made and in a scattered one, which the list must be sorted for.
+TEST_F(Memory, WhollyFreeChunksGoBackToTheSystem) {
+#ifdef W_OBJECT_HEAP
+  GTEST_SKIP() << "every object is its own heap block";
+#else
+  const I n = 200000, kept = 5000, stride = 7919;  // stride is prime to n: a permutation
+  for (I order : {I(1), stride}) {
+    (void)returnFreeMemory();
+    std::vector<K> atoms(static_cast<size_t>(n));
+    for (I i = 0; i < n; i++) ASSERT_TRUE(atoms[static_cast<size_t>(i)] = Ki(i));
+    K large = newK(-T_INT, 200000);  // a block of a class mapped on its own
+    ASSERT_TRUE(large);
+    F allocated = mAlloc;
+    for (I j = 0; j < n; j++) {
+      I i = j * order % n;
+      if (i % kept) cd(atoms[static_cast<size_t>(i)]);
+    }
+    cd(large);
+    I given = returnFreeMemory();
+    F returned = allocated - mAlloc;  // the pools' part of what was given back
+    EXPECT_GE(returned, 100 * 65536 + (I(1) << 21)) << "order " << order;
+    EXPECT_LE(returned, static_cast<F>(given));
+    EXPECT_LT(returned, allocated);
+    for (I i = 0; i < n; i += kept) EXPECT_EQ(Ik(atoms[static_cast<size_t>(i)]), i);
+    K again = newK(-T_INT, 200000);
+    ASSERT_TRUE(again);
+    for (I i = 0; i < n; i++)
+      if (i % kept) {
+        ASSERT_TRUE(atoms[static_cast<size_t>(i)] = Ki(-i));
+      }
+    for (I i = 0; i < n; i++) {
+      EXPECT_EQ(Ik(atoms[static_cast<size_t>(i)]), i % kept ? -i : i);
+      cd(atoms[static_cast<size_t>(i)]);
+    }
+    cd(again);
+  }
+#endif
+}
