@@ -117,6 +117,12 @@ static I showWithCaret(FILE* out, cS text, I position) {
   return static_cast<I>(std::count(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(from), '\n'));
 }
 
+// The failing primitive's text as it is typed: the table's % rows hold "%%".
+static cS failingText() {
+  cS f = state.where.fnc;
+  return f && std::strcmp(f, "%%") == 0 ? "%" : f;
+}
+
 static I instanceCount() {
   I count = 0;
   for (I i = 0; i < state.where.fnci; i++) count += state.where.fncp[i] == state.where.fncp[state.where.fnci - 1];
@@ -136,7 +142,7 @@ static void showLineB(FILE* out, cS f) {
 }
 
 bool errorLocation(FILE* out, cS gathered, I* linesBefore) {
-  cS f = state.where.fnc, a = state.where.lineA;
+  cS f = failingText(), a = state.where.lineA;
   if (!a) {
     if (!state.where.lineB) { std::fprintf(out, "%s\n", gathered); return false; }
     if (f) showLineB(out, f);
@@ -169,7 +175,7 @@ void functionLocation(FILE* out, K func) {
   K code = kVK(func, CODE);
   if (!code || code->t != -T_CHAR) return;
   std::string body(kC(code), static_cast<size_t>(code->n));
-  cS f = state.where.fnc;
+  cS f = failingText();
   I where = 0, count = f ? occurrences(body.c_str(), f, &where) : 0;
   if (count == 1) {
     showWithCaret(out, body.c_str(), where);

@@ -187,6 +187,22 @@ x+y
  ^
 f[1;`z]
 
+### the caret finds divide, whose table text is doubled
+1%`a
+\
+g:{x%y}
+g[1;`a]
+\
+---
+type error
+1%`a
+ ^
+1%`a
+type error
+x%y
+ ^
+g[1;`a]
+
 ### in text of several lines the caret is under the failing primitive of its line
 (1;
  2+`a)
