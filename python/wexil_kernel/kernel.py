@@ -1,0 +1,272 @@
+"""The Jupyter kernel: cells run at a w console, values shown richly (tables as HTML, plots
+through matplotlib), completion and inspection from the workspace's names."""
+
+import base64
+import io
+import re
+import signal
+
+from ipykernel.kernelbase import Kernel
+
+import wexil
+
+from .console import Console, Ended, units
+
+# Vectors longer than this are shown by their head and tail.
+LONG_VECTOR = 1000
+SHOWN_ITEMS = 100
+# A value whose wire form is larger is not fetched whole for showing.
+FETCH_BYTES = 16 << 20
+TEXT_LINES = 200
+TABLE_ROWS = 20
+
+_WORD = re.compile(r"[A-Za-z_.][A-Za-z0-9_.]*\Z")
+_PATH = re.compile(r"\.?[A-Za-z][A-Za-z0-9_]*(\.[A-Za-z][A-Za-z0-9_]*)*\Z")
+_PLOT = re.compile(r"^%plot\b", re.M)
+
+
+def _truncate(text):
+    lines = text.split("\n")
+    if len(lines) > TEXT_LINES:
+        return "\n".join(lines[:TEXT_LINES]) + "\n... (%d lines)" % len(lines)
+    return text
+
+
+def _is_table(value):
+    if not isinstance(value, dict) or not value:
+        return False
+    try:
+        wexil.as_frame(value)
+        return True
+    except ValueError:
+        return False
+
+
+def _plot_png(item):
+    """A line chart of a numeric vector, or of (x; y), as PNG bytes."""
+    import numpy as np
+    import matplotlib
+
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    def numeric(v):
+        return isinstance(v, np.ndarray) and v.dtype.kind in "if" and v.ndim == 1
+
+    if numeric(item):
+        xs, ys = None, item
+    elif isinstance(item, list) and len(item) == 2 and all(numeric(v) for v in item) and len(item[0]) == len(item[1]):
+        xs, ys = item
+    else:
+        raise ValueError("plot needs a numeric vector, or (x; y) of two equal-length numeric vectors")
+    figure, axes = plt.subplots(figsize=(6, 3.5))
+    axes.plot(ys) if xs is None else axes.plot(xs, ys)
+    axes.grid(True, alpha=0.3)
+    buffer = io.BytesIO()
+    figure.savefig(buffer, format="png", dpi=80, bbox_inches="tight")
+    plt.close(figure)
+    return buffer.getvalue()
+
+
+class WexilKernel(Kernel):
+    implementation = "wexil_kernel"
+    implementation_version = "0.1.0"
+    language = "wexil"
+    language_version = "1"
+    language_info = {
+        "name": "wexil",
+        "mimetype": "text/x-wexil",
+        "file_extension": ".w",
+        "pygments_lexer": "text",
+    }
+    banner = "w, the Wexil interpreter, in Jupyter"
+
+    def __init__(self, **kwargs):
+        super().__init__(**kwargs)
+        self.console = None
+        self._reserved = None
+
+    # ---- the w process ----
+
+    def _ensure(self):
+        if self.console is None or self.console.child.poll() is not None:
+            if self.console is not None:
+                self.console.close()
+            self.console = Console()
+        return self.console
+
+    def do_shutdown(self, restart):
+        if self.console is not None:
+            self.console.close()
+            self.console = None
+        return {"status": "ok", "restart": restart}
+
+    # ---- output ----
+
+    def _stream(self, text, name="stdout"):
+        if text:
+            self.send_response(self.iopub_socket, "stream", {"name": name, "text": text})
+
+    def _error(self, ename, text):
+        lines = text.rstrip("\n").split("\n")
+        self.send_response(self.iopub_socket, "error", {"ename": ename, "evalue": text.strip(), "traceback": lines})
+        return {"status": "error", "execution_count": self.execution_count, "ename": ename,
+                "evalue": text.strip(), "traceback": lines}
+
+    @staticmethod
+    def _value_data(console, conn, rich):
+        """The display of the value kept in .wk.r: the console's text (long vectors by their
+        head), and HTML for a table when rich."""
+        kind, count = conn("(4:.wk.r;#.wk.r)")
+        if kind < 0 and count > LONG_VECTOR:
+            head = conn("5:%d#.wk.r" % SHOWN_ITEMS).decode("utf-8", "replace")
+            return {"text/plain": "%s ... (%d items)" % (head, count)}
+        text, _ = console.run_line(".wk.r")
+        data = {"text/plain": _truncate(text.rstrip("\n"))}
+        if rich and kind == 5 and conn("#_bd .wk.r") <= FETCH_BYTES:
+            value = conn.get(".wk.r")
+            if _is_table(value):
+                frame = wexil.as_frame(value)
+                data["text/html"] = frame.to_html(max_rows=TABLE_ROWS, show_dimensions=True)
+        return data
+
+    def _plots(self, conn):
+        if conn("#.wk.p") == 0:
+            return
+        items = conn(".wk.p")
+        conn(".wk.p:();0")
+        for item in items:
+            try:
+                png = _plot_png(item)
+            except ValueError as e:
+                self._stream("plot: %s\n" % e, "stderr")
+                continue
+            self.send_response(self.iopub_socket, "display_data",
+                               {"data": {"image/png": base64.b64encode(png).decode("ascii"),
+                                         "text/plain": "<plot>"}, "metadata": {}})
+
+    # ---- execution ----
+
+    def do_execute(self, code, silent, store_history=True, user_expressions=None, allow_stdin=False):
+        try:
+            console = self._ensure()
+        except (Ended, OSError) as e:
+            return self._error("w", "w could not be started: %s" % e)
+        code = _PLOT.sub("plot", code)
+        previous = None
+        try:
+            previous = signal.signal(signal.SIGINT, lambda *_: console.interrupt())
+        except ValueError:
+            pass  # not the main thread: a KeyboardInterrupt reaches the read instead
+        try:
+            return self._run(console, code, silent)
+        except Ended as e:
+            self.console = None
+            return self._error("w", "%s; a new w is started for the next cell\n" % e)
+        except (wexil.ProtocolError, ConnectionError) as e:
+            console.close()
+            self.console = None
+            return self._error("w", "lost the connection to w (%s); a new w is started for the next cell\n" % e)
+        finally:
+            if previous is not None:
+                signal.signal(signal.SIGINT, previous)
+
+    def _run(self, console, code, silent):
+        pieces = units(code)
+        reply = {"status": "ok", "execution_count": self.execution_count, "payload": [], "user_expressions": {}}
+        for i, (unit, status) in enumerate(pieces):
+            if status is False:
+                reply = self._error("incomplete", "incomplete error\n%s\n(an open bracket or string at the end of the cell)"
+                                    % unit)
+                break
+            out, error, shows = console.run_unit(unit)
+            if not silent:
+                self._stream(out)
+            if error is not None:
+                first = error.split("\n", 1)[0]
+                reply = self._error(first[:-len(" error")] if first.endswith(" error") else "error", error)
+                break
+            if shows and not silent:
+                last = i == len(pieces) - 1
+                with console.values() as conn:
+                    if conn("_n~.wk.r") == 1:
+                        continue
+                    data = self._value_data(console, conn, rich=last)
+                if last:
+                    self.send_response(self.iopub_socket, "execute_result",
+                                       {"execution_count": self.execution_count, "data": data, "metadata": {}})
+                else:
+                    self._stream(data["text/plain"] + "\n")
+        with console.values() as conn:
+            self._plots(conn)
+        return reply
+
+    # ---- completion and inspection ----
+
+    def _names(self, console, word):
+        """The console's completion list for word: names of the workspace, a path's entries,
+        the reserved names."""
+        if word.startswith("_"):
+            if self._reserved is None:
+                help_text, _ = console.run_line("\\h reserved")
+                self._reserved = sorted(set(re.findall(r"(?<![A-Za-z0-9])_[a-zA-Z]+", help_text)))
+            return [n for n in self._reserved if n.startswith(word)]
+        dot = word.rfind(".")
+        if dot < 0:
+            where, lead, prefix = ".w", "", word
+        else:
+            path = word[:dot]
+            where = path if path.startswith(".") else ".w." + path
+            lead, prefix = word[:dot + 1], word[dot + 1:]
+        if not _PATH.match(where):
+            return []
+        try:
+            with console.values() as conn:
+                names = conn("!" + where)
+        except wexil.Error:
+            return []
+        if not hasattr(names, "__iter__") or isinstance(names, (str, bytes)):
+            return []
+        return sorted(lead + str(n) for n in names if str(n).startswith(prefix) and str(n))
+
+    def do_complete(self, code, cursor_pos):
+        before = code[:cursor_pos]
+        found = re.search(r"[A-Za-z0-9_.]*\Z", before)
+        word = found.group(0)
+        matches = []
+        if word and not word[0].isdigit():
+            try:
+                matches = self._names(self._ensure(), word)
+            except (Ended, wexil.ProtocolError, ConnectionError, OSError):
+                self.console = None
+        return {"status": "ok", "matches": matches, "cursor_start": cursor_pos - len(word),
+                "cursor_end": cursor_pos, "metadata": {}}
+
+    def do_inspect(self, code, cursor_pos, detail_level=0, omit_sections=()):
+        start = cursor_pos
+        while start > 0 and re.match(r"[A-Za-z0-9_.]", code[start - 1]):
+            start -= 1
+        end = cursor_pos
+        while end < len(code) and re.match(r"[A-Za-z0-9_.]", code[end]):
+            end += 1
+        word = code[start:end] or code[max(0, cursor_pos - 1):cursor_pos + 1].strip()[:2]
+        reply = {"status": "ok", "found": False, "data": {}, "metadata": {}}
+        if not word or any(c in word for c in "\n\"\\"):
+            return reply
+        try:
+            console = self._ensure()
+            text, _ = console.run_line("\\h " + word)
+            if text.startswith("no help topic"):
+                text = ""
+                if _PATH.match(word):
+                    try:
+                        with console.values() as conn:
+                            text = "%s: %s" % (word, conn("5:" + word).decode("utf-8", "replace"))
+                    except wexil.Error:
+                        text = ""
+        except (Ended, wexil.ProtocolError, ConnectionError, OSError):
+            self.console = None
+            return reply
+        if text.strip():
+            reply.update(found=True, data={"text/plain": _truncate(text)})
+        return reply

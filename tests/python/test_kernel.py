@@ -1,0 +1,154 @@
+"""The Jupyter kernel, headless: the example notebook executed through it, and a kernel driven
+by hand for interrupts, completion and inspection."""
+import json
+import os
+import sys
+import time
+
+import nbformat
+import pytest
+from jupyter_client.manager import KernelManager
+from nbclient import NotebookClient
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.join(HERE, "..", "..")
+EXAMPLE = os.path.join(ROOT, "examples", "tour.ipynb")
+
+
+@pytest.fixture(scope="module")
+def kernelspec(tmp_path_factory):
+    """The kernel installed in a scratch Jupyter path, running this tree's module and w."""
+    where = tmp_path_factory.mktemp("jupyter")
+    spec = where / "kernels" / "wexil"
+    spec.mkdir(parents=True)
+    with open(os.path.join(ROOT, "python", "wexil_kernel", "kernelspec", "kernel.json")) as f:
+        kernel = json.load(f)
+    kernel["argv"][0] = sys.executable
+    kernel["env"] = {"PYTHONPATH": os.path.join(ROOT, "python"), "WEXIL_W": os.environ["WEXIL_W"]}
+    (spec / "kernel.json").write_text(json.dumps(kernel))
+    os.environ["JUPYTER_PATH"] = str(where)
+    return "wexil"
+
+
+def outputs_of(cell):
+    """A cell's outputs by type, its stream texts joined."""
+    out = {}
+    for o in cell.outputs:
+        if o["output_type"] == "stream" and "stream" in out:
+            out["stream"] = dict(out["stream"], text=out["stream"]["text"] + o["text"])
+        else:
+            out[o["output_type"]] = o
+    return out
+
+
+def test_the_example_notebook(kernelspec):
+    nb = nbformat.read(EXAMPLE, as_version=4)
+    NotebookClient(nb, kernel_name=kernelspec, timeout=60, allow_errors=True).execute()
+    if os.environ.get("WEXIL_UPDATE_EXAMPLES"):
+        nbformat.write(nb, EXAMPLE)
+    cells = [c for c in nb.cells if c.cell_type == "code"]
+    squares, add, printed, error, table, big, long, plot, plot_xy, help_ = map(outputs_of, cells)
+
+    assert squares["execute_result"]["data"]["text/plain"] == "0 1 4 9 16 25 36 49 64 81"
+    assert add["execute_result"]["data"]["text/plain"] == "5"  # a function over two lines
+    assert printed["stream"]["text"] == "printed by 0:\nand by sayln\n"
+    assert printed["execute_result"]["data"]["text/plain"] == "2"
+
+    assert error["error"]["ename"] == "type"
+    assert error["error"]["traceback"] == ["type error", "x+`a", " ^"]
+
+    html = table["execute_result"]["data"]["text/html"]
+    assert "<table" in html and "bee" in html and "2.5" in html and "3 rows" in html
+    html = big["execute_result"]["data"]["text/html"]
+    assert "998001" in html and "1000 rows" in html and "..." in html and html.count("<tr>") < 30
+
+    text = long["execute_result"]["data"]["text/plain"]
+    assert text.startswith("0 1 2 3") and text.endswith("... (100000 items)") and len(text) < 1000
+
+    for cell in (plot, plot_xy):
+        assert cell["display_data"]["data"]["image/png"].startswith("iVBORw0KGgo")  # a PNG
+    assert "execute_result" not in plot
+    assert "+" in help_["stream"]["text"]
+
+
+@pytest.fixture
+def kernel(kernelspec):
+    manager = KernelManager(kernel_name=kernelspec)
+    manager.start_kernel()
+    client = manager.client()
+    client.start_channels()
+    client.wait_for_ready(timeout=30)
+    yield manager, client
+    client.stop_channels()
+    manager.shutdown_kernel(now=True)
+
+
+def run(client, code, timeout=30):
+    """Executes code; the reply and the outputs, by type."""
+    msg_id = client.execute(code)
+    reply = client.get_shell_msg(timeout=timeout)
+    outputs = {}
+    while True:
+        msg = client.get_iopub_msg(timeout=timeout)
+        if msg["parent_header"].get("msg_id") != msg_id:
+            continue
+        if msg["msg_type"] == "status" and msg["content"]["execution_state"] == "idle":
+            break
+        outputs.setdefault(msg["msg_type"], []).append(msg["content"])
+    return reply["content"], outputs
+
+
+def test_interrupt_stops_a_loop_and_keeps_the_workspace(kernel):
+    manager, client = kernel
+    run(client, "kept:42")
+    msg_id = client.execute("i:0\nwhile[1;i+:1]")
+    time.sleep(1)
+    manager.interrupt_kernel()
+    reply = client.get_shell_msg(timeout=20)
+    assert reply["parent_header"]["msg_id"] == msg_id
+    assert reply["content"]["status"] == "error" and reply["content"]["ename"] == "break"
+    content, outputs = run(client, "kept+i>0")
+    assert content["status"] == "ok"
+    assert outputs["execute_result"][0]["data"]["text/plain"] == "43"
+
+
+def test_errors_do_not_leave_the_kernel_suspended(kernel):
+    _, client = kernel
+    run(client, "f:{[a] a+`b}")
+    content, outputs = run(client, "f 1")
+    assert content["status"] == "error"
+    assert outputs["error"][0]["traceback"] == ["type error", "[a] a+`b", "     ^"]
+    for code, shown in [("a", None), ("1 2+1", "2 3")]:
+        content, outputs = run(client, code)
+        if shown is None:
+            assert content["ename"] == "value"
+        else:
+            assert outputs["execute_result"][0]["data"]["text/plain"] == shown
+    content, _ = run(client, "(1+")
+    assert content["ename"] == "incomplete"
+
+
+def test_a_name_g_of_the_workspace_does_not_disturb_the_kernel(kernel):
+    # g is also the request handler of a listening w, the kernel's own connection included.
+    _, client = kernel
+    run(client, "g:{x*2}")
+    content, outputs = run(client, "g 21")
+    assert outputs["execute_result"][0]["data"]["text/plain"] == "42"
+    content, outputs = run(client, "g")
+    assert outputs["execute_result"][0]["data"]["text/plain"] == "{x*2}"
+
+
+def test_completion_and_inspection(kernel):
+    _, client = kernel
+    run(client, "alpha:1\nalphabet:2\nd.inner:3")
+    for code, expected in [("1+alp", ["alpha", "alphabet"]), ("d.in", ["d.inner"]), ("_sq", ["_sqr", "_sqrt"])]:
+        client.complete(code, len(code))
+        reply = client.get_shell_msg(timeout=10)["content"]
+        assert reply["matches"] == expected, code
+        assert reply["cursor_start"] == len(code) - len(code.split("+")[-1])
+    client.inspect("sum 1 2", 1)
+    reply = client.get_shell_msg(timeout=10)["content"]
+    assert reply["found"] and "fold" in reply["data"]["text/plain"]
+    client.inspect("alphabet+1", 3)
+    reply = client.get_shell_msg(timeout=10)["content"]
+    assert reply["found"] and reply["data"]["text/plain"] == "alphabet: 2"
