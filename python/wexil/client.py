@@ -5,6 +5,8 @@ import re
 import socket
 import struct
 
+import numpy as np
+
 from . import wire
 
 ASYNC, REQUEST, RESPONSE = 0, 1, 2
@@ -166,7 +168,8 @@ class Connection:
             (size,) = struct.unpack_from(order + "q", header, 8)
             if size < wire.HEADER or size > MAX_BODY:
                 raise wire.ProtocolError("malformed message: a body size of %d bytes" % size)
-            body = bytearray(size)
+            # Left uninitialised: zeroing a large body first would cost as much as receiving it.
+            body = np.empty(size, dtype=np.uint8)
             self._read(memoryview(body), "body")
             value, used = wire.decode(body, 0, size, order)
             return kind, value

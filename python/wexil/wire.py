@@ -268,6 +268,26 @@ def _finish_dict(entries, at):
     return d
 
 
+def _finder(buffer):
+    """buffer.find for the NUL that ends a name, also over buffers without a find of their
+    own (a numpy array), by looking in windows that double."""
+    if hasattr(buffer, "find"):
+        return buffer.find
+    view = memoryview(buffer).cast("B")
+
+    def find(_, start, end):
+        width = 64
+        while start < end:
+            stop = min(end, start + width)
+            at = bytes(view[start:stop]).find(b"\0")
+            if at >= 0:
+                return start + at
+            start, width = stop, width * 2
+        return -1
+
+    return find
+
+
 def decode(buffer, offset=0, end=None, byteorder="<"):
     """Reads one value from buffer[offset:end]; returns (value, offset after it). Numeric vectors
     are views of buffer (read-only when buffer is bytes)."""
@@ -277,7 +297,7 @@ def decode(buffer, offset=0, end=None, byteorder="<"):
     unpack_float = struct.Struct(byteorder + "d").unpack_from
     int_type = np.dtype(byteorder + "i8")
     float_type = np.dtype(byteorder + "f8")
-    find = buffer.find if hasattr(buffer, "find") else bytes(buffer).find
+    find = _finder(buffer)
     stack = []
     p = offset
     while True:
@@ -289,7 +309,7 @@ def decode(buffer, offset=0, end=None, byteorder="<"):
         elif t == T_FLOAT:
             value, p = unpack_float(buffer, p + 8)[0], p + HEADER
         elif t == T_CHAR:
-            value, p = Char(buffer[p + 8]), p + HEADER
+            value, p = Char(int(buffer[p + 8])), p + HEADER
         elif t == T_SYM:
             nul = find(b"\0", p + 8, end)
             if nul < 0:
