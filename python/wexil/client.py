@@ -50,8 +50,10 @@ def _check_name(name):
 class Connection:
     """One TCP connection to a w server. Calling it evaluates text there."""
 
-    def __init__(self, sock):
+    def __init__(self, sock, timeout=None, stall=30.0):
         self._sock = sock
+        self.timeout = timeout
+        self.stall = stall
         self._assign = None
         self.on_message = None  # called with the value of every asynchronous message received
 
@@ -146,11 +148,24 @@ class Connection:
             self.close()
             raise
 
-    def _read(self, view, what):
+    def _read(self, view, what, started):
+        """Fills view from the socket. Once a message has begun (started), a server that goes
+        quiet for `stall` seconds has broken it off."""
         sock = self._sock
         got = 0
         while got < len(view):
-            n = sock.recv_into(view[got:])
+            if started or got:
+                sock.settimeout(self.stall if self.timeout is None else min(self.timeout, self.stall))
+            try:
+                n = sock.recv_into(view[got:])
+            except socket.timeout:
+                self.close()
+                if started or got:
+                    raise wire.ProtocolError("the server stopped sending in the middle of a message's %s" % what)
+                raise TimeoutError("no answer from the server within %g seconds" % self.timeout)
+            finally:
+                if self._sock is not None:
+                    sock.settimeout(self.timeout)
             if n == 0:
                 self.close()
                 if what == "header" and got == 0:
@@ -162,7 +177,7 @@ class Connection:
         self._live()
         try:
             header = bytearray(16)
-            self._read(memoryview(header), "header")
+            self._read(memoryview(header), "header", False)
             order = "<" if header[0] == 1 else ">"
             kind = header[7]
             (size,) = struct.unpack_from(order + "q", header, 8)
@@ -170,7 +185,7 @@ class Connection:
                 raise wire.ProtocolError("malformed message: a body size of %d bytes" % size)
             # Left uninitialised: zeroing a large body first would cost as much as receiving it.
             body = np.empty(size, dtype=np.uint8)
-            self._read(memoryview(body), "body")
+            self._read(memoryview(body), "body", True)
             value, used = wire.decode(body, 0, size, order)
             return kind, value
         except BaseException:
@@ -190,11 +205,12 @@ class Connection:
         raise wire.ProtocolError("malformed response: an error without its text")
 
 
-def connect(host="localhost", port=None, timeout=None):
+def connect(host="localhost", port=None, timeout=None, stall=30.0):
     """Opens a connection to a w listening at host:port (w -i port). timeout, in seconds, bounds
-    every wait for the server; None waits as long as an evaluation takes."""
+    every wait for the server; None waits as long as an evaluation takes. A message that stops
+    for stall seconds once it has begun is an error either way."""
     if port is None:
         raise ValueError("connect needs a port")
     sock = socket.create_connection((host, int(port)), timeout=timeout)
     sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-    return Connection(sock)
+    return Connection(sock, timeout, stall)

@@ -111,7 +111,9 @@ class Console:
             raise Ended("w did not start listening: " + line.decode("utf-8", "replace"))
         self.conn = wexil.connect("127.0.0.1", port)
         self.conn(".wk.p:();.wk.d:0;plot:{.wk.p,:,x;};0")
-        self.run_line("")
+        # Whoever connects can run code as this user: once the kernel's own connection is
+        # made, nobody else may.
+        self.run_line("\\i 0")
 
     # ---- the pipes ----
 

@@ -163,6 +163,9 @@ class WexilKernel(Kernel):
         except Ended as e:
             self.console = None
             return self._error("w", "%s; a new w is started for the next cell\n" % e)
+        except wexil.Error as e:
+            # A value the kernel asked for could not be had (an interrupt while it was asked).
+            return self._error(e.word, "%s error\n" % e.word)
         except (wexil.ProtocolError, ConnectionError) as e:
             console.close()
             self.console = None

@@ -3,6 +3,7 @@ import math
 import socket
 import struct
 import threading
+import time
 
 import numpy as np
 import pandas as pd
@@ -157,8 +158,9 @@ def test_big_endian_bodies_decode_to_the_same_values():
 
 # ---- servers that misbehave ----
 
-def fake_server(reply):
-    """A server that reads one request and answers with the given bytes, then closes."""
+def fake_server(reply, linger=0):
+    """A server that reads one request and answers with the given bytes, then closes (after
+    linger seconds)."""
     listener = socket.socket()
     listener.bind(("127.0.0.1", 0))
     listener.listen(1)
@@ -170,6 +172,7 @@ def fake_server(reply):
         while size > 0:
             size -= len(peer.recv(size))
         peer.sendall(reply)
+        time.sleep(linger)
         peer.close()
         listener.close()
 
@@ -215,3 +218,19 @@ def test_a_misbehaving_server_is_a_clear_error(reply, error, message):
 
 def test_a_fake_server_with_a_good_answer_works():
     assert wexil.connect("127.0.0.1", fake_server(response(GOOD)), timeout=10)("1") == 5
+
+
+def test_a_server_that_stops_in_the_middle_of_a_message_is_an_error_not_a_hang():
+    for reply, part in [(response(GOOD)[:9], "header"), (response(GOOD)[:20], "body")]:
+        c = wexil.connect("127.0.0.1", fake_server(reply, linger=5), stall=0.3)
+        start = time.monotonic()
+        with pytest.raises(wexil.ProtocolError, match="stopped sending in the middle of a message's " + part):
+            c("1")
+        assert time.monotonic() - start < 3 and c.closed
+
+
+def test_a_timeout_bounds_the_wait_for_an_answer(server):
+    with wexil.connect("localhost", server, timeout=0.3) as c:
+        with pytest.raises(TimeoutError):
+            c("i:0;while[i<100000000;i+:1];i")
+        assert c.closed

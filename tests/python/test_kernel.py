@@ -43,7 +43,7 @@ def outputs_of(cell):
 
 def test_the_example_notebook(kernelspec):
     nb = nbformat.read(EXAMPLE, as_version=4)
-    NotebookClient(nb, kernel_name=kernelspec, timeout=60, allow_errors=True).execute()
+    NotebookClient(nb, kernel_name=kernelspec, timeout=60, allow_errors=True, record_timing=False).execute()
     if os.environ.get("WEXIL_UPDATE_EXAMPLES"):
         nbformat.write(nb, EXAMPLE)
     cells = [c for c in nb.cells if c.cell_type == "code"]
@@ -84,8 +84,9 @@ def kernel(kernelspec):
 
 
 def run(client, code, timeout=30):
-    """Executes code; the reply and the outputs, by type."""
-    msg_id = client.execute(code)
+    """Executes code; the reply and the outputs, by type. (An error does not abort the requests
+    that follow, as it would in a notebook run from the top.)"""
+    msg_id = client.execute(code, stop_on_error=False)
     reply = client.get_shell_msg(timeout=timeout)
     outputs = {}
     while True:
@@ -101,7 +102,7 @@ def run(client, code, timeout=30):
 def test_interrupt_stops_a_loop_and_keeps_the_workspace(kernel):
     manager, client = kernel
     run(client, "kept:42")
-    msg_id = client.execute("i:0\nwhile[1;i+:1]")
+    msg_id = client.execute("i:0\nwhile[1;i+:1]", stop_on_error=False)
     time.sleep(1)
     manager.interrupt_kernel()
     reply = client.get_shell_msg(timeout=20)
@@ -152,3 +153,19 @@ def test_completion_and_inspection(kernel):
     client.inspect("alphabet+1", 3)
     reply = client.get_shell_msg(timeout=10)["content"]
     assert reply["found"] and reply["data"]["text/plain"] == "alphabet: 2"
+
+
+def test_the_w_of_a_kernel_takes_no_connection_but_its_own():
+    import socket
+    from wexil_kernel.console import Console
+
+    console = Console()
+    try:
+        port = console.conn._sock.getpeername()[1]
+        with pytest.raises(ConnectionRefusedError):
+            socket.create_connection(("127.0.0.1", port), timeout=5)
+        assert console.run_unit("1+1") == ("", None, True)
+        with console.values() as conn:
+            assert conn(".wk.r") == 2
+    finally:
+        console.close()
