@@ -19,8 +19,8 @@ DIRECT_BYTES = 1 << 16
 
 INT_NULL = -(1 << 63)
 
+# A header: the type, then the count or an integer atom's value.
 _pack_header = struct.Struct("<qq").pack
-_pack_int = struct.Struct("<qq").pack
 _pack_float = struct.Struct("<qd").pack
 
 
@@ -114,7 +114,7 @@ def _put_symbol(w, s):
 def _put_int(w, v):
     if not -(1 << 63) <= v < (1 << 63):
         raise OverflowError("%d does not fit in a 64-bit integer" % v)
-    w.put(_pack_int(T_INT, v))
+    w.put(_pack_header(T_INT, v))
 
 
 def _put_array(w, a, depth):
@@ -204,7 +204,7 @@ def _put(w, x, depth=0):
     elif isinstance(x, dict):
         _put_dict(w, x.items(), depth)
     elif isinstance(x, Verb):
-        w.put(_pack_int(x.code, x.row))
+        w.put(_pack_header(x.code, x.row))
     elif _is_frame(x):
         _put_dict(w, _frame_items(x), depth)
     elif _is_series(x):

@@ -246,27 +246,35 @@ class WexilKernel(Kernel):
                 "cursor_end": cursor_pos, "metadata": {}}
 
     def do_inspect(self, code, cursor_pos, detail_level=0, omit_sections=()):
+        """The help entry of the name or primitive at the cursor, else the value of the name."""
         start = cursor_pos
         while start > 0 and re.match(r"[A-Za-z0-9_.]", code[start - 1]):
             start -= 1
         end = cursor_pos
         while end < len(code) and re.match(r"[A-Za-z0-9_.]", code[end]):
             end += 1
-        word = code[start:end] or code[max(0, cursor_pos - 1):cursor_pos + 1].strip()[:2]
+        # The word at the cursor, else a verb or adverb of one character or two (/: \: ':)
+        # before it or under it.
+        c = cursor_pos
+        candidates = [code[start:end]] if start < end else []
+        candidates += [code[max(0, c - 2):c], code[max(0, c - 1):c + 1], code[max(0, c - 1):c], code[c:c + 1]]
+        candidates = [w for w in candidates if w.strip() and not any(ch in w for ch in "\n\"\\ ")]
         reply = {"status": "ok", "found": False, "data": {}, "metadata": {}}
-        if not word or any(c in word for c in "\n\"\\"):
-            return reply
+        text = ""
         try:
             console = self._ensure()
-            text, _ = console.run_line("\\h " + word)
-            if text.startswith("no help topic"):
+            for word in candidates:
+                text, _ = console.run_line("\\h " + word)
+                if not text.startswith("no help topic"):
+                    break
                 text = ""
-                if _PATH.match(word):
-                    try:
-                        with console.values() as conn:
-                            text = "%s: %s" % (word, conn("5:" + word).decode("utf-8", "replace"))
-                    except wexil.Error:
-                        text = ""
+            word = code[start:end]
+            if not text and _PATH.match(word):
+                try:
+                    with console.values() as conn:
+                        text = "%s: %s" % (word, conn("5:" + word).decode("utf-8", "replace"))
+                except wexil.Error:
+                    text = ""
         except (Ended, wexil.ProtocolError, ConnectionError, OSError):
             self.console = None
             return reply

@@ -1,5 +1,6 @@
 """The Python client against a real w: values both ways, errors, and servers that misbehave."""
 import math
+import os
 import socket
 import struct
 import threading
@@ -234,3 +235,24 @@ def test_a_timeout_bounds_the_wait_for_an_answer(server):
         with pytest.raises(TimeoutError):
             c("i:0;while[i<100000000;i+:1];i")
         assert c.closed
+
+
+def test_installs_with_pip_from_the_tree(tmp_path):
+    import importlib.util
+    import shutil
+    import subprocess
+    import sys
+
+    if importlib.util.find_spec("pip") is None or importlib.util.find_spec("setuptools") is None:
+        pytest.skip("pip or setuptools missing")
+    source = tmp_path / "source"  # a copy, so that the build leaves nothing in the tree
+    shutil.copytree(os.path.join(os.path.dirname(__file__), "..", "..", "python"), source,
+                    ignore=shutil.ignore_patterns("__pycache__", "build", "*.egg-info"))
+    target = tmp_path / "site"
+    subprocess.run([sys.executable, "-m", "pip", "install", "-q", "--no-build-isolation", "--no-deps",
+                    "--no-index", "--target", str(target), str(source)], check=True, capture_output=True)
+    probe = "import wexil, wexil_kernel.console, os; print(os.path.dirname(wexil.__file__))"
+    where = subprocess.run([sys.executable, "-c", probe], check=True, capture_output=True, text=True,
+                           env=dict(os.environ, PYTHONPATH=str(target))).stdout.strip()
+    assert where == str(target / "wexil")
+    assert (target / "wexil_kernel" / "kernelspec" / "kernel.json").exists()

@@ -153,6 +153,12 @@ def test_completion_and_inspection(kernel):
     client.inspect("alphabet+1", 3)
     reply = client.get_shell_msg(timeout=10)["content"]
     assert reply["found"] and reply["data"]["text/plain"] == "alphabet: 2"
+    for code, cursor, entry in [("1+2", 2, "plus"), ("+/!3", 2, "over"), ("x,/:y", 3, "each right")]:
+        client.inspect(code, cursor)
+        reply = client.get_shell_msg(timeout=10)["content"]
+        assert reply["found"] and entry in reply["data"]["text/plain"], (code, reply)
+    client.inspect("nothing_here", 3)
+    assert not client.get_shell_msg(timeout=10)["content"]["found"]
 
 
 def test_the_w_of_a_kernel_takes_no_connection_but_its_own():
