@@ -256,3 +256,16 @@ def test_installs_with_pip_from_the_tree(tmp_path):
                            env=dict(os.environ, PYTHONPATH=str(target))).stdout.strip()
     assert where == str(target / "wexil")
     assert (target / "wexil_kernel" / "kernelspec" / "kernel.json").exists()
+
+
+def test_messages_the_server_sends_while_a_request_waits(conn):
+    seen = []
+    conn.on_message = seen.append
+    # An asynchronous message back to us before the answer: handed over, then the answer.
+    assert conn('.who 3: "for the client";7') == 7
+    assert seen == [b"for the client"]
+    # A request back to us: nothing here evaluates the language, so it is refused at once.
+    with pytest.raises(wexil.Error) as caught:
+        conn('.who 4: "1+1"')
+    assert caught.value.word == "nyi"
+    assert conn("1+1") == 2
