@@ -186,11 +186,15 @@ class Console:
 
     # ---- units ----
 
-    def run_unit(self, unit):
+    def run_unit(self, unit, status=True):
         """Runs one unit as the console would; returns (printed text, error text or None,
-        whether its value is kept in .wk.r for showing)."""
+        whether its value is kept in .wk.r for showing). status is the unit's from units()."""
         if unit.lstrip().startswith("\\"):
             return self.run_line(unit.strip())[0], None, False
+        if status == "unmatched":
+            # Typed as it stands, for the console's own report of the bracket.
+            out, _ = self.run_line(unit)
+            return "", out, False
         out, ok = self.run_line(".wk.d:1+0*#.wk.r:.%s" % w_string(unit))
         if ok:
             return out, None, shows_value(unit)

@@ -182,7 +182,7 @@ class WexilKernel(Kernel):
                 reply = self._error("incomplete", "incomplete error\n%s\n(an open bracket or string at the end of the cell)"
                                     % unit)
                 break
-            out, error, shows = console.run_unit(unit)
+            out, error, shows = console.run_unit(unit, status)
             if not silent:
                 self._stream(out)
             if error is not None:

@@ -127,6 +127,10 @@ def test_errors_do_not_leave_the_kernel_suspended(kernel):
             assert outputs["execute_result"][0]["data"]["text/plain"] == shown
     content, _ = run(client, "(1+")
     assert content["ename"] == "incomplete"
+    content, outputs = run(client, "b:2\n(1+2]\nb+1")
+    assert content["ename"] == "unmatched" and "execute_result" not in outputs
+    content, outputs = run(client, "b")
+    assert outputs["execute_result"][0]["data"]["text/plain"] == "2"
 
 
 def test_a_name_g_of_the_workspace_does_not_disturb_the_kernel(kernel):
@@ -175,3 +179,20 @@ def test_the_w_of_a_kernel_takes_no_connection_but_its_own():
             assert conn(".wk.r") == 2
     finally:
         console.close()
+
+
+@pytest.mark.parametrize("cell,expected", [
+    ("a:1\nb:2", [("a:1", True), ("b:2", True)]),
+    ("f:{x+\n 1}\nf 2", [("f:{x+\n 1}", True), ("f 2", True)]),
+    ('s:"(\\"["\nt:1', [('s:"(\\"["', True), ("t:1", True)]),    # brackets and a quote in a string
+    ("x:1 / (a comment\ny:2", [("x:1 / (a comment", True), ("y:2", True)]),
+    ("x+/(1;\n2)", [("x+/(1;\n2)", True)]),                       # a slash after a name is no comment
+    ('a:"two\nlines"', [('a:"two\nlines"', True)]),
+    ("\n  \nz:3\n\n", [("z:3", True)]),
+    ("(1]\nq:1", [("(1]", "unmatched"), ("q:1", True)]),
+    ("g:{x\n", [("g:{x\n", False)]),
+])
+def test_cells_split_where_the_console_would_run_them(cell, expected):
+    from wexil_kernel.console import units
+
+    assert units(cell) == expected
