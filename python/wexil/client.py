@@ -63,6 +63,8 @@ class Connection:
         """Evaluates text on the server and returns its value."""
         if isinstance(text, str):
             text = text.encode("utf-8")
+        if not isinstance(text, (bytes, bytearray)):
+            raise TypeError("the text to evaluate must be str or bytes, not %s" % type(text).__name__)
         value = self.request(bytes(text))
         return as_frame(value) if frame else value
 

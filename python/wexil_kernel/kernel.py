@@ -3,6 +3,7 @@ through matplotlib), completion and inspection from the workspace's names."""
 
 import base64
 import io
+import os
 import re
 import signal
 
@@ -30,6 +31,19 @@ def _truncate(text):
     if len(lines) > TEXT_LINES:
         return "\n".join(lines[:TEXT_LINES]) + "\n... (%d lines)" % len(lines)
     return text
+
+
+def _open_string(text):
+    """Where the string the text ends inside opens, or None."""
+    opening, i = None, 0
+    while i < len(text):
+        if opening is not None and text[i] == "\\":
+            i += 2
+            continue
+        if text[i] == '"':
+            opening = i if opening is None else None
+        i += 1
+    return opening
 
 
 def _is_table(value):
@@ -232,8 +246,30 @@ class WexilKernel(Kernel):
             return []
         return sorted(lead + str(n) for n in names if str(n).startswith(prefix) and str(n))
 
+    @staticmethod
+    def _files(word):
+        """File names of w's working directory (the kernel's) that start with word."""
+        folder, _, prefix = word.rpartition("/")
+        lead = folder + "/" if "/" in word else ""
+        try:
+            entries = os.listdir(folder + "/" if lead else ".")
+        except OSError:
+            return []
+        out = []
+        for name in entries:
+            if name.startswith(prefix) and (prefix or not name.startswith(".")):
+                out.append(lead + name + ("/" if os.path.isdir(lead + name) else ""))
+        return sorted(out)
+
     def do_complete(self, code, cursor_pos):
         before = code[:cursor_pos]
+        opening = _open_string(before)
+        if opening is not None:
+            # Inside a string the word is a file name, as at the console.
+            word = before[opening + 1:]
+            matches = self._files(word) if word else []
+            return {"status": "ok", "matches": matches, "cursor_start": opening + 1, "cursor_end": cursor_pos,
+                    "metadata": {}}
         found = re.search(r"[A-Za-z0-9_.]*\Z", before)
         word = found.group(0)
         matches = []

@@ -74,7 +74,7 @@ def test_the_example_notebook(kernelspec):
 @pytest.fixture
 def kernel(kernelspec):
     manager = KernelManager(kernel_name=kernelspec)
-    manager.start_kernel()
+    manager.start_kernel(cwd=ROOT)  # the kernel's working directory is its w's
     client = manager.client()
     client.start_channels()
     client.wait_for_ready(timeout=30)
