@@ -13,7 +13,7 @@ import wexil
 
 from .console import Console, Ended, units
 
-# Vectors longer than this are shown by their head and tail.
+# Vectors longer than this are shown by their first SHOWN_ITEMS items and their count.
 LONG_VECTOR = 1000
 SHOWN_ITEMS = 100
 # A value whose wire form is larger is not fetched whole for showing.
@@ -21,7 +21,6 @@ FETCH_BYTES = 16 << 20
 TEXT_LINES = 200
 TABLE_ROWS = 20
 
-_WORD = re.compile(r"[A-Za-z_.][A-Za-z0-9_.]*\Z")
 _PATH = re.compile(r"\.?[A-Za-z][A-Za-z0-9_]*(\.[A-Za-z][A-Za-z0-9_]*)*\Z")
 _PLOT = re.compile(r"^%plot\b", re.M)
 
@@ -73,8 +72,15 @@ def _plot_png(item):
         xs, ys = item
     else:
         raise ValueError("plot needs a numeric vector, or (x; y) of two equal-length numeric vectors")
+    def points(v):
+        # Integer nulls are gaps in the line, as NaN is.
+        return np.where(v == wexil.INT_NULL, np.nan, v) if v.dtype.kind == "i" else v
+
     figure, axes = plt.subplots(figsize=(6, 3.5))
-    axes.plot(ys) if xs is None else axes.plot(xs, ys)
+    if xs is None:
+        axes.plot(points(ys))
+    else:
+        axes.plot(points(xs), points(ys))
     axes.grid(True, alpha=0.3)
     buffer = io.BytesIO()
     figure.savefig(buffer, format="png", dpi=80, bbox_inches="tight")

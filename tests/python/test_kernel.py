@@ -196,3 +196,12 @@ def test_cells_split_where_the_console_would_run_them(cell, expected):
     from wexil_kernel.console import units
 
     assert units(cell) == expected
+
+
+def test_plots_of_every_accepted_shape_and_a_refused_one(kernel):
+    _, client = kernel
+    content, outputs = run(client, "plot 1 0N 3\nplot (1 2 3.0;4 5 6)\nplot `a`b\n%plot 0.5*!4")
+    assert content["status"] == "ok"
+    assert len(outputs["display_data"]) == 3
+    assert all("image/png" in d["data"] for d in outputs["display_data"])
+    assert outputs["stream"][0]["name"] == "stderr" and "plot needs a numeric vector" in outputs["stream"][0]["text"]
