@@ -205,3 +205,14 @@ def test_plots_of_every_accepted_shape_and_a_refused_one(kernel):
     assert len(outputs["display_data"]) == 3
     assert all("image/png" in d["data"] for d in outputs["display_data"])
     assert outputs["stream"][0]["name"] == "stderr" and "plot needs a numeric vector" in outputs["stream"][0]["text"]
+
+
+def test_a_w_that_ends_is_started_again_for_the_next_cell(kernel):
+    _, client = kernel
+    run(client, "gone:1")
+    content, outputs = run(client, "\\\\")
+    assert content["status"] == "error" and "w ended with status 0" in outputs["error"][0]["evalue"]
+    content, outputs = run(client, "1+1")
+    assert outputs["execute_result"][0]["data"]["text/plain"] == "2"
+    content, _ = run(client, "gone")
+    assert content["ename"] == "value"  # a new workspace
