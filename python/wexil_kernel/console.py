@@ -84,7 +84,7 @@ def _top_level_semicolon(unit):
     return False
 
 
-_ERROR_LINE = re.compile(r"^(\S+) error$", re.M)
+_ERROR_LINE = re.compile(r"^(.+) error$", re.M)
 _STRAY_MARKER = re.compile(r"<<wexil-kernel-\d+:\d+>>\n")
 
 

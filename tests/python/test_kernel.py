@@ -125,6 +125,9 @@ def test_errors_do_not_leave_the_kernel_suspended(kernel):
             assert content["ename"] == "value"
         else:
             assert outputs["execute_result"][0]["data"]["text/plain"] == shown
+    content, outputs = run(client, 'sayln "before"\nerror "bad thing"')
+    assert content["ename"] == "bad thing" and outputs["stream"][0]["text"] == "before\n"
+    assert outputs["error"][0]["traceback"][0] == "bad thing error"
     content, _ = run(client, "(1+")
     assert content["ename"] == "incomplete"
     content, outputs = run(client, "b:2\n(1+2]\nb+1")
