@@ -102,15 +102,15 @@ def run(client, code, timeout=30):
 def test_interrupt_stops_a_loop_and_keeps_the_workspace(kernel):
     manager, client = kernel
     run(client, "kept:42")
-    msg_id = client.execute("i:0\nwhile[1;i+:1]", stop_on_error=False)
+    msg_id = client.execute("i:5\nwhile[1;]", stop_on_error=False)
     time.sleep(1)
     manager.interrupt_kernel()
     reply = client.get_shell_msg(timeout=20)
     assert reply["parent_header"]["msg_id"] == msg_id
     assert reply["content"]["status"] == "error" and reply["content"]["ename"] == "break"
-    content, outputs = run(client, "kept+i>0")
+    content, outputs = run(client, "kept+i")
     assert content["status"] == "ok"
-    assert outputs["execute_result"][0]["data"]["text/plain"] == "43"
+    assert outputs["execute_result"][0]["data"]["text/plain"] == "47"
 
 
 def test_errors_do_not_leave_the_kernel_suspended(kernel):
