@@ -7,6 +7,8 @@ import os
 import re
 import signal
 
+import numpy as np
+import pandas as pd
 from ipykernel.kernelbase import Kernel
 
 import wexil
@@ -45,19 +47,33 @@ def _open_string(text):
     return opening
 
 
-def _is_table(value):
-    if not isinstance(value, dict) or not value:
-        return False
-    try:
-        wexil.as_frame(value)
-        return True
-    except ValueError:
-        return False
+def _dimensions(frame, rows):
+    return "%d rows \u00d7 %d columns" % (rows, len(frame.columns))
+
+
+def _table(conn):
+    """When .wk.r is a table (a dictionary of equal-length vectors): a frame of it, or of its
+    first and last rows when it is long, and its number of rows; else None."""
+    names = conn("!.wk.r")
+    if not isinstance(names, np.ndarray) or not len(names):
+        return None
+    kinds, counts = conn("({4:x}'.wk.r[!.wk.r];{#x}'.wk.r[!.wk.r])")
+    if any(k > 0 for k in kinds) or len(set(counts.tolist())) != 1:
+        return None
+    rows = int(counts[0])
+    if rows <= TABLE_ROWS:
+        return wexil.as_frame(conn.get(".wk.r")), rows
+    # One row more at each end than is shown, so that the HTML marks the rows left out.
+    half = TABLE_ROWS // 2 + 1
+    head, tail = conn("({%d#x}'.wk.r[!.wk.r];{-%d#x}'.wk.r[!.wk.r])" % (half, half))
+    columns = [str(n) for n in names]
+    first = pd.DataFrame(dict(zip(columns, head)))
+    last = pd.DataFrame(dict(zip(columns, tail)), index=range(rows - half, rows))
+    return pd.concat([first, last]), rows
 
 
 def _plot_png(item):
     """A line chart of a numeric vector, or of (x; y), as PNG bytes."""
-    import numpy as np
     import matplotlib
 
     matplotlib.use("Agg")
@@ -136,18 +152,27 @@ class WexilKernel(Kernel):
     @staticmethod
     def _value_data(console, conn, rich):
         """The display of the value kept in .wk.r: the console's text (long vectors by their
-        head), and HTML for a table when rich."""
+        first items, large tables by their first and last rows), and HTML for a table when
+        rich."""
         kind, count = conn("(4:.wk.r;#.wk.r)")
         if kind < 0 and count > LONG_VECTOR:
             head = conn("5:%d#.wk.r" % SHOWN_ITEMS).decode("utf-8", "replace")
             return {"text/plain": "%s ... (%d items)" % (head, count)}
-        text, _ = console.run_line(".wk.r")
+        try:
+            size = conn("#_bd .wk.r")
+        except wexil.Error:
+            size = 0  # a function: it has no wire form, and is short to print
+        table = _table(conn) if kind == 5 else None
+        if table is not None and size > FETCH_BYTES:
+            frame, rows = table
+            text = frame.to_string(max_rows=TABLE_ROWS, show_dimensions=False) + "\n" + _dimensions(frame, rows)
+        else:
+            text, _ = console.run_line(".wk.r")
         data = {"text/plain": _truncate(text.rstrip("\n"))}
-        if rich and kind == 5 and conn("#_bd .wk.r") <= FETCH_BYTES:
-            value = conn.get(".wk.r")
-            if _is_table(value):
-                frame = wexil.as_frame(value)
-                data["text/html"] = frame.to_html(max_rows=TABLE_ROWS, show_dimensions=True)
+        if rich and table is not None:
+            frame, rows = table
+            data["text/html"] = frame.to_html(max_rows=TABLE_ROWS, show_dimensions=False) + \
+                "<p>%s</p>" % _dimensions(frame, rows)
         return data
 
     def _plots(self, conn):

@@ -61,6 +61,7 @@ def test_the_example_notebook(kernelspec):
     assert "<table" in html and "bee" in html and "2.5" in html and "3 rows" in html
     html = big["execute_result"]["data"]["text/html"]
     assert "998001" in html and "1000 rows" in html and "..." in html and html.count("<tr>") < 30
+    assert ">9</th>" in html and ">10</th>" not in html and ">990</th>" in html  # rows by number
 
     text = long["execute_result"]["data"]["text/plain"]
     assert text.startswith("0 1 2 3") and text.endswith("... (100000 items)") and len(text) < 1000
@@ -219,3 +220,12 @@ def test_a_w_that_ends_is_started_again_for_the_next_cell(kernel):
     assert outputs["execute_result"][0]["data"]["text/plain"] == "2"
     content, _ = run(client, "gone")
     assert content["ename"] == "value"  # a new workspace
+
+
+def test_a_large_table_is_shown_by_its_ends_without_being_fetched_whole(kernel):
+    _, client = kernel
+    content, outputs = run(client, "n:3000000\nhuge:.((`i;!n);(`x;0.5*!n);(`s;n#`a`b`c))\nhuge")
+    data = outputs["execute_result"][0]["data"]
+    assert "3000000 rows \u00d7 3 columns" in data["text/html"] and ">2999999</th>" in data["text/html"]
+    assert "1499999.5" in data["text/html"]
+    assert data["text/plain"].endswith("3000000 rows \u00d7 3 columns") and len(data["text/plain"]) < 5000
