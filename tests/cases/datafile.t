@@ -182,6 +182,59 @@ nonce error
 data_hugeint.l: cut short: 40 bytes, too few for the 4611686018427387904 items counted at byte 0
 "\375\377\377\377\377\377\377\377\001\000\000\000\000\000\000\000\375\377\377\377\377\377\377\377\360\377\377\377\377\377\377\177abc\000"
 
+### a header count below the stored items: bytes past it are a killed append's, written over; above them: the file is cut short
+\e 0
+count:{[f;n] b:6:f; b[24]:_ci n; f 6: b}
+"data_out_h" 1: 1 2 3
+count["data_out_h.l";2]
+"data_out_h" 5: ,9
+(2: "data_out_h";#6: "data_out_h.l")
+"data_out_h" 1: "abc"
+count["data_out_h.l";2]
+"data_out_h" 5: ,"z"
+(2: "data_out_h";#6: "data_out_h.l")
+"data_out_h" 1: `a`bb`c
+count["data_out_h.l";2]
+"data_out_h" 5: ,`d
+(2: "data_out_h";#6: "data_out_h.l")
+"data_out_h" 1: (1;"xy";`z)
+count["data_out_h.l";2]
+"data_out_h" 5: (2.5;`w)
+(2: "data_out_h";#6: "data_out_h.l")
+"data_out_h" 1: 1 2 3
+count["data_out_h.l";4]
+"data_out_h" 5: ,9
+1: "data_out_h"
+#6: "data_out_h.l"
+"data_out_h" 1: (1;"xy")
+count["data_out_h.l";3]
+"data_out_h" 5: (2.5;`w)
+#6: "data_out_h.l"
+---
+3
+(1 2 9
+ 56)
+3
+("abz"
+ 36)
+3
+(`a `bb `d
+ 39)
+4
+((1
+  "xy"
+  2.5
+  `w)
+ 163)
+nonce error
+data_out_h.l: cut short: 56 bytes, too few for the 4 items counted at byte 0
+nonce error
+data_out_h.l: cut short: 56 bytes, too few for the 4 items counted at byte 0
+56
+nonce error
+data_out_h.l: cut short: 99 bytes, too few for the items its headers count
+99
+
 ### a failed write keeps the old file
 \e 0
 "data_out_w" 1: 1 2 3
