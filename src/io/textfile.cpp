@@ -679,19 +679,20 @@ static K finishFile(int fd, bool failed) {
 static K appendFile(cS name, K b) {
   guardFileMappings();
   int fd = -1;
+  struct stat st;
   for (int tries = 0;; tries++) {
     fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, NEW_FILE_MODE);
     if (fd < 0) return openError(name);
-    struct stat st;
     if (::fstat(fd, &st) != 0) return finishFile(fd, true);
     if (!S_ISREG(st.st_mode)) break;
     if (!lockFile(fd, Lock::Exclusive)) { ::close(fd); return nullptr; }
-    // Replaced by a rename while waiting for the lock: the append goes to the new file.
-    if (stillNamed(fd, name) || tries == 100) break;
+    // Replaced by a rename while waiting for the lock: the append goes to the new file. The
+    // size is taken again under the lock, for putting back after a failed write.
+    struct stat named;
+    if (::fstat(fd, &st) != 0) return finishFile(fd, true);
+    if (tries == 100 || (::stat(name, &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino)) break;
     ::close(fd);
   }
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return finishFile(fd, true);
   bool regular = S_ISREG(st.st_mode);
   HeldSignals held;
   holdSignals(&held);
