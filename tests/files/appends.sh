@@ -25,6 +25,14 @@ for round in 1 2 3; do
   check "made by one of four, round $round" "4 10" "$("$W" -x '(#x),+/x:2: "n"')"
 done
 
+# A reader beside an appender sees whole appends only.
+"$W" -e '"seen" 1: !0'
+printf 'v:!1000\ndo[3000; "seen" 3: v]\n' > s.w
+"$W" -b s.w </dev/null >/dev/null & pid=$!
+out=$("$W" -x 'r:!0; do[200; x:1: "seen"; r,:(#x)!1000]; ?r')
+wait $pid
+check "loads beside an appender" ",0" "$out"
+
 # A data-file appender killed at odd moments: the file always loads, holds whole appends only,
 # and takes the next append.
 "$W" -e '"kill" 1: !0'
