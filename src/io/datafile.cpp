@@ -462,6 +462,26 @@ K writeData(cS path, K y, bool sync, Publish how, bool* present) {
   return replaceClose(&r, false, sync, how, present);
 }
 
+// The file this process appended a list (or symbols) to last, as it left it: while its size,
+// count and time are unchanged, the value ends at its size, and the next append need not walk
+// its items to find that out. Any write by another process, or a file renamed over it, changes
+// one of them.
+struct LeftAs {
+  dev_t device;
+  ino_t inode;
+  I size, count;
+  struct timespec changed;
+};
+LeftAs lastAppend{};
+
+bool leftAsIs(const struct stat& st, I count) {
+  const LeftAs& l = lastAppend;
+  return l.size && st.st_dev == l.device && st.st_ino == l.inode && st.st_size == l.size && count == l.count &&
+         st.st_mtim.tv_sec == l.changed.tv_sec && st.st_mtim.tv_nsec == l.changed.tv_nsec;
+}
+
+void leave(const struct stat& st, I count) { lastAppend = LeftAs{st.st_dev, st.st_ino, st.st_size, count, st.st_mtim}; }
+
 // Appends y's items to the data file open as fd, which this process holds locked; path names
 // it in errors. The stored count says how much of the file is the value: bytes past that are
 // what a killed append left, and are written over. The new items go first and the new count
@@ -489,13 +509,15 @@ K appendLocked(int fd, cS path, K y, bool sync) {
       return kerrDetail("nonce", "%s: cut short: %lld bytes, too few for the %lld items counted at byte 0", path,
                         static_cast<long long>(size), static_cast<long long>(stored));
     end = chars ? 33 + stored : 32 + 8 * stored;
+  } else if (leftAsIs(st, stored)) {
+    end = size;
   } else {
     V m = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
     if (m == MAP_FAILED) return systemError();
     const C* start = static_cast<const C*>(m);
     const C* valueEnd = nullptr;
     cS why = measureData(start, start + size, &valueEnd);
-    end = valueEnd - start;
+    end = why ? 0 : valueEnd - start;
     ::munmap(m, static_cast<size_t>(size));
     if (takeFileFault()) return kerr("file");
     if (why) return damaged(path, why);
@@ -549,8 +571,10 @@ K appendLocked(int fd, cS path, K y, bool sync) {
     systemError();
   }
   releaseSignals(&held);
+  bool walked = buffer != nullptr;
   std::free(buffer);
   if (!ok) return nullptr;
+  if (walked && ::fstat(fd, &st) == 0) leave(st, count);
   return Ki(count);
 }
 

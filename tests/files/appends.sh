@@ -19,6 +19,11 @@ check "text appends: whole lines" "400 400 400" "$(sort f.txt | uniq -c | awk '{
 printf 'do[300; "d" 5: 1 2]\n' > d.w
 "$W" -b d.w </dev/null >/dev/null & "$W" -b d.w </dev/null >/dev/null & "$W" -b d.w </dev/null >/dev/null; wait
 check "data appends" "1800 2700|14432" "$("$W" -x '(#x),+/x:2: "d"')|$(wc -c < d.l | tr -d ' ')"
+# The same with lists, whose end each appender finds again after the others have appended.
+printf 'do[200; "lst" 5: ,(1;"ab")]\n' > l.w
+"$W" -e '"lst" 1: ()'
+"$W" -b l.w </dev/null >/dev/null & "$W" -b l.w </dev/null >/dev/null & "$W" -b l.w </dev/null >/dev/null; wait
+check "list appends" "600 1|(1\"ab\")" "$("$W" -x 'x:2: "lst"; (#x),#?x')|$("$W" -x '*2: "lst"' | tr -d '\n ')"
 for round in 1 2 3; do
   rm -f n.l
   for k in 1 2 3 4; do "$W" -e "\"n\" 5: ,$k" & done; wait
