@@ -6,12 +6,16 @@
 
 namespace w {
 
-// Slots in use, so that the common case (no value loaded in place) costs no scan.
+// Slots in use, so that the common case (no value loaded in place) costs no scan, and the
+// slots ever used: scans stop there.
 static std::atomic<int> regionsInUse{0};
+static std::atomic<int> slotsReached{0};
 
 bool addMappedRegion(const void* start, const void* end) {
-  for (MappedRegion& r : mappedRegions) {
+  for (int i = 0; i < MAPPED_REGIONS; i++) {
+    MappedRegion& r = mappedRegions[i];
     if (r.start.load(std::memory_order_relaxed)) continue;
+    if (i >= slotsReached.load(std::memory_order_relaxed)) slotsReached.store(i + 1, std::memory_order_release);
     r.spoilt.store(false, std::memory_order_relaxed);
     r.end.store(reinterpret_cast<uintptr_t>(end), std::memory_order_relaxed);
     r.start.store(reinterpret_cast<uintptr_t>(start), std::memory_order_release);
@@ -24,7 +28,8 @@ bool addMappedRegion(const void* start, const void* end) {
 void removeMappedRegion(const void* start) {
   if (!regionsInUse) return;
   uintptr_t s = reinterpret_cast<uintptr_t>(start);
-  for (MappedRegion& r : mappedRegions) {
+  for (int i = 0, n = slotsReached.load(std::memory_order_relaxed); i < n; i++) {
+    MappedRegion& r = mappedRegions[i];
     if (r.start.load(std::memory_order_relaxed) != s) continue;
     r.start.store(0, std::memory_order_release);
     regionsInUse--;
@@ -34,7 +39,8 @@ void removeMappedRegion(const void* start) {
 
 MappedRegion* findMappedRegion(uintptr_t a) {
   if (!regionsInUse.load(std::memory_order_relaxed)) return nullptr;
-  for (MappedRegion& r : mappedRegions) {
+  for (int i = 0, n = slotsReached.load(std::memory_order_acquire); i < n; i++) {
+    MappedRegion& r = mappedRegions[i];
     uintptr_t s = r.start.load(std::memory_order_acquire);
     if (s && a >= s && a < r.end.load(std::memory_order_relaxed)) return &r;
   }
@@ -43,7 +49,8 @@ MappedRegion* findMappedRegion(uintptr_t a) {
 
 void closeSpoiltRegions() {
   if (!regionsInUse) return;
-  for (MappedRegion& r : mappedRegions) {
+  for (int i = 0, n = slotsReached.load(std::memory_order_relaxed); i < n; i++) {
+    MappedRegion& r = mappedRegions[i];
     uintptr_t s = r.start.load(std::memory_order_acquire);
     if (!s || !r.spoilt.load(std::memory_order_relaxed)) continue;
     ::mprotect(reinterpret_cast<void*>(s), r.end.load(std::memory_order_relaxed) - s, PROT_NONE);

@@ -493,7 +493,7 @@ K appendLocked(int fd, cS path, K y, bool sync) {
   I size = st.st_size;
   if (size < 32) return kerrDetail("nonce", "%s: too short for a data file (%lld bytes)", path, static_cast<long long>(size));
   I header[4];
-  if (readAt(fd, reinterpret_cast<C*>(header), 32, 0)) return systemError();
+  if (readAt(fd, reinterpret_cast<C*>(header), 32, 0)) return kerr("pread");
   I t = header[2], stored = header[3];
   if (header[0] != FILE_TAG) return damaged(path, "not a data file");
   if (y->t != t && (isAtomType(t) || t == T_FUNC + 1)) return kerr("type");
@@ -562,6 +562,7 @@ K appendLocked(int fd, cS path, K y, bool sync) {
   // items are not there.
   if (ok && sync && ::fdatasync(fd) != 0 && errno != EINVAL) ok = false;
   if (ok) ok = writeAt(fd, reinterpret_cast<C*>(&count), 8, 24) == 0;
+  // What a killed append left past the new end goes; a failure here leaves only such bytes.
   if (ok && size > at + n && ::ftruncate(fd, at + n) != 0) {}
   if (!ok) {
     int e = errno;
