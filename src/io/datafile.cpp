@@ -336,8 +336,8 @@ cS measureData(const C* p, const C* end, const C** valueEnd) {
         if (fits && nul - (p + 24) + 1 > 8) bytes = nul - (p + 24) + 1 - 8;
         break;
       }
-      case -T_INT: case -T_FLOAT: fits = n >= 0 && n <= room / 8; bytes = 8 * n; break;
-      case -T_CHAR: fits = n >= 0 && n < room; bytes = n + 1; break;
+      case -T_INT: case -T_FLOAT: fits = n >= 0 && n <= room / 8; bytes = fits ? 8 * n : 0; break;
+      case -T_CHAR: fits = n >= 0 && n < room; bytes = fits ? n + 1 : 0; break;
       case -T_SYM: {
         fits = n >= 0 && n <= room;
         const C* q = p + 32;

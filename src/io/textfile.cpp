@@ -295,7 +295,7 @@ bool stillNamed(int fd, cS name) {
 void holdSignals(HeldSignals* h) {
   sigset_t outside;
   sigemptyset(&outside);
-  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE})
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2})
     sigaddset(&outside, sig);
   pthread_sigmask(SIG_BLOCK, &outside, &h->saved);
 }
