@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/interrupt.h"
 #include "core/k.h"
 #include "core/workers.h"
 
@@ -432,6 +433,8 @@ static void unmapFileObject(K x) {
   reserve = (reserve + PG - 1) / PG * PG;
   mMap -= static_cast<F>(length);
   mUsed -= static_cast<F>(length);
+  // Registered by its first file-backed page, whatever its length has become since.
+  removeMappedRegion(reinterpret_cast<char*>(x) - 8 + PG);
   if (munmap(reinterpret_cast<char*>(x) - 8, static_cast<size_t>(reserve)) != 0) kerr("munmap");
 }
 

@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/errdetail.h"
+#include "core/interrupt.h"
 #include "core/state.h"
 #include "core/symbols.h"
 #include "core/tree.h"
@@ -38,13 +41,22 @@ S dataName(cS name) {
   return glueSS(name, "l");
 }
 
-// Opens the ".l" file, or else the name as written; -1 when neither opens (errno from the last).
-int openData(cS name, int flags) {
-  S path = dataName(name);
-  int fd = ::open(path, flags | O_CLOEXEC);
-  std::free(path);
-  if (fd < 0) fd = ::open(name, flags | O_CLOEXEC);
-  return fd;
+// Opens the ".l" file, or else the name as written; -1 when neither opens. *path is the name
+// opened, or the ".l" name with errno from opening it when neither opens (heap, the caller
+// frees it).
+int openData(cS name, int flags, S* path) {
+  *path = dataName(name);
+  int fd = ::open(*path, flags | O_CLOEXEC);
+  if (fd >= 0) return fd;
+  int e = errno;
+  fd = ::open(name, flags | O_CLOEXEC);
+  if (fd >= 0) {
+    std::free(*path);
+    *path = strdupn(name, static_cast<I>(std::strlen(name)));
+    return fd;
+  }
+  errno = e;
+  return -1;
 }
 
 I roundToPages(I n) { return (n + PG - 1) & ~(PG - 1); }
@@ -118,6 +130,7 @@ K placeVector(V context, const C* encoding, I offset, bool* failed) {
   }
   I capacity = 8 + (I(1) << lsz(objectBytes));
   I reserve = roundToPages(capacity > length ? capacity : length);
+
   // The region starts at the same offset within a huge page as the vector within the file, so
   // the file's large page-cache folios map whole instead of page by page.
   I slack = length > PG ? HUGE_PAGE : 0;
@@ -147,6 +160,12 @@ K placeVector(V context, const C* encoding, I offset, bool* failed) {
       errno = e;
       *failed = true;
       return systemError();
+    }
+    // The fault handlers must know the file-backed pages; with every slot taken the vector is
+    // read into memory instead.
+    if (!addMappedRegion(base + PG, base + roundToPages(length))) {
+      ::munmap(r, static_cast<size_t>(reserve));
+      return readIntoObject(source->fd, t, n, offset, failed);
     }
   }
   K x = reinterpret_cast<K>(base + 8);
@@ -287,35 +306,128 @@ K binaryRecords(K a, K b) {
   return z;
 }
 
-// Maps the whole file read-only; fd is closed whatever happens.
-const C* mapWhole(int fd, I* size) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) { systemError(); ::close(fd); return nullptr; }
-  *size = st.st_size;
-  if (*size < 32) { ::close(fd); kerr("nonce"); return nullptr; }
-  V m = ::mmap(nullptr, static_cast<size_t>(*size), PROT_READ, MAP_PRIVATE, fd, 0);
-  if (m == MAP_FAILED) { systemError(); ::close(fd); return nullptr; }
-  return static_cast<const C*>(m);
+// Where the value encoded at p ends, walking its headers without building anything: a list's
+// items follow it in order, so one count of items still to come is enough. Null, or what is
+// wrong with the bytes for the error's detail line.
+cS measureData(const C* p, const C* end, const C** valueEnd) {
+  const C* start = p;
+  static C why[96];
+  I pending = 1;
+  while (pending > 0) {
+    pending--;
+    I at = p - start;
+    if (end - p < 32) {
+      std::snprintf(why, sizeof why, "cut short: %lld bytes, a header needed at byte %lld", static_cast<long long>(end - start), static_cast<long long>(at));
+      return why;
+    }
+    I t = load<I>(p + 16), n = load<I>(p + 24);
+    if (load<I>(p) != FILE_TAG) {
+      if (!at) return "not a data file";
+      std::snprintf(why, sizeof why, "damaged: no header at byte %lld", static_cast<long long>(at));
+      return why;
+    }
+    I room = end - p - 32, bytes = 0;
+    bool fits = true;
+    switch (t) {
+      case T_INT: case T_FLOAT: case T_CHAR: case T_NIL: case T_FUNC: case T_FUNC + 1: break;
+      case T_SYM: {
+        const C* nul = static_cast<const C*>(std::memchr(p + 24, 0, static_cast<size_t>(end - p - 24)));
+        fits = nul != nullptr;
+        if (fits && nul - (p + 24) + 1 > 8) bytes = nul - (p + 24) + 1 - 8;
+        break;
+      }
+      case -T_INT: case -T_FLOAT: fits = n >= 0 && n <= room / 8; bytes = fits ? 8 * n : 0; break;
+      case -T_CHAR: fits = n >= 0 && n < room; bytes = fits ? n + 1 : 0; break;
+      case -T_SYM: {
+        fits = n >= 0 && n <= room;
+        const C* q = p + 32;
+        for (I i = 0; fits && i < n; i++) {
+          const C* nul = static_cast<const C*>(std::memchr(q, 0, static_cast<size_t>(end - q)));
+          if (!nul) fits = false;
+          else q = nul + 1;
+        }
+        bytes = q - (p + 32);
+        break;
+      }
+      case T_LIST: case T_DICT:
+        // Every item takes at least a header.
+        fits = n >= 0 && n <= room / 32 && pending <= room / 32 - n;
+        if (fits) pending += n;
+        break;
+      default:
+        std::snprintf(why, sizeof why, "damaged: unknown type %lld at byte %lld", static_cast<long long>(t), static_cast<long long>(at));
+        return why;
+    }
+    if (!fits) {
+      if (n < 0) {
+        std::snprintf(why, sizeof why, "damaged: count %lld at byte %lld", static_cast<long long>(n), static_cast<long long>(at));
+      } else if (t == -T_INT || t == -T_FLOAT || t == -T_CHAR || t == -T_SYM) {
+        std::snprintf(why, sizeof why, "cut short: %lld bytes, too few for the %lld items counted at byte %lld",
+                      static_cast<long long>(end - start), static_cast<long long>(n), static_cast<long long>(at));
+      } else {
+        std::snprintf(why, sizeof why, "cut short: %lld bytes, too few for the items its headers count", static_cast<long long>(end - start));
+      }
+      return why;
+    }
+    p += 32 + bytes;
+  }
+  *valueEnd = p;
+  return nullptr;
 }
+
+K damaged(cS path, cS why) { return kerrDetail("nonce", "%s: %s", path, why); }
 
 K loadData(K x, bool inPlace) {
   cS name = CSK(x);
   if (!name) return kerr("type");
   guardFileMappings();
-  int fd = openData(name, O_RDONLY);
-  if (fd < 0) return kerr("domain");
-  I size = 0;
-  const C* p = mapWhole(fd, &size);
-  if (!p) return nullptr;
+  S path;
+  int fd = openData(name, O_RDONLY, &path);
+  if (fd < 0) {
+    K e = openError(path);
+    std::free(path);
+    return e;
+  }
+  // Appends from other processes are finished before this reads, or wait until it has.
+  struct stat st;
+  bool locked = lockFile(fd, Lock::Shared);
+  if (!locked || ::fstat(fd, &st) != 0) {
+    if (locked) systemError();
+    ::close(fd);
+    std::free(path);
+    return nullptr;
+  }
+  I size = st.st_size;
+  if (size < 32) {
+    ::close(fd);
+    K e = kerrDetail("nonce", "%s: too short for a data file (%lld bytes)", path, static_cast<long long>(size));
+    std::free(path);
+    return e;
+  }
+  V m = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
+  if (m == MAP_FAILED) {
+    K e = systemError();
+    ::close(fd);
+    std::free(path);
+    return e;
+  }
+  C* start = static_cast<C*>(m);
   MapSource source{fd, inPlace};
   VectorPlacer placer{placeVector, &source};
   I used = 0;
-  C* start = const_cast<C*>(p);
   K z = rrepPlaced(start, start + size, &used, FILE_FORM, 0, &placer);
+  if (!z && std::strcmp(state.unwind.errmsg, "nonce") == 0) {
+    const C* valueEnd;
+    cS why = measureData(start, start + size, &valueEnd);
+    damaged(path, why ? why : "damaged");
+  }
+  // The vectors mapped in place hold the file open, and with it the lock, unless released.
+  ::flock(fd, LOCK_UN);
   if (::close(fd) != 0 && z) { cd(z); z = kerr("file"); }
   if (::munmap(start, static_cast<size_t>(size)) != 0 && z) { cd(z); z = kerr("munmap"); }
   // Cut short by another process while being read.
   if (takeFileFault() && z) { cd(z); z = kerr("file"); }
+  std::free(path);
   return z;
 }
 
@@ -329,18 +441,15 @@ bool sinkToFile(V context, const C* p, I n) {
 
 }  // namespace
 
-K _1d_write(K x, K y, I dosync) {
-  cS name = CSK(x);
-  if (!name) return kerr("type");
+namespace {
+
+// Writes y as the data file at path, through a temporary that is then put in place (see
+// replaceClose for `how` and `present`).
+K writeData(cS path, K y, bool sync, Publish how, bool* present) {
   I size = rep(y, FILE_FORM);
   if (size >= II) return kerr("wsfull");
-  S path = dataName(name);
   Replacement r;
-  if (replaceOpen(path, size, &r)) {
-    std::free(path);
-    return nullptr;
-  }
-  std::free(path);
+  if (replaceOpen(path, size, &r)) return nullptr;
   I written = wrepStream(y, FILE_FORM, sinkToFile, &r.fd);
   if (written < 0) {
     // The error is the writer's ("syntax", or the system's text): keep it over the cleanup's.
@@ -350,85 +459,181 @@ K _1d_write(K x, K y, I dosync) {
     (void)z;
     return kerr(message);
   }
-  return replaceClose(&r, false, dosync != 0);
+  return replaceClose(&r, false, sync, how, present);
 }
 
-K _5d_(K x, K y, I dosync) {
-  cS name = CSK(x);
-  if (!name) return kerr("type");
-  int fd = openData(name, O_RDWR);
-  if (fd < 0) {
-    // Only a file that is not there is created; one that cannot be opened is left alone.
-    S path = dataName(name);
-    bool exists = errno != ENOENT || ::access(path, F_OK) == 0;
-    std::free(path);
-    if (exists) return kerr("domain");
-    return _1d_write(x, y, 1);
-  }
+// The file this process appended a list (or symbols) to last, as it left it: while its size,
+// count and time are unchanged, the value ends at its size, and the next append need not walk
+// its items to find that out. Any write by another process, or a file renamed over it, changes
+// one of them.
+struct LeftAs {
+  dev_t device;
+  ino_t inode;
+  I size, count;
+  struct timespec changed;
+};
+LeftAs lastAppend{};
+
+bool leftAsIs(const struct stat& st, I count) {
+  const LeftAs& l = lastAppend;
+  return l.size && st.st_dev == l.device && st.st_ino == l.inode && st.st_size == l.size && count == l.count &&
+         st.st_mtim.tv_sec == l.changed.tv_sec && st.st_mtim.tv_nsec == l.changed.tv_nsec;
+}
+
+void leave(const struct stat& st, I count) { lastAppend = LeftAs{st.st_dev, st.st_ino, st.st_size, count, st.st_mtim}; }
+
+// Appends y's items to the data file open as fd, which this process holds locked; path names
+// it in errors. The stored count says how much of the file is the value: bytes past that are
+// what a killed append left, and are written over. The new items go first and the new count
+// last, in one write of its own, so that a reader or the next append sees the old value or the
+// new one whenever this process is stopped.
+K appendLocked(int fd, cS path, K y, bool sync) {
   struct stat st;
-  if (::fstat(fd, &st) != 0) { systemError(); ::close(fd); return nullptr; }
+  if (::fstat(fd, &st) != 0) return systemError();
   I size = st.st_size;
+  if (size < 32) return kerrDetail("nonce", "%s: too short for a data file (%lld bytes)", path, static_cast<long long>(size));
   I header[4];
-  if (size < 32) { ::close(fd); return kerr("nonce"); }
-  if (readAt(fd, reinterpret_cast<C*>(header), 32, 0)) { ::close(fd); return kerr("pread"); }
+  if (readAt(fd, reinterpret_cast<C*>(header), 32, 0)) return kerr("pread");
   I t = header[2], stored = header[3];
-  bool consistent = header[0] == FILE_TAG && stored >= 0 && !isAtomType(t) && t >= -T_SYM && t <= T_DICT;
-  // The stored count is checked against the size before any arithmetic on it can overflow.
-  if (consistent && (t == -T_INT || t == -T_FLOAT)) consistent = stored <= (size - 32) / 8 && size == 32 + 8 * stored;
-  if (consistent && t == -T_CHAR) consistent = stored <= size - 33 && size == 33 + stored;
-  if (consistent && (t == T_LIST || t == T_DICT || t == -T_SYM)) consistent = stored <= (size - 32);
-  if (!consistent) { ::close(fd); return kerr("nonce"); }
-  if (isAtomType(y->t) || y->t != t) { ::close(fd); return kerr("type"); }
-  if (stored > II - y->n) { ::close(fd); return kerr("limit"); }
+  if (header[0] != FILE_TAG) return damaged(path, "not a data file");
+  if (y->t != t && (isAtomType(t) || t == T_FUNC + 1)) return kerr("type");
+  if (t < -T_SYM || t > T_DICT)
+    return kerrDetail("nonce", "%s: damaged: unknown type %lld at byte 0", path, static_cast<long long>(t));
+  if (stored < 0) return kerrDetail("nonce", "%s: damaged: count %lld at byte 0", path, static_cast<long long>(stored));
+  if (y->t != t) return kerr("type");
+  // Where the stored value ends.
+  I end;
+  if (t == -T_INT || t == -T_FLOAT || t == -T_CHAR) {
+    bool chars = t == -T_CHAR;
+    if (stored > (chars ? size - 33 : (size - 32) / 8))
+      return kerrDetail("nonce", "%s: cut short: %lld bytes, too few for the %lld items counted at byte 0", path,
+                        static_cast<long long>(size), static_cast<long long>(stored));
+    end = chars ? 33 + stored : 32 + 8 * stored;
+  } else if (leftAsIs(st, stored)) {
+    end = size;
+  } else {
+    V m = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
+    if (m == MAP_FAILED) return systemError();
+    const C* start = static_cast<const C*>(m);
+    const C* valueEnd = nullptr;
+    cS why = measureData(start, start + size, &valueEnd);
+    end = why ? 0 : valueEnd - start;
+    ::munmap(m, static_cast<size_t>(size));
+    if (takeFileFault()) return kerr("file");
+    if (why) return damaged(path, why);
+  }
+  if (stored > II - y->n) return kerr("limit");
   // The new bytes: a list's items and a symbol vector's names go through a buffer; numbers and
   // characters are written straight from the vector. A string's first character replaces the
   // stored string's NUL.
   C* buffer = nullptr;
   const C* bytes;
-  I n, at = size;
+  I n, at = end;
   if (t == -T_INT || t == -T_FLOAT) {
     bytes = kC(y);
     n = 8 * y->n;
   } else if (t == -T_CHAR) {
     bytes = kC(y);
     n = y->n + 1;
-    at = size - 1;
+    at = end - 1;
   } else {
     n = rep(y, FILE_FORM) - 32;
     buffer = static_cast<C*>(std::malloc(static_cast<size_t>(n > 0 ? n : 1)));
-    if (!buffer) { ::close(fd); return kerr("wsfull"); }
-    if (t == -T_SYM) {
-      C* q = buffer;
-      for (I i = 0; i < y->n; i++) {
+    if (!buffer) return kerr("wsfull");
+    C* q = buffer;
+    for (I i = 0; i < y->n; i++) {
+      if (t == -T_SYM) {
         size_t length = std::strlen(kS(y)[i]) + 1;
         std::memcpy(q, kS(y)[i], length);
         q += length;
-      }
-    } else {
-      C* q = buffer;
-      for (I i = 0; i < y->n; i++) {
+      } else {
         I m = wrep(kK(y)[i], q, FILE_FORM);
-        if (!m) { std::free(buffer); ::close(fd); return nullptr; }
+        if (!m) { std::free(buffer); return nullptr; }
         q += m;
       }
     }
     bytes = buffer;
   }
   I count = stored + y->n;
-  bool ok = writeAt(fd, bytes, n, at) == 0 && writeAt(fd, reinterpret_cast<C*>(&count), 8, 24) == 0;
-  if (ok && dosync && ::fdatasync(fd) != 0) ok = false;
+  HeldSignals held;
+  holdSignals(&held);
+  bool ok = writeAt(fd, bytes, n, at) == 0;
+  // Flushed before the count is, so that a crash of the machine cannot leave a count whose
+  // items are not there.
+  if (ok && sync && ::fdatasync(fd) != 0 && errno != EINVAL) ok = false;
+  if (ok) ok = writeAt(fd, reinterpret_cast<C*>(&count), 8, 24) == 0;
+  // What a killed append left past the new end goes; a failure here leaves only such bytes.
+  if (ok && size > at + n && ::ftruncate(fd, at + n) != 0) {}
   if (!ok) {
     int e = errno;
-    // Back to the old length, and a string's NUL where it was.
-    if (::ftruncate(fd, size) == 0 && t == -T_CHAR) writeAt(fd, "", 1, size - 1);
-    writeAt(fd, reinterpret_cast<C*>(&stored), 8, 24);
+    // The count was not changed: back to the old length, and a string's NUL where it was.
+    if (::ftruncate(fd, end) == 0 && t == -T_CHAR) writeAt(fd, "", 1, end - 1);
     errno = e;
     systemError();
   }
+  releaseSignals(&held);
+  bool walked = buffer != nullptr;
   std::free(buffer);
-  if (::close(fd) != 0 && ok) return kerr("file");
   if (!ok) return nullptr;
+  if (walked && ::fstat(fd, &st) == 0) leave(st, count);
   return Ki(count);
+}
+
+}  // namespace
+
+K _1d_write(K x, K y, I dosync) {
+  cS name = CSK(x);
+  if (!name) return kerr("type");
+  S path = dataName(name);
+  K z = writeData(path, y, dosync != 0, Publish::Replace, nullptr);
+  std::free(path);
+  return z;
+}
+
+K _5d_(K x, K y, I dosync) {
+  cS name = CSK(x);
+  if (!name) return kerr("type");
+  if (isAtomType(y->t)) return kerr("type");
+  guardFileMappings();
+  for (int tries = 0;; tries++) {
+    S path;
+    int fd = openData(name, O_RDWR, &path);
+    if (fd < 0) {
+      if (errno != ENOENT) {
+        K e = openError(path);
+        std::free(path);
+        return e;
+      }
+      // A file that is not there is made whole, unless another process makes it first; this
+      // then appends to that one.
+      bool present = false;
+      K z = writeData(path, y, true, Publish::IfAbsent, &present);
+      std::free(path);
+      if (!z) return nullptr;
+      cd(z);
+      if (!present) return Ki(y->n);
+      if (tries == 100) return kerr("file");
+      continue;
+    }
+    if (!lockFile(fd, Lock::Exclusive)) {
+      ::close(fd);
+      std::free(path);
+      return nullptr;
+    }
+    // Replaced by a rename while waiting for the lock: the append goes to the new file.
+    if (!stillNamed(fd, path) && tries < 100) {
+      ::close(fd);
+      std::free(path);
+      continue;
+    }
+    K z = appendLocked(fd, path, y, dosync != 0);
+    std::free(path);
+    if (::close(fd) != 0 && z) {
+      cd(z);
+      return kerr("file");
+    }
+    return z;
+  }
 }
 
 K readVector(K x, I t) {
@@ -439,7 +644,7 @@ K readVector(K x, I t) {
   // A pipe is opened once only, by the reader below that goes to its end.
   if (::stat(name, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
     int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return kerr("domain");
+    if (fd < 0) return openError(name);
     if (::fstat(fd, &st) != 0) { systemError(); ::close(fd); return nullptr; }
     // Straight into the result, so the file's bytes are never held twice. Whole elements only:
     // a short tail is not part of any of them.

@@ -737,6 +737,11 @@ K sendAsync(K h, K y) {
   K message;
   if (y->t == -T_CHAR) {
     message = ci(y);
+  } else if (y->t == T_CHAR) {
+    // A one-character text is an atom; it is sent as the string it was typed as.
+    message = newK(-T_CHAR, 1);
+    if (!message) return nullptr;
+    kC(message)[0] = Ck(y);
   } else {
     message = definitionText(y);
     if (!message) return errorClear() ? kerr("nyi") : nullptr;

@@ -127,7 +127,7 @@ static K finish(K result, FileBytes* f, bool bad) {
 static bool sized(cS name) {
   struct stat st;
   if (::stat(name, &st) == 0) return true;
-  kerr(std::strerror(errno));
+  openError(name);
   return false;
 }
 

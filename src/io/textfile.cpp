@@ -9,11 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <pthread.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/errdetail.h"
 #include "core/interrupt.h"
 #include "core/state.h"
 #include "core/symbols.h"
@@ -83,11 +86,25 @@ I writeAll(int fd, const C* p, size_t n) {
   return 0;
 }
 
-static struct sigaction previousBus;
+static struct sigaction previousBus, previousSegv;
+
+static void passOn(int sig, siginfo_t* info, void* context, const struct sigaction& previous) {
+  if (previous.sa_flags & SA_SIGINFO) {
+    previous.sa_sigaction(sig, info, context);
+    return;
+  }
+  if (previous.sa_handler != SIG_IGN && previous.sa_handler != SIG_DFL) {
+    previous.sa_handler(sig);
+    return;
+  }
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
 
 // An address error is what an access past the end of a mapped file raises (the only kind of
 // mapping this process makes that can lose pages); a zero page replaces the lost one and the
-// access is retried. Anything else goes to the old disposition.
+// access is retried. A value loaded in place that loses a page is spoilt for good (see
+// MappedRegion). Anything else goes to the old disposition.
 static void onBus(int sig, siginfo_t* info, void* context) {
   if (info->si_code == BUS_ADRERR && info->si_addr) {
     int saved = errno;
@@ -96,20 +113,31 @@ static void onBus(int sig, siginfo_t* info, void* context) {
                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     errno = saved;
     if (p != MAP_FAILED) {
+      if (MappedRegion* r = findMappedRegion(page)) r->spoilt.store(true, std::memory_order_relaxed);
       fileFaults.fetch_add(1, std::memory_order_relaxed);
       return;
     }
   }
-  if (previousBus.sa_flags & SA_SIGINFO) {
-    previousBus.sa_sigaction(sig, info, context);
-    return;
+  passOn(sig, info, context, previousBus);
+}
+
+// A spoilt value's pages are closed between runs: an access opens the page for the rest of the
+// run and counts a fault, so that the run ends with "file".
+static void onSegv(int sig, siginfo_t* info, void* context) {
+  if (info->si_code == SEGV_ACCERR && info->si_addr) {
+    uintptr_t page = reinterpret_cast<uintptr_t>(info->si_addr) & ~(static_cast<uintptr_t>(PG) - 1);
+    MappedRegion* r = findMappedRegion(page);
+    if (r && r->spoilt.load(std::memory_order_relaxed)) {
+      int saved = errno;
+      int opened = ::mprotect(reinterpret_cast<V>(page), static_cast<size_t>(PG), PROT_READ | PROT_WRITE);
+      errno = saved;
+      if (opened == 0) {
+        fileFaults.fetch_add(1, std::memory_order_relaxed);
+        return;
+      }
+    }
   }
-  if (previousBus.sa_handler != SIG_IGN && previousBus.sa_handler != SIG_DFL) {
-    previousBus.sa_handler(sig);
-    return;
-  }
-  ::signal(SIGBUS, SIG_DFL);
-  ::raise(SIGBUS);
+  passOn(sig, info, context, previousSegv);
 }
 
 void guardFileMappings() {
@@ -123,6 +151,8 @@ void guardFileMappings() {
   action.sa_flags = SA_SIGINFO | SA_NODEFER;
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGBUS, &action, &previousBus);
+  action.sa_sigaction = onSegv;
+  ::sigaction(SIGSEGV, &action, &previousSegv);
 }
 
 // The directory part of a path ("." when none) and the name in it.
@@ -189,13 +219,13 @@ I replaceOpen(cS name, I size, Replacement* r) {
   bool danglingLink = !exists && ::lstat(name, &st) == 0 && S_ISLNK(st.st_mode);
   if (danglingLink || (exists && (!S_ISREG(st.st_mode) || writtenInPlace(name)))) {
     r->fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, NEW_FILE_MODE);
-    if (r->fd < 0) { kerr("domain"); return -1; }
+    if (r->fd < 0) { openError(name); return -1; }
     r->target = strdupn(name, static_cast<I>(std::strlen(name)));
     return 0;
   }
   if (exists) {
     // A file that may not be written is not replaced either.
-    if (::access(name, W_OK) != 0) { kerr("domain"); return -1; }
+    if (::access(name, W_OK) != 0) { openError(name); return -1; }
     r->target = ::realpath(name, nullptr);
     if (!r->target) { systemError(); return -1; }
   } else {
@@ -218,9 +248,9 @@ I replaceOpen(cS name, I size, Replacement* r) {
     if (errno == EACCES || errno == EPERM || errno == ENAMETOOLONG)
       r->fd = ::open(r->target, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, NEW_FILE_MODE);
     if (r->fd < 0) {
+      openError(name);
       std::free(r->target);
       r->target = nullptr;
-      kerr("domain");
       return -1;
     }
     return 0;
@@ -242,13 +272,67 @@ I replaceOpen(cS name, I size, Replacement* r) {
   return 0;
 }
 
-K replaceClose(Replacement* r, bool failed, bool sync) {
+K openError(cS name) { return kerrDetail("domain", "%s: %s", name, std::strerror(errno)); }
+
+bool lockFile(int fd, Lock kind) {
+  while (::flock(fd, kind == Lock::Shared ? LOCK_SH : LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      // File systems without locks: the append goes on alone, as it did before locking.
+      if (errno == ENOLCK || errno == EOPNOTSUPP) return true;
+      systemError();
+      return false;
+    }
+    if (takeInterrupt()) { kerr("break"); return false; }
+  }
+  return true;
+}
+
+bool stillNamed(int fd, cS name) {
+  struct stat opened, named;
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) return true;
+  return ::stat(name, &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+void holdSignals(HeldSignals* h) {
+  sigset_t outside;
+  sigemptyset(&outside);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2})
+    sigaddset(&outside, sig);
+  pthread_sigmask(SIG_BLOCK, &outside, &h->saved);
+}
+
+void releaseSignals(HeldSignals* h) { pthread_sigmask(SIG_SETMASK, &h->saved, nullptr); }
+
+// Puts the temporary at the target's name, holding the lock of the file it replaces.
+static bool publish(Replacement* r, Publish how, bool* present) {
+  if (how == Publish::IfAbsent) {
+    if (::link(r->temporary, r->target) == 0) return true;
+    if (errno == EEXIST) {
+      if (present) *present = true;
+      return true;
+    }
+    // A file system without links: as a plain replacement.
+    if (errno != EPERM && errno != EOPNOTSUPP) return false;
+    return ::rename(r->temporary, r->target) == 0;
+  }
+  int old = ::open(r->target, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (old >= 0 && ::flock(old, LOCK_EX) != 0) {}
+  bool renamed = ::rename(r->temporary, r->target) == 0;
+  int e = errno;
+  if (old >= 0) ::close(old);
+  errno = e;
+  return renamed;
+}
+
+K replaceClose(Replacement* r, bool failed, bool sync, Publish how, bool* present) {
   K result = nullptr;
+  if (present) *present = false;
   if (failed) systemError();
   else if (sync && ::fdatasync(r->fd) != 0 && errno != EINVAL) { systemError(); failed = true; }
   if (::close(r->fd) != 0 && !failed) { kerr("file"); failed = true; }
-  if (!failed && r->temporary && ::rename(r->temporary, r->target) != 0) { systemError(); failed = true; }
-  if (failed && r->temporary) ::unlink(r->temporary);
+  if (!failed && r->temporary && !publish(r, how, present)) { systemError(); failed = true; }
+  // A published link leaves the temporary's name to be removed too.
+  if (r->temporary && (failed || how == Publish::IfAbsent)) ::unlink(r->temporary);
   if (!failed) result = _n();
   std::free(r->temporary);
   std::free(r->target);
@@ -260,7 +344,7 @@ I fileRead(cS name, I offset, I length, FileBytes* f) {
   *f = FileBytes{nullptr, 0, nullptr, 0, nullptr};
   guardFileMappings();
   int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) { kerr("domain"); return FILE_FAILED; }
+  if (fd < 0) { openError(name); return FILE_FAILED; }
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     systemError();
@@ -269,7 +353,8 @@ I fileRead(cS name, I offset, I length, FileBytes* f) {
   }
   if (S_ISDIR(st.st_mode)) {
     ::close(fd);
-    kerr("domain");
+    errno = EISDIR;
+    openError(name);
     return FILE_FAILED;
   }
   I size = 0;
@@ -412,7 +497,7 @@ K _0m(K a) {
   if (same(name, "/dev/fd/0") || same(name, "stdin")) return standardInputLines();
   if (a->t != T_SYM) {
     struct stat st;
-    if (::stat(name, &st) != 0) return kerr("file");
+    if (::stat(name, &st) != 0) return openError(name);
   }
   // Pipes and devices are read to their end like any file.
   FileBytes f;
@@ -440,7 +525,7 @@ static cS lineText(K item, I* length) {
 
 static K writePipe(cS name, K b) {
   int fd = ::open(name, O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return kerr("domain");
+  if (fd < 0) return openError(name);
   I items = isText(b) ? 1 : b->n;
   for (I i = 0; i < items; i++) {
     K item = isText(b) ? b : kK(b)[i];
@@ -537,10 +622,13 @@ K _6m(K a) {
   cS name = CSK(a);
   if (!name) return kerr("type");
   struct stat st;
-  if (::stat(name, &st) != 0) return systemError();
-  if (S_ISDIR(st.st_mode)) return kerr("domain");
+  if (::stat(name, &st) != 0) return openError(name);
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return openError(name);
+  }
   int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return kerr("domain");
+  if (fd < 0) return openError(name);
   K r;
   if (S_ISREG(st.st_mode) && st.st_size > 0) {
     // Straight into the result: the file is read once, with no staging copy.
@@ -588,30 +676,40 @@ static K finishFile(int fd, bool failed) {
   return _n();
 }
 
+// Appends are made with O_APPEND under the file's lock, so that appenders never write over one
+// another and each append lands whole after the others. Outside signals are held while it is
+// written; a SIGKILL (or a crash of the machine) within a large append can still leave a first
+// part of it as the file's last bytes, which the next append follows and a read returns as
+// the last line.
 static K appendFile(cS name, K b) {
   guardFileMappings();
-  int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, NEW_FILE_MODE);
-  if (fd < 0) return kerr("domain");
+  int fd = -1;
   struct stat st;
-  if (::fstat(fd, &st) != 0) return finishFile(fd, true);
-  bool failed = false;
-  I at = S_ISREG(st.st_mode) ? st.st_size : 0;
-  const C* p = kC(b);
-  size_t rest = static_cast<size_t>(b->n);
-  while (rest && !failed) {
-    ssize_t put = S_ISREG(st.st_mode) ? ::pwrite(fd, p, rest, at) : ::write(fd, p, rest);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) { failed = true; break; }
-    p += put;
-    at += put;
-    rest -= static_cast<size_t>(put);
+  for (int tries = 0;; tries++) {
+    fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, NEW_FILE_MODE);
+    if (fd < 0) return openError(name);
+    if (::fstat(fd, &st) != 0) return finishFile(fd, true);
+    if (!S_ISREG(st.st_mode)) break;
+    if (!lockFile(fd, Lock::Exclusive)) { ::close(fd); return nullptr; }
+    // Replaced by a rename while waiting for the lock: the append goes to the new file. The
+    // size is taken again under the lock, for putting back after a failed write.
+    struct stat named;
+    if (::fstat(fd, &st) != 0) return finishFile(fd, true);
+    if (tries == 100 || (::stat(name, &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino)) break;
+    ::close(fd);
   }
-  if (failed && S_ISREG(st.st_mode)) {
-    // Back to the old contents rather than leave half an append behind.
+  bool regular = S_ISREG(st.st_mode);
+  HeldSignals held;
+  holdSignals(&held);
+  bool failed = writeAll(fd, kC(b), static_cast<size_t>(b->n)) != 0;
+  if (failed && regular) {
+    // Back to the old contents rather than leave part of an append behind; the lock keeps
+    // other appenders out meanwhile.
     int saved = errno;
     if (::ftruncate(fd, st.st_size) != 0) {}
     errno = saved;
   }
+  releaseSignals(&held);
   return finishFile(fd, failed);
 }
 

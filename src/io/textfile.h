@@ -2,6 +2,8 @@
 // declared with the other verbs; this header offers the file access the record parsers share.
 #pragma once
 
+#include <csignal>
+
 #include "core/interrupt.h"
 #include "core/k.h"
 
@@ -47,9 +49,36 @@ struct Replacement {
 I writeAll(int fd, const C* p, size_t n);
 // Finishes the replacement: when `failed` is clear, flushes to the disk when `sync` is set and
 // renames the temporary over the target; otherwise (or when that fails) removes the temporary.
+// The rename is made holding the old file's lock, so that an append to it (which holds the
+// same lock) is either finished before or made to the new file after.
+// With Publish::IfAbsent the temporary is put in place only when no file has the target's name
+// by then: *present is set, nothing is replaced and the result is nil.
 // Nil, or null with the error: the system's text for errno when `failed` was set or a step
 // failed, "file" when closing fails.
-[[nodiscard]] K replaceClose(Replacement* r, bool failed, bool sync);
+enum class Publish { Replace, IfAbsent };
+[[nodiscard]] K replaceClose(Replacement* r, bool failed, bool sync, Publish how = Publish::Replace,
+                             bool* present = nullptr);
+
+// A file that cannot be opened (errno says why): "domain", with the name and the system's
+// reason on the error's detail line.
+K openError(cS name);
+
+// The advisory lock over a whole file that appenders take exclusively (and loaders shared), so
+// that appends from several processes follow one another. Waits; false with "break" when the
+// interrupt key is pressed meanwhile, or with the system's text when locking fails.
+enum class Lock { Shared, Exclusive };
+[[nodiscard]] bool lockFile(int fd, Lock kind);
+// True while fd is still the file that name leads to (no other file was renamed over it since
+// it was opened). A file replaced under an appender is opened again.
+bool stillNamed(int fd, cS name);
+
+// Signals from outside held back while an append is written, so that a kill by SIGTERM, SIGINT
+// or SIGHUP lands before or after it, never within. SIGKILL cannot be held.
+struct HeldSignals {
+  sigset_t saved;
+};
+void holdSignals(HeldSignals* h);
+void releaseSignals(HeldSignals* h);
 
 // Faults on file mappings: a mapped file cut short by another process would raise SIGBUS on
 // access to its lost pages. The handler puts zero pages there and counts the fault, so the

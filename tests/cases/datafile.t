@@ -141,11 +141,11 @@ y:0
 ### appending to a missing file creates it
 "data_out_new" 1: 0
 x:`4: "rm -f data_out_new.l"
-4: "data_out_new" 5: 1 2
+"data_out_new" 5: 1 2
 2: "data_out_new"
 "data_out_new" 5: ,3
 ---
-6
+2
 1 2
 3
 
@@ -173,10 +173,67 @@ syntax error
  96)
 type error
 nonce error
+data_short.l: too short for a data file (10 bytes)
 nonce error
+data_badtag.l: not a data file
 nonce error
+data_hugecount.l: cut short: 36 bytes, too few for the 9223372036854775792 items counted at byte 0
 nonce error
+data_hugeint.l: cut short: 40 bytes, too few for the 4611686018427387904 items counted at byte 0
 "\375\377\377\377\377\377\377\377\001\000\000\000\000\000\000\000\375\377\377\377\377\377\377\377\360\377\377\377\377\377\377\177abc\000"
+
+### a header count below the stored items: bytes past it are a killed append's, written over; above them: the file is cut short
+\e 0
+count:{[f;n] b:6:f; b[24]:_ci n; f 6: b}
+"data_out_h" 1: 1 2 3
+count["data_out_h.l";2]
+"data_out_h" 5: ,9
+(2: "data_out_h";#6: "data_out_h.l")
+"data_out_h" 1: "abc"
+count["data_out_h.l";2]
+"data_out_h" 5: ,"z"
+(2: "data_out_h";#6: "data_out_h.l")
+"data_out_h" 1: `a`bb`c
+count["data_out_h.l";2]
+"data_out_h" 5: ,`d
+(2: "data_out_h";#6: "data_out_h.l")
+"data_out_h" 1: (1;"xy";`z)
+count["data_out_h.l";2]
+"data_out_h" 5: (2.5;`w)
+(2: "data_out_h";#6: "data_out_h.l")
+"data_out_h" 1: 1 2 3
+count["data_out_h.l";4]
+"data_out_h" 5: ,9
+1: "data_out_h"
+#6: "data_out_h.l"
+"data_out_h" 1: (1;"xy")
+count["data_out_h.l";3]
+"data_out_h" 5: (2.5;`w)
+#6: "data_out_h.l"
+---
+3
+(1 2 9
+ 56)
+3
+("abz"
+ 36)
+3
+(`a `bb `d
+ 39)
+4
+((1
+  "xy"
+  2.5
+  `w)
+ 163)
+nonce error
+data_out_h.l: cut short: 56 bytes, too few for the 4 items counted at byte 0
+nonce error
+data_out_h.l: cut short: 56 bytes, too few for the 4 items counted at byte 0
+56
+nonce error
+data_out_h.l: cut short: 99 bytes, too few for the items its headers count
+99
 
 ### a failed write keeps the old file
 \e 0
@@ -266,6 +323,7 @@ length error
 type error
 type error
 domain error
+data_nosuch.bin: No such file or directory
 
 ### operand and file errors
 \e 0
@@ -287,16 +345,25 @@ domain error
 type error
 type error
 domain error
+data_nosuch.l: No such file or directory
 domain error
+data_nosuch.l: No such file or directory
 nonce error
+data_short.l: too short for a data file (10 bytes)
 nonce error
+data_short.l: too short for a data file (10 bytes)
 nonce error
+data_badtag.l: not a data file
 nonce error
+data_badcount.l: cut short: 32 bytes, too few for the 1000 items counted at byte 0
 nonce error
+data_hugecount.l: cut short: 36 bytes, too few for the 9223372036854775792 items counted at byte 0
 nonce error
+data_hugeint.l: cut short: 40 bytes, too few for the 4611686018427387904 items counted at byte 0
 nonce error
 type error
 domain error
+data_nosuch.bin: No such file or directory
 type error
 
 ### a loaded value keeps its content whatever replaces its file: 1:, 0: and 6: write anew
@@ -319,15 +386,24 @@ a[1998 1999]
  ,"z")
 1998 -1
 
-### a file cut short under a loaded value is a file error, and the session goes on
+### a file cut short under a loaded value is a file error at every later use, and the session goes on
 \e 0
 "data_out_cut" 1: !100000
 a:1: "data_out_cut"
 r:`4: "truncate -s 100 data_out_cut.l"
 +/a
 a[99999]
++/a
+b:a
+b[50000]
+#a
+a:b:0
 1+1
 ---
 file error
-0
+file error
+file error
+file error
+100000
 2
+

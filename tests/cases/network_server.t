@@ -27,7 +27,7 @@ syntax error
 value error
 43
 
-### handlers: .w.s and .w.g take the values, .who is the sender's handle, .w.c runs when one leaves
+### handlers: .w.s and .w.g take the values (a one-character text as a string), .who is the sender's handle, .w.c runs when one leaves
 l:`4:"$W_NET_SERVE"
 p:. *l
 h:{3:x}(`"127.0.0.1";p)
@@ -35,6 +35,7 @@ k:{3:x}(`"127.0.0.1";p)
 h 4:".w.s:{log::log,,x}; log:(); left:0; .w.c: \"left+:1\"; 0"
 h 3:"1+1"
 h 3:(`f;();{x*10})
+h 3:"7"
 h 4:"0"
 k 3:"2+2"
 k 4:"log"
@@ -50,6 +51,7 @@ b:({3:x}(`"127.0.0.1";p)) 4:`y
 0
 ("1+1"
  `"f:{x*10}"
+ ,"7"
  "2+2")
 0
 1

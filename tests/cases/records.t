@@ -173,8 +173,10 @@ type error
 type error
 type error
 length error
-No such file or directory error
 domain error
+nosuch.csv: No such file or directory
+domain error
+.: Is a directory
 length error
 length error
 length error

@@ -167,11 +167,16 @@ hi42!
 ---
 type error
 domain error
-file error
+nosuch.txt: No such file or directory
 domain error
+nosuch.txt: No such file or directory
+domain error
+.: Is a directory
 type error
-No such file or directory error
 domain error
+nosuch.txt: No such file or directory
+domain error
+.: Is a directory
 type error
 type error
 type error
@@ -179,6 +184,10 @@ type error
 length error
 type error
 domain error
+nodir/x: No such file or directory
 domain error
+nodir/x: No such file or directory
 domain error
+nodir/x: No such file or directory
 "kept"
+

@@ -73,4 +73,10 @@ out=$("$W" -x '(#x;*|x:0:`pipe)'); check "pipe by symbol" '(3000
 wait
 out=$(printf 'x\ny\n' | "$W" -x '0:"/dev/stdin"' | tr '\n' ' '); check "/dev/stdin" '(,"x"  ,"y") ' "$out"
 
+# A file cut short under a large value loaded in place: every use that reads past the cut is a
+# file error, however the work is split between threads, until the value is let go.
+"$W" -e '"cut" 1: !4000000'
+out=$(printf 'a:1: "cut"\nr:`4: "truncate -s 1000000 cut.l"\n+/a\n+/a\na[3999999]\n*a\na:0\n+/2: "cut"\n' | "$W" -b 2>&1 | tr -d '\n')
+check "cut under a loaded value" "w> w> w> file errorw> file errorw> file errorw> 0w> w> nonce errorcut.l: cut short: 1000000 bytes, too few for the 4000000 items counted at byte 0w> " "$out"
+
 exit $failed
