@@ -188,7 +188,7 @@ void functionLocation(FILE* out, K func) {
 
 void resetLineState() {
   holdReserve();
-  kerr("(nil)");
+  clearError();
   state.where.fnci = 0;
   state.unwind.fer1 = 0;
   state.unwind.fer = Unwind::None;
@@ -201,7 +201,7 @@ void resetLineState() {
 
 static void suspend(cS gathered) {
   I level = state.display.fCheck;
-  kerr("(nil)");
+  clearError();
   state.display.fCheck++;
   prompt(0);
   S a = nullptr;

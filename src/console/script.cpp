@@ -106,7 +106,7 @@ K load(cS s) {
       if (!closed) {
         kerr("file");
       } else {
-        kerr("(nil)");
+        clearError();
         state.unwind.fer = Unwind::None;
         state.unwind.fer1 = 0;
         result = _n();

@@ -63,7 +63,7 @@ I kinit() {
   }
   ninit();
   primitivesInit();
-  kerr("(nil)");
+  clearError();
   symbolsInit();
   randomInit();
   NIL = Kn();

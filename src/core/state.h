@@ -25,7 +25,7 @@ struct UnwindState {
   Unwind fer;        // raised by kerr and by returns in the executor; lowered where the unwinding ends
   I fer1;            // a return inside a list was taken: the enclosing list unwinds too (executor)
   I fTrap;           // inside a trapped call: an error is a value, never shown (amend's trap, solving)
-  C errmsg[256];     // the error word, "(nil)" when there is none: written by kerr only
+  C errmsg[256];     // the error word, empty when there is none: written by kerr and clearError only
   C errdetail[256];  // a second line for that error (file and line of bad input): kerrDetail; kerr clears it
   I returnedAtTop;   // the outermost run ended by a return (executor, at its end): a -f script stops there
 };
@@ -92,11 +92,16 @@ struct EvalState {
 // address for the linker to rewrite (sanitizer builds misread the flags of a rewritten one).
 extern __thread EvalState state __attribute__((tls_model("local-exec")));
 // What a thread starts with: no error, values shown.
-constexpr EvalState FRESH_STATE = {.unwind = {.errmsg = "(nil)"}, .display = {.fam = 1}};
+constexpr EvalState FRESH_STATE = {.unwind = {}, .display = {.fam = 1}};
 
 // A return or an error is leaving the running code (a caught error is not).
 inline bool unwinding() { return state.unwind.fer == Unwind::Return || state.unwind.fer == Unwind::Error; }
-inline bool errorClear() { return std::strcmp(state.unwind.errmsg, "(nil)") == 0; }
+inline bool errorClear() { return state.unwind.errmsg[0] == 0; }
+// Forgets the error word and its detail line; raises nothing, lowers nothing.
+inline void clearError() {
+  state.unwind.errmsg[0] = 0;
+  state.unwind.errdetail[0] = 0;
+}
 
 // Saves the whole state and puts it back when the scope ends: code that runs a nested evaluation
 // in the middle of a line (a text-defined reserved function, a message received while waiting,

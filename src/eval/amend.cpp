@@ -565,7 +565,7 @@ K trap(K f, K args) {
     // Lists a return was taken in before the error unwind no further.
     state.unwind.fer = Unwind::Caught;
     state.unwind.fer1 = 0;
-    kerr("(nil)");
+    clearError();
   }
   return pair;
 }

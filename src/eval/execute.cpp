@@ -96,7 +96,7 @@ K ex(K a) {
 }
 
 K X(cS s) {
-  kerr("(nil)");
+  clearError();
   state.where.fnci = 0;
   S rewritten = nullptr;
   K unit = guardMemory([&] {

@@ -429,7 +429,7 @@ static K reply(K z) {
   K answer = newK(T_LIST, 2);
   K status = Ki(z ? 0 : 1);
   K item = z ? z : errorText();
-  kerr("(nil)");
+  clearError();
   if (answer && status && item) {
     kK(answer)[0] = status;
     kK(answer)[1] = item;
@@ -461,7 +461,7 @@ static void act(I j, I kind, K x, I type) {
       if (z) cd(z);
       else {
         std::printf("%s error\n", state.unwind.errmsg);
-        kerr("(nil)");
+        clearError();
         state.unwind.fer = Unwind::Error;  // a waiting request ends
       }
       return;
@@ -476,7 +476,7 @@ static void act(I j, I kind, K x, I type) {
       if (answer) (void)ksender(j, answer, MSG_RESPONSE);
     }
     if (answer) cd(answer);
-    kerr("(nil)");
+    clearError();
   }
 }
 

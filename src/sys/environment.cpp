@@ -90,9 +90,7 @@ K _wexl_exit(K a) {
 K _ue(K a) {
   cS text = CSK(a);
   if (!text) return kerr("type");
-  K r = kerr(text);
-  state.unwind.fer = Unwind::Error;  // kerr of the clear-error text "(nil)" alone would raise nothing
-  return r;
+  return kerr(text);
 }
 
 }  // namespace w

@@ -87,7 +87,7 @@ void start(Sandbox sandbox) {
 
 void resetErrors() {
   releaseDeferred();
-  kerr("(nil)");
+  clearError();
   // As the console at the end of a line: a return's unwinding left by a line that ended in an
   // error must not cut short the lists of the next input.
   state.unwind.fer1 = 0;

@@ -104,7 +104,7 @@ TEST_P(Aliasing, OtherHoldersKeepTheirValuesAndMemoryReturns) {
   ASSERT_TRUE(run(c, why)) << c.name << " (again): " << why;
   forget();
   EXPECT_EQ(mUsed, before) << c.name << ": memory in use did not return";
-  kerr("(nil)");
+  clearError();
   state.unwind.fer = Unwind::None;
 }
 

@@ -27,7 +27,7 @@ struct Amend : ::testing::Test {
   void SetUp() override { before = mUsed; }
   void TearDown() override {
     failAllocationAfter(0);
-    kerr("(nil)");
+    clearError();
     state.unwind.fer = Unwind::None;
     releaseDeferred();  // dictionaries names resolved through are freed after an evaluation
     EXPECT_EQ(mUsed, before) << "memory leaked or freed twice";
@@ -76,7 +76,7 @@ int untilSuccess(Op op, Check check) {
     EXPECT_STREQ(state.unwind.errmsg, "wsfull") << "n = " << n;
     EXPECT_EQ(mUsed, used) << "n = " << n;
     check(n);
-    kerr("(nil)");
+    clearError();
     state.unwind.fer = Unwind::None;
   }
   return failures;

@@ -79,7 +79,7 @@ TEST(AppendInPlace, AFailedGrowthLeavesTheValueWhole) {
       cd(grown);
       EXPECT_EQ(mUsed, before) << l << ", failing request " << n;
       cd(x);
-      kerr("(nil)");
+      clearError();
       state.unwind.fer = Unwind::None;
       ASSERT_LT(n, 200);
     }
@@ -133,7 +133,7 @@ TEST(AppendInPlace, AFailedGrowthOfALargeBlockLeavesItWhole) {
   EXPECT_EQ(x->n, 20000);
   EXPECT_EQ(kI(x)[19999], 19999);
   EXPECT_EQ(mUsed, used);
-  kerr("(nil)");
+  clearError();
   state.unwind.fer = Unwind::None;
   cd(x);
 }

@@ -29,7 +29,7 @@ struct Clone : ::testing::Test {
   }
   void TearDown() override {
     failAllocationAfter(0);
-    kerr("(nil)");
+    clearError();
     state.unwind.fer = Unwind::None;
     EXPECT_EQ(mUsed, before) << "memory leaked or freed twice";
     EXPECT_EQ(rc(NIL), nilCount);
@@ -266,7 +266,7 @@ TEST_F(Clone, EveryAllocationFailureReleasesThePartialCopy) {
     failures++;
     EXPECT_STREQ(state.unwind.errmsg, "wsfull") << "n = " << n;
     EXPECT_EQ(mUsed, used) << "n = " << n;
-    kerr("(nil)");
+    clearError();
   }
   EXPECT_GT(failures, 10);
   cd(source);

@@ -27,7 +27,7 @@ struct Numeric : ::testing::Test {
     if (!NIL) kinit();
   }
   void SetUp() override {
-    kerr("(nil)");
+    clearError();
     state.unwind.fer = Unwind::None;
   }
 };
@@ -204,7 +204,7 @@ TEST_F(Numeric, ModulusErrorsAreTheItemsOwn) {
   K text = newK(-T_CHAR, 1);
   EXPECT_FALSE(mod(text, three));
   EXPECT_STREQ(state.unwind.errmsg, "type");
-  kerr("(nil)");
+  clearError();
   K list = newK(T_LIST, 2);
   kK(list)[0] = Ki(1);
   kK(list)[1] = Ks(sp("a"));
@@ -285,7 +285,7 @@ TEST_F(Numeric, FailuresReleaseEverything) {
     EXPECT_STREQ(state.unwind.errmsg, "type") << c.name;
     cd(z);
     EXPECT_EQ(mUsed, before) << c.name;
-    kerr("(nil)");
+    clearError();
     // Fail the first allocation, then the second, and so on until the call succeeds.
     for (I n = 1;; n++) {
       before = mUsed;
@@ -299,7 +299,7 @@ TEST_F(Numeric, FailuresReleaseEverything) {
       }
       EXPECT_STREQ(state.unwind.errmsg, "wsfull") << c.name << " failing allocation " << n;
       EXPECT_EQ(mUsed, before) << c.name << " failing allocation " << n;
-      kerr("(nil)");
+      clearError();
     }
   }
   K copy = list({Ki(1), Kf(2.5), list({Ki(3), Kf(4.5)})});

@@ -22,12 +22,12 @@ struct CompileReport : ::testing::Test {
   void SetUp() override {
     saved = undefinedNameReport;
     reported.clear();
-    kerr("(nil)");
+    clearError();
     state.unwind.fer = Unwind::None;
   }
   void TearDown() override {
     undefinedNameReport = saved;
-    kerr("(nil)");
+    clearError();
     state.unwind.fer = Unwind::None;
   }
   void (*saved)(cS) = nullptr;

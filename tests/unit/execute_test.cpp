@@ -20,7 +20,7 @@ struct Execute : ::testing::Test {
     if (!NIL) kinit();
   }
   void SetUp() override {
-    kerr("(nil)");
+    clearError();
     state.unwind.fer = Unwind::None;
   }
   void TearDown() override { interruptFlag = 0; }
@@ -34,7 +34,7 @@ TEST_F(Execute, InterruptStopsLoopsAndCalls) {
     EXPECT_EQ(z, nullptr) << text;
     EXPECT_STREQ(state.unwind.errmsg, "break") << text;
     EXPECT_EQ(interruptFlag, 0) << text;
-    kerr("(nil)");
+    clearError();
     state.unwind.fer = Unwind::None;
   }
 }

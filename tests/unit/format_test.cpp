@@ -25,7 +25,7 @@ struct Format : ::testing::Test {
   static void SetUpTestSuite() {
     if (!NIL) kinit();
   }
-  void SetUp() override { kerr("(nil)"); state.unwind.fer = Unwind::None; }
+  void SetUp() override { clearError(); state.unwind.fer = Unwind::None; }
 };
 
 K ints(std::initializer_list<I> v) {
@@ -233,7 +233,7 @@ TEST_F(Format, Dyadic) {
       {"empty list", [] { return Ki(3); }, [] { return ints({}); }, "()"},
   };
   for (auto& c : cases) {
-    kerr("(nil)");
+    clearError();
     K a = c.left(), b = c.right();
     EXPECT_EQ(outcome(dollar(a, b)), c.text) << c.name;
     cd(a);

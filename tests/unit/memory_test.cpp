@@ -97,7 +97,7 @@ TEST_F(Memory, NewObjectsAreZeroedAndCountsRefused) {
   cd(f);
   EXPECT_EQ(newK(-1, II), nullptr);
   EXPECT_STREQ(state.unwind.errmsg, "wsfull");
-  kerr("(nil)");
+  clearError();
   state.unwind.fer = Unwind::None;
 }
 
@@ -127,7 +127,7 @@ TEST_F(Memory, AtomsTakenTheQuickWayAreLikeAnyOther) {
   EXPECT_EQ(Ki(5), nullptr);
   EXPECT_STREQ(state.unwind.errmsg, "wsfull");
   failAllocationAfter(0);
-  kerr("(nil)");
+  clearError();
   state.unwind.fer = Unwind::None;
 }
 
@@ -277,7 +277,7 @@ TEST_F(Memory, AnInjectedFailureIsWsfull) {
   K ok = Ki(2);
   EXPECT_TRUE(ok);
   cd(ok);
-  kerr("(nil)");
+  clearError();
   state.unwind.fer = Unwind::None;
 }
 
@@ -292,7 +292,7 @@ TEST_F(Memory, ConstructorsReleaseWhatTheyBuiltOnFailure) {
     cd(f);
     EXPECT_EQ(mUsed, used) << "failing allocation " << n;
   }
-  kerr("(nil)");
+  clearError();
   state.unwind.fer = Unwind::None;
 }
 

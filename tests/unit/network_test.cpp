@@ -37,7 +37,7 @@ struct Network : ::testing::Test {
     }
     close(pair[1]);
     interruptFlag = 0;
-    kerr("(nil)");
+    clearError();
     state.unwind.fer = Unwind::None;
   }
   // The bytes of a message of the given kind holding the value of text.
@@ -143,7 +143,7 @@ TEST_F(Network, AServedPeerLettingTooMuchPileUpIsClosed) {
   ASSERT_TRUE(tapeAt(pair[0]));
   EXPECT_EQ(ksender(pair[0], small, MSG_RESPONSE), -1);
   EXPECT_EQ(tapeAt(pair[0]), nullptr);
-  EXPECT_STREQ(state.unwind.errmsg, "(nil)");
+  EXPECT_STREQ(state.unwind.errmsg, "");
   cd(big);
   cd(small);
   queueLimit = saved;
@@ -160,7 +160,7 @@ TEST_F(Network, AnInterruptedRequestBreaksAndItsLateAnswerIsNotTakenForTheNext) 
   key.join();
   EXPECT_EQ(z, nullptr);
   EXPECT_STREQ(state.unwind.errmsg, "break");
-  kerr("(nil)");
+  clearError();
   state.unwind.fer = Unwind::None;
   // The answer to the abandoned request arrives first, then the one to the next request.
   peerSends(message("(0;\"late\")", MSG_RESPONSE) + message("(0;\"next\")", MSG_RESPONSE));

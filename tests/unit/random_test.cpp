@@ -21,7 +21,7 @@ struct Random : ::testing::Test {
     if (!NIL) kinit();
   }
   void SetUp() override {
-    kerr("(nil)");
+    clearError();
     state.unwind.fer = Unwind::None;
   }
 };

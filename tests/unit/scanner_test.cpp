@@ -20,7 +20,7 @@ struct Scanner : ::testing::Test {
   static void SetUpTestSuite() {
     if (!NIL) kinit();
   }
-  void SetUp() override { kerr("(nil)"); }
+  void SetUp() override { clearError(); }
   void TearDown() override { failAllocationAfter(0); }
 };
 
@@ -39,7 +39,7 @@ std::string render(const std::vector<I>& m, I n) {
 
 // The marks of a text, or "error: <message>".
 std::string marksOf(const std::string& text) {
-  kerr("(nil)");
+  clearError();
   I n = static_cast<I>(text.size());
   std::vector<I> m(static_cast<size_t>(n) + 1, 0);
   if (mark(text.data(), n, m.data())) return std::string("error: ") + state.unwind.errmsg;
@@ -438,7 +438,7 @@ TEST_F(Scanner, LiteralsUnderAllocationFailure) {
     cd(first.x);
     for (I fail = 1;; fail++) {
       F before = mUsed;
-      kerr("(nil)");
+      clearError();
       failAllocationAfter(fail);
       Literal r = literal(t);
       failAllocationAfter(0);

@@ -23,7 +23,7 @@ struct Shape : ::testing::Test {
   }
   void TearDown() override {
     failAllocationAfter(0);
-    kerr("(nil)");
+    clearError();
     state.unwind.fer = Unwind::None;
   }
 };
@@ -92,7 +92,7 @@ void sweep(Call call, const std::vector<const Operand*>& operands, cS expected, 
     if (!z) {
       EXPECT_STREQ(state.unwind.errmsg, "wsfull") << name << " failing allocation " << n;
       EXPECT_EQ(mUsed, before) << name << " leaked at failing allocation " << n;
-      kerr("(nil)");
+      clearError();
       state.unwind.fer = Unwind::None;
       for (const Operand* o : operands) expectIntact(*o, name);
       ASSERT_LT(n, 100000) << name;

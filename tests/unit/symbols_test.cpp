@@ -89,7 +89,7 @@ TEST_F(Symbols, HitsNeedNoMemoryAndMissesFailCleanly) {
   EXPECT_EQ(sp("never-seen-before"), nullptr);
   EXPECT_STREQ(state.unwind.errmsg, "wsfull");
   EXPECT_EQ(ns, before);
-  kerr("(nil)");
+  clearError();
   state.unwind.fer = Unwind::None;
   S later = sp("never-seen-before");
   ASSERT_NE(later, nullptr);
