@@ -61,181 +61,62 @@ I valueEnd(const simdjson::padded_string& text) {
   return static_cast<I>(it.current_index());
 }
 
-// An array's items as they come: a vector while they are all numbers (integers until the first
-// float), a general list from the first item that is not a number.
-struct ArrayBuilder {
-  enum class Mode { Empty, Ints, Floats, List } mode = Mode::Empty;
-  K items = nullptr;
-
-  ~ArrayBuilder() { if (items) cd(items); }
-
-  bool start(Mode m, I type) {
-    mode = m;
-    items = newK(type, 0);
-    return items != nullptr;
-  }
-  bool toFloats() {
-    K f = newKraw(-T_FLOAT, items->n);
-    if (!f) return false;
-    for (I i = 0; i < items->n; i++) kF(f)[i] = static_cast<F>(kI(items)[i]);
-    cd(items);
-    items = f;
-    mode = Mode::Floats;
-    return true;
-  }
-  bool toList() {
-    K l = newK(T_LIST, items->n);
-    if (!l) return false;
-    for (I i = 0; i < items->n; i++) {
-      K a = mode == Mode::Ints ? Ki(kI(items)[i]) : Kf(kF(items)[i]);
-      if (!a) { cd(l); return false; }
-      kK(l)[i] = a;
-    }
-    cd(items);
-    items = l;
-    mode = Mode::List;
-    return true;
-  }
-  bool addInt(I v) {
-    if (mode == Mode::Empty && !start(Mode::Ints, -T_INT)) return false;
-    if (mode == Mode::Ints) return kap(&items, &v) != nullptr;
-    if (mode == Mode::Floats) { F f = static_cast<F>(v); return kap(&items, &f) != nullptr; }
-    K a = Ki(v);
-    return a && add(a);
-  }
-  bool addFloat(F v) {
-    if (mode == Mode::Empty && !start(Mode::Floats, -T_FLOAT)) return false;
-    if (mode == Mode::Ints && !toFloats()) return false;
-    if (mode == Mode::Floats) return kap(&items, &v) != nullptr;
-    K a = Kf(v);
-    return a && add(a);
-  }
-  bool add(K value) {  // consumes value
-    if (mode == Mode::Empty && !start(Mode::List, T_LIST)) { cd(value); return false; }
-    if (mode != Mode::List && !toList()) { cd(value); return false; }
-    bool ok = kap(&items, &value) != nullptr;
-    cd(value);
-    return ok;
-  }
-  K take() {
-    if (mode == Mode::Empty) return newK(T_LIST, 0);
-    K z = items;
-    items = nullptr;
-    return z;
-  }
-};
-
-// A JSON number as an integer when it is one that fits, else as a float.
+// Walks the text with the library's on-demand reader, which knows where it is, to find the
+// place of a fault that the parse reported: false with the error raised at the first fault.
 template <class T>
-bool readNumber(Reader& r, T& v, bool& isInt, I& i, F& f, K& failure) {
-  json::number n;
-  if (error_code e = v.get_number().get(n)) { failure = parseError(r, e); return false; }
-  switch (n.get_number_type()) {
-    case json::number_type::signed_integer: i = n.get_int64(); isInt = true; break;
-    case json::number_type::unsigned_integer: f = static_cast<F>(n.get_uint64()); isInt = false; break;
-    default: f = n.get_double(); isInt = false; break;
-  }
-  return true;
-}
-
-template <class T>
-K readValue(Reader& r, T& v, int depth);
-
-template <class T>
-K readArray(Reader& r, T& v, int depth) {
-  if (depth >= JSON_DEPTH) return depthError(r);
-  json::array a;
-  if (error_code e = v.get_array().get(a)) return parseError(r, e);
-  ArrayBuilder b;
-  for (auto element : a) {
-    json::value item;
-    if (error_code e = element.get(item)) return parseError(r, e);
-    json::json_type type;
-    if (error_code e = item.type().get(type)) return parseError(r, e);
-    if (type == json::json_type::number) {
-      bool isInt = false;
-      I i = 0;
-      F f = 0;
-      K failure = nullptr;
-      if (!readNumber(r, item, isInt, i, f, failure)) return failure;
-      if (!(isInt ? b.addInt(i) : b.addFloat(f))) return nullptr;
-      continue;
-    }
-    if (type == json::json_type::boolean) {
-      bool flag = false;
-      if (error_code e = item.get_bool().get(flag)) return parseError(r, e);
-      if (!b.addInt(flag ? 1 : 0)) return nullptr;
-      continue;
-    }
-    K x = readValue(r, item, depth + 1);
-    if (!x || !b.add(x)) return nullptr;
-  }
-  return b.take();
-}
-
-template <class T>
-K readObject(Reader& r, T& v, int depth) {
-  if (depth >= JSON_DEPTH) return depthError(r);
-  json::object o;
-  if (error_code e = v.get_object().get(o)) return parseError(r, e);
-  K d = Kd();
-  if (!d) return nullptr;
-  for (auto field : o) {
-    std::string_view key;
-    if (error_code e = field.unescaped_key().get(key)) { cd(d); return parseError(r, e); }
-    S name = spn(key.data(), static_cast<I>(key.size()));
-    if (!name) { cd(d); return nullptr; }
-    json::value item = field.value();
-    K x = readValue(r, item, depth + 1);
-    if (!x) { cd(d); return nullptr; }
-    // A repeated key keeps its first place and its last value.
-    if (K entry = DE(d, name)) {
-      cd(kK(entry)[1]);
-      kK(entry)[1] = x;
-      continue;
-    }
-    K entry = newE(name, x);
-    if (!entry || !kap(&d, &entry)) { if (entry) cd(entry); cd(d); return nullptr; }
-    cd(entry);
-  }
-  return d;
-}
-
-template <class T>
-K readValue(Reader& r, T& v, int depth) {
+bool walk(Reader& r, T& v, int depth) {
+  auto fail = [&r](error_code e) {
+    parseError(r, e);
+    return false;
+  };
   json::json_type type;
-  if (error_code e = v.type().get(type)) return parseError(r, e);
+  if (error_code e = v.type().get(type)) return fail(e);
   switch (type) {
-    case json::json_type::array: return readArray(r, v, depth);
-    case json::json_type::object: return readObject(r, v, depth);
+    case json::json_type::array: {
+      if (depth >= JSON_DEPTH) return depthError(r), false;
+      json::array a;
+      if (error_code e = v.get_array().get(a)) return fail(e);
+      for (auto element : a) {
+        json::value item;
+        if (error_code e = element.get(item)) return fail(e);
+        if (!walk(r, item, depth + 1)) return false;
+      }
+      return true;
+    }
+    case json::json_type::object: {
+      if (depth >= JSON_DEPTH) return depthError(r), false;
+      json::object o;
+      if (error_code e = v.get_object().get(o)) return fail(e);
+      for (auto field : o) {
+        std::string_view key;
+        if (error_code e = field.unescaped_key().get(key)) return fail(e);
+        json::value item = field.value();
+        if (!walk(r, item, depth + 1)) return false;
+      }
+      return true;
+    }
     case json::json_type::number: {
-      bool isInt = false;
-      I i = 0;
-      F f = 0;
-      K failure = nullptr;
-      if (!readNumber(r, v, isInt, i, f, failure)) return failure;
-      return isInt ? Ki(i) : Kf(f);
+      json::number n;
+      if (error_code e = v.get_number().get(n)) return fail(e);
+      return true;
     }
     case json::json_type::string: {
       std::string_view text;
-      if (error_code e = v.get_string().get(text)) return parseError(r, e);
-      K z = newKraw(-T_CHAR, static_cast<I>(text.size()));
-      if (z) std::memcpy(kC(z), text.data(), text.size());
-      return z;
+      if (error_code e = v.get_string().get(text)) return fail(e);
+      return true;
     }
     case json::json_type::boolean: {
       bool flag = false;
-      if (error_code e = v.get_bool().get(flag)) return parseError(r, e);
-      return Ki(flag ? 1 : 0);
+      if (error_code e = v.get_bool().get(flag)) return fail(e);
+      return true;
     }
     case json::json_type::null: {
       bool null = false;
-      if (error_code e = v.is_null().get(null)) return parseError(r, e);
-      if (!null) return parseError(r, simdjson::N_ATOM_ERROR);
-      return _n();
+      if (error_code e = v.is_null().get(null)) return fail(e);
+      return null || fail(simdjson::N_ATOM_ERROR);
     }
   }
-  return parseError(r, simdjson::TAPE_ERROR);
+  return true;
 }
 
 // The values from the library's parsed form. Its depth is bounded by the parser's, so the
@@ -244,30 +125,51 @@ K fromElement(simdjson::dom::element e) {
   using simdjson::dom::element_type;
   switch (e.type()) {
     case element_type::ARRAY: {
-      ArrayBuilder b;
       simdjson::dom::array items;
       if (e.get_array().get(items)) return kerr("parse");
+      // A first look at the items' kinds decides between a vector and a general list.
+      I count = 0;
+      bool numbers = true, anyFloat = false;
       for (simdjson::dom::element item : items) {
+        count++;
         switch (item.type()) {
-          case element_type::INT64:
-            if (!b.addInt(item.get_int64().value_unsafe())) return nullptr;
-            break;
-          case element_type::UINT64:
-            if (!b.addFloat(static_cast<F>(item.get_uint64().value_unsafe()))) return nullptr;
-            break;
-          case element_type::DOUBLE:
-            if (!b.addFloat(item.get_double().value_unsafe())) return nullptr;
-            break;
-          case element_type::BOOL:
-            if (!b.addInt(item.get_bool().value_unsafe() ? 1 : 0)) return nullptr;
-            break;
-          default: {
-            K x = fromElement(item);
-            if (!x || !b.add(x)) return nullptr;
-          }
+          case element_type::INT64: case element_type::BOOL: break;
+          case element_type::UINT64: case element_type::DOUBLE: anyFloat = true; break;
+          default: numbers = false;
         }
       }
-      return b.take();
+      if (!numbers || count == 0) {
+        K z = newK(T_LIST, count);
+        I i = 0;
+        for (simdjson::dom::element item : items) {
+          if (!z) return nullptr;
+          K x = fromElement(item);
+          if (!x) { cd(z); return nullptr; }
+          kK(z)[i++] = x;
+        }
+        return z;
+      }
+      K z = newKraw(anyFloat ? -T_FLOAT : -T_INT, count);
+      if (!z) return nullptr;
+      I i = 0;
+      for (simdjson::dom::element item : items) {
+        switch (item.type()) {
+          case element_type::INT64: {
+            I v = item.get_int64().value_unsafe();
+            if (anyFloat) kF(z)[i] = static_cast<F>(v); else kI(z)[i] = v;
+            break;
+          }
+          case element_type::BOOL: {
+            I v = item.get_bool().value_unsafe() ? 1 : 0;
+            if (anyFloat) kF(z)[i] = static_cast<F>(v); else kI(z)[i] = v;
+            break;
+          }
+          case element_type::UINT64: kF(z)[i] = static_cast<F>(item.get_uint64().value_unsafe()); break;
+          default: kF(z)[i] = item.get_double().value_unsafe();
+        }
+        i++;
+      }
+      return z;
     }
     case element_type::OBJECT: {
       K d = Kd();
@@ -421,9 +323,7 @@ K _fromjson(K x) {
     json::document doc;
     Reader r{&doc, text.data(), n, failed};
     if (walker.iterate(text).get(doc)) return kerrDetail("parse", "JSON: %s", simdjson::error_message(failed));
-    K z = readValue(r, doc, 0);
-    if (!z) return nullptr;
-    cd(z);
+    if (!walk(r, doc, 0)) return nullptr;
     return parseError(r, failed);  // the walk went through: the fault is where it stopped
   }
   return fromElement(root);
