@@ -291,8 +291,10 @@ const Library* library() {
 }
 
 // Rows of a general list of numeric vectors, all of count columns, copied as doubles one after
-// the other into out (row-major; read column-major it is the transpose).
-void copyRows(K x, I columns, F* out) {
+// the other into out (row-major; read column-major it is the transpose). False when a value is
+// not finite: LAPACK's iterations are not bounded for those, the built-in decomposition's are.
+bool copyRows(K x, I columns, F* out) {
+  F check = 0;
   for (I i = 0; i < x->n; i++) {
     K row = kK(x)[i];
     F* o = out + i * columns;
@@ -303,7 +305,9 @@ void copyRows(K x, I columns, F* out) {
       const I* v = kI(row);
       for (I j = 0; j < columns; j++) o[j] = I2F(v[j]);
     }
+    for (I j = 0; j < columns; j++) check += o[j] * 0.0;  // NaN once any value is NaN or infinite
   }
+  return check == 0.0;
 }
 
 // A general list of rows float vectors of count columns, from a row-major block. Adding zero
@@ -364,12 +368,20 @@ bool numericMatrix(K x, I& rows, I& columns, bool& anyFloat) {
   F* B = A + p * m;  // column h is the h-th right-hand side, zeros below row p
   F* S = B + ldb * rhs;
   F* work = S + m;
-  copyRows(b, p, A);
+  bool finite = copyRows(b, p, A);
+  F check = 0;
   for (I h = 0; h < rhs; h++) {
     K v = many ? kK(a)[h] : a;
     F* o = B + h * ldb;
     for (I i = 0; i < p; i++) o[i] = v->t == -T_FLOAT ? kF(v)[i] : I2F(kI(v)[i]);
+    for (I i = 0; i < p; i++) check += o[i] * 0.0;
     for (I i = p; i < ldb; i++) o[i] = 0;
+  }
+  if (!finite || check != 0.0) {
+    declined = true;
+    cd(block);
+    cd(integers);
+    return nullptr;
   }
   lib->dgelsd(&lm, &ln, &lr, A, &lm, B, &lldb, S, &tolerance, &rank, work, &lwork,
               reinterpret_cast<lapack_int*>(kI(integers)), &info);
@@ -412,7 +424,13 @@ bool numericMatrix(K x, I& rows, I& columns, bool& anyFloat) {
   F* work = B + n * n;
   auto* ipiv = reinterpret_cast<lapack_int*>(kI(integers));
   lapack_int* iwork = ipiv + n;
-  copyRows(x, n, A);  // read column-major this is x's transpose, whose inverse read row-major is x's
+  // Read column-major this is x's transpose, whose inverse read row-major is x's.
+  if (!copyRows(x, n, A)) {
+    declined = true;
+    cd(block);
+    cd(integers);
+    return nullptr;
+  }
   for (I i = 0; i < n * n; i++) B[i] = 0;
   for (I i = 0; i < n; i++) B[i * n + i] = 1;
   lapack_int ln = static_cast<lapack_int>(n), info = 0;
@@ -440,8 +458,8 @@ bool numericMatrix(K x, I& rows, I& columns, bool& anyFloat) {
   F* A = kF(block);
   F* B = A + m * k;
   F* C = B + k * n;
-  copyRows(x, k, A);
-  copyRows(y, n, B);
+  (void)copyRows(x, k, A);  // a product of any values ends
+  (void)copyRows(y, n, B);
   lib->dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, static_cast<blasint>(m), static_cast<blasint>(n),
              static_cast<blasint>(k), 1.0, A, static_cast<blasint>(k), B, static_cast<blasint>(n), 0.0, C,
              static_cast<blasint>(n));

@@ -117,3 +117,34 @@ r'_inv (1 0 0.0;0 1 0)
 (1 0.0
  0 1.0
  0 0.0)
+
+### _dot of float rows with a vector or with rows of their shape adds the products in row order
+i:!40
+a:{(((x*1103)+(i*7919)+x*i)!1009)%1007.3}'i
+v:(i%7.1)-3
+(_bd a _dot v)~_bd +/a*v
+(_bd v _dot a)~_bd +/v*a
+(_bd a _dot a)~_bd +/a*a
+(1 2.0;3 4.0) _dot 5 6.0
+\e 0
+(1 2.0;3 4.0) _dot 5 6 7.0
+---
+1
+1
+1
+23 34.0
+length error
+
+### nulls and infinities go through the built-in decomposition, as they always did
+_inv (1 0n;0 1.0)
+_inv (0i 0;0 1.0)
+1 2 _lsq (1 0n;0 1.0)
+(1 0n;0 1.0) _mul (1 2.0;3 4)
+---
+(0n 0n
+ 0n 0n)
+(0n 0n
+ 0n 0n)
+0n 0n
+(0n 0n
+ 3 4.0)
