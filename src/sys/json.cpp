@@ -317,7 +317,8 @@ K _fromjson(K x) {
     // text is found by reading the text as a stream of values; anything else by walking it.
     if (failed == simdjson::TAPE_ERROR) {
       I after = valueEnd(text);
-      if (after >= 0) return kerrDetail("parse", "JSON at byte %lld: text after the value", static_cast<long long>(after));
+      if (after >= 0)
+        return kerrDetail("parse", "JSON at byte %lld: text after the value", static_cast<long long>(after));
     }
     json::parser walker;
     json::document doc;

@@ -62,7 +62,8 @@ Compiled kept;
 bool build(Compiled& c, const char* p, I n) {
   int error = 0;
   PCRE2_SIZE offset = 0;
-  pcre2_code* re = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p), static_cast<PCRE2_SIZE>(n), 0, &error, &offset, nullptr);
+  pcre2_code* re =
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p), static_cast<PCRE2_SIZE>(n), 0, &error, &offset, nullptr);
   if (!re) {
     PCRE2_UCHAR message[256];
     pcre2_get_error_message(error, message, sizeof message);
@@ -98,7 +99,8 @@ struct Pattern {
 
   bool open(const char* p, I n) {
     if (!kept.busy) {
-      bool same = kept.code && kept.pattern.size() == static_cast<size_t>(n) && std::memcmp(kept.pattern.data(), p, n) == 0;
+      bool same = kept.code && kept.pattern.size() == static_cast<size_t>(n) &&
+                  std::memcmp(kept.pattern.data(), p, static_cast<size_t>(n)) == 0;
       if (!same && !build(kept, p, n)) return false;
       c = &kept;
     } else {
@@ -210,17 +212,17 @@ K _rxr(K x, K p, K r) {
     out.append(s + done, static_cast<size_t>(start - done));
     done = end;
     if (!function) {
-      // $0 ... $99, ${name} and $$ in the replacement, as PCRE2 reads them, for this match.
-      PCRE2_SIZE length = 0;
+      // $0 ... $99, ${name} and $$ in the replacement, as PCRE2 reads them, for this match; a
+      // group that took no part is empty, as _rx gives it.
       PCRE2_UCHAR probe[1];
+      PCRE2_SIZE length = 0;
       uint32_t options = PCRE2_SUBSTITUTE_MATCHED | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH |
-                         PCRE2_SUBSTITUTE_REPLACEMENT_ONLY;
+                         PCRE2_SUBSTITUTE_UNSET_EMPTY | PCRE2_SUBSTITUTE_REPLACEMENT_ONLY;
       auto substitute = [&](PCRE2_UCHAR* buffer, PCRE2_SIZE* size) {
         return pcre2_substitute(c->code, reinterpret_cast<PCRE2_SPTR>(s), static_cast<PCRE2_SIZE>(n), 0, options,
                                 c->data, c->context, reinterpret_cast<PCRE2_SPTR>(with), static_cast<PCRE2_SIZE>(w),
                                 buffer, size);
       };
-      length = 0;
       int rc = substitute(probe, &length);
       if (rc == PCRE2_ERROR_NOMEMORY) {
         std::string piece(length, '\0');

@@ -33,6 +33,7 @@ _rxr["aXbX";"(?<v>X)";"[${v}$$]"]
 _rxr["abc";"x*";"-"]
 _rxr["abc";"z";"-"]
 _rxr[`abc;"b";"B"]
+_rxr["a=1 b=";"([a-z])=([0-9])?";"<$2>"]
 ---
 "hell0 w0rld"
 "03.01.2027"
@@ -40,6 +41,7 @@ _rxr[`abc;"b";"B"]
 "-a-b-c-"
 "abc"
 "aBc"
+"<1> <>"
 
 ### a replacing function gets each matched string and may itself use regular expressions
 _rxr["a1b22";"[0-9]+";{$2*0$x}]
