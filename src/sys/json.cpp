@@ -1,5 +1,6 @@
-// JSON text to values and back: _fromjson parses with simdjson, and since the text comes from
-// outside, every fault in it is an error naming its byte offset; _tojson writes a value's text.
+// JSON text to values and back: _fromjson has the reader module parse the text and makes the
+// values it walks; since the text comes from outside, every fault in it is an error naming its
+// byte offset. _tojson writes a value's text.
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -11,7 +12,10 @@
 #include "verbs/verbs.h"
 
 #ifdef W_HAVE_SIMDJSON
-#include <simdjson.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include "sys/jsonreader.h"
 #endif
 
 namespace w {
@@ -23,189 +27,117 @@ namespace {
 constexpr int JSON_DEPTH = 512;
 
 #ifdef W_HAVE_SIMDJSON
-namespace json = simdjson::ondemand;
-using simdjson::error_code;
-
-struct Reader {
-  json::document* doc;
-  const char* base;  // the padded copy of the text, for byte offsets
-  I length;
-  error_code reported;  // what the library's parse said: its words are the clearer ones
-};
-
-K parseError(Reader& r, error_code e) {
-  auto at = r.doc->current_location();
-  I offset = at.error() ? r.length : static_cast<I>(at.value_unsafe() - r.base);
-  if (e == simdjson::INCOMPLETE_ARRAY_OR_OBJECT) offset = r.length;  // it ended too soon
-  else if (r.reported) e = r.reported;
-  if (offset > r.length) offset = r.length;
-  return kerrDetail("parse", "JSON at byte %lld: %s", static_cast<long long>(offset), simdjson::error_message(e));
+// The reader module beside the executable (the build tree), or in ../lib/wexil from it (an
+// installation); null for good when neither opens.
+JsonRead reader() {
+  static JsonRead read = nullptr;
+  static bool tried = false;
+  if (tried) return read;
+  tried = true;
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return nullptr;
+  self[n] = 0;
+  std::string folder(self, static_cast<size_t>(n));
+  folder.erase(folder.rfind('/') + 1);
+  for (const char* place : {"wexil-json.so", "../lib/wexil/wexil-json.so"}) {
+    void* module = dlopen((folder + place).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) continue;
+    read = reinterpret_cast<JsonRead>(dlsym(module, JSON_READ_SYMBOL));
+    if (read) break;
+    dlclose(module);
+  }
+  return read;
 }
 
-K depthError(Reader& r) {
-  auto at = r.doc->current_location();
-  I offset = at.error() ? r.length : static_cast<I>(at.value_unsafe() - r.base);
-  return kerrDetail("parse", "JSON at byte %lld: nested deeper than %d", static_cast<long long>(offset), JSON_DEPTH);
-}
-
-// Where the text after a first whole value starts, when there is such a value and such text;
-// -1 otherwise.
-I valueEnd(const simdjson::padded_string& text) {
-  static simdjson::dom::parser stream;
-  simdjson::dom::document_stream values;
-  if (stream.parse_many(text).get(values)) return -1;
-  auto it = values.begin();
-  if (!(it != values.end()) || (*it).error()) return -1;
-  ++it;
-  if (!(it != values.end())) return -1;
-  return static_cast<I>(it.current_index());
-}
-
-// Walks the text with the library's on-demand reader, which knows where it is, to find the
-// place of a fault that the parse reported: false with the error raised at the first fault.
-template <class T>
-bool walk(Reader& r, T& v, int depth) {
-  auto fail = [&r](error_code e) {
-    parseError(r, e);
-    return false;
+// Makes the values as the reader walks the text: a stack of the arrays and objects still open,
+// each put into the one below it when it ends.
+struct Builder {
+  struct Open {
+    K container;  // a general list or a vector made at its full count, or a dictionary
+    I filled = 0;
+    S key = nullptr;  // the key of the value that comes next, in a dictionary
   };
-  json::json_type type;
-  if (error_code e = v.type().get(type)) return fail(e);
-  switch (type) {
-    case json::json_type::array: {
-      if (depth >= JSON_DEPTH) return depthError(r), false;
-      json::array a;
-      if (error_code e = v.get_array().get(a)) return fail(e);
-      for (auto element : a) {
-        json::value item;
-        if (error_code e = element.get(item)) return fail(e);
-        if (!walk(r, item, depth + 1)) return false;
-      }
-      return true;
-    }
-    case json::json_type::object: {
-      if (depth >= JSON_DEPTH) return depthError(r), false;
-      json::object o;
-      if (error_code e = v.get_object().get(o)) return fail(e);
-      for (auto field : o) {
-        std::string_view key;
-        if (error_code e = field.unescaped_key().get(key)) return fail(e);
-        json::value item = field.value();
-        if (!walk(r, item, depth + 1)) return false;
-      }
-      return true;
-    }
-    case json::json_type::number: {
-      json::number n;
-      if (error_code e = v.get_number().get(n)) return fail(e);
-      return true;
-    }
-    case json::json_type::string: {
-      std::string_view text;
-      if (error_code e = v.get_string().get(text)) return fail(e);
-      return true;
-    }
-    case json::json_type::boolean: {
-      bool flag = false;
-      if (error_code e = v.get_bool().get(flag)) return fail(e);
-      return true;
-    }
-    case json::json_type::null: {
-      bool null = false;
-      if (error_code e = v.is_null().get(null)) return fail(e);
-      return null || fail(simdjson::N_ATOM_ERROR);
-    }
-  }
-  return true;
-}
+  Open stack[JSON_DEPTH + 1];  // the reader refuses anything deeper
+  int depth = 0;
+  K result = nullptr;
 
-// The values from the library's parsed form. Its depth is bounded by the parser's, so the
-// recursion is too.
-K fromElement(simdjson::dom::element e) {
-  using simdjson::dom::element_type;
-  switch (e.type()) {
-    case element_type::ARRAY: {
-      simdjson::dom::array items;
-      if (e.get_array().get(items)) return kerr("parse");
-      // A first look at the items' kinds decides between a vector and a general list.
-      I count = 0;
-      bool numbers = true, anyFloat = false;
-      for (simdjson::dom::element item : items) {
-        count++;
-        switch (item.type()) {
-          case element_type::INT64: case element_type::BOOL: break;
-          case element_type::UINT64: case element_type::DOUBLE: anyFloat = true; break;
-          default: numbers = false;
-        }
-      }
-      if (!numbers || count == 0) {
-        K z = newK(T_LIST, count);
-        I i = 0;
-        for (simdjson::dom::element item : items) {
-          if (!z) return nullptr;
-          K x = fromElement(item);
-          if (!x) { cd(z); return nullptr; }
-          kK(z)[i++] = x;
-        }
-        return z;
-      }
-      K z = newKraw(anyFloat ? -T_FLOAT : -T_INT, count);
-      if (!z) return nullptr;
-      I i = 0;
-      for (simdjson::dom::element item : items) {
-        switch (item.type()) {
-          case element_type::INT64: {
-            I v = item.get_int64().value_unsafe();
-            if (anyFloat) kF(z)[i] = static_cast<F>(v); else kI(z)[i] = v;
-            break;
-          }
-          case element_type::BOOL: {
-            I v = item.get_bool().value_unsafe() ? 1 : 0;
-            if (anyFloat) kF(z)[i] = static_cast<F>(v); else kI(z)[i] = v;
-            break;
-          }
-          case element_type::UINT64: kF(z)[i] = static_cast<F>(item.get_uint64().value_unsafe()); break;
-          default: kF(z)[i] = item.get_double().value_unsafe();
-        }
-        i++;
-      }
-      return z;
-    }
-    case element_type::OBJECT: {
-      K d = Kd();
-      if (!d) return nullptr;
-      simdjson::dom::object fields;
-      if (e.get_object().get(fields)) { cd(d); return kerr("parse"); }
-      for (simdjson::dom::key_value_pair field : fields) {
-        S name = spn(field.key.data(), static_cast<I>(field.key.size()));
-        K x = name ? fromElement(field.value) : nullptr;
-        if (!x) { cd(d); return nullptr; }
-        // A repeated key keeps its first place and its last value.
-        if (K entry = DE(d, name)) {
-          cd(kK(entry)[1]);
-          kK(entry)[1] = x;
-          continue;
-        }
-        K entry = newE(name, x);
-        if (!entry || !kap(&d, &entry)) { if (entry) cd(entry); cd(d); return nullptr; }
-        cd(entry);
-      }
-      return d;
-    }
-    case element_type::INT64: return Ki(e.get_int64().value_unsafe());
-    case element_type::UINT64: return Kf(static_cast<F>(e.get_uint64().value_unsafe()));
-    case element_type::DOUBLE: return Kf(e.get_double().value_unsafe());
-    case element_type::BOOL: return Ki(e.get_bool().value_unsafe() ? 1 : 0);
-    case element_type::STRING: {
-      std::string_view text = e.get_string().value_unsafe();
-      K z = newKraw(-T_CHAR, static_cast<I>(text.size()));
-      if (z) std::memcpy(kC(z), text.data(), text.size());
-      return z;
-    }
-    case element_type::NULL_VALUE: return _n();
+  ~Builder() {
+    for (int i = 0; i < depth; i++) cd(stack[i].container);
+    if (result) cd(result);
   }
-  return _n();
-}
+
+  bool place(K x) {  // consumes x
+    if (!x) return false;
+    if (depth == 0) { result = x; return true; }
+    Open& o = stack[depth - 1];
+    if (o.container->t != T_DICT) {
+      kK(o.container)[o.filled++] = x;
+      return true;
+    }
+    // A repeated key keeps its first place and its last value.
+    if (K entry = DE(o.container, o.key)) {
+      cd(kK(entry)[1]);
+      kK(entry)[1] = x;
+      return true;
+    }
+    K entry = newE(o.key, x);
+    if (!entry) return false;
+    bool added = kap(&o.container, &entry) != nullptr;
+    cd(entry);
+    return added;
+  }
+
+  static Builder& of(void* c) { return *static_cast<Builder*>(c); }
+
+  static bool integer(void* c, int64_t v) {
+    Builder& b = of(c);
+    if (b.depth) {
+      Open& o = b.stack[b.depth - 1];
+      if (o.container->t == -T_INT) { kI(o.container)[o.filled++] = v; return true; }
+      if (o.container->t == -T_FLOAT) { kF(o.container)[o.filled++] = static_cast<F>(v); return true; }
+    }
+    return b.place(Ki(v));
+  }
+  static bool real(void* c, double v) {
+    Builder& b = of(c);
+    if (b.depth && b.stack[b.depth - 1].container->t == -T_FLOAT) {
+      Open& o = b.stack[b.depth - 1];
+      kF(o.container)[o.filled++] = v;
+      return true;
+    }
+    return b.place(Kf(v));
+  }
+  static bool string(void* c, const char* text, size_t length) {
+    K z = newKraw(-T_CHAR, static_cast<I>(length));
+    if (z && length) std::memcpy(kC(z), text, length);
+    return of(c).place(z);
+  }
+  static bool null(void* c) { return of(c).place(_n()); }
+  static bool beginArray(void* c, size_t count, int kind) {
+    I type = kind == JSON_INTEGERS ? -T_INT : kind == JSON_FLOATS ? -T_FLOAT : T_LIST;
+    K z = type == T_LIST ? newK(T_LIST, static_cast<I>(count)) : newKraw(type, static_cast<I>(count));
+    return push(c, z);
+  }
+  static bool beginObject(void* c) { return push(c, Kd()); }
+  static bool push(void* c, K z) {
+    Builder& b = of(c);
+    if (!z) return false;
+    if (b.depth > JSON_DEPTH) { cd(z); return false; }
+    b.stack[b.depth++] = Open{z};
+    return true;
+  }
+  static bool key(void* c, const char* text, size_t length) {
+    S name = spn(text, static_cast<I>(length));
+    of(c).stack[of(c).depth - 1].key = name;
+    return name != nullptr;
+  }
+  static bool end(void* c) {
+    Builder& b = of(c);
+    K done = b.stack[--b.depth].container;
+    return b.place(done);
+  }
+};
 #endif
 
 // Writing.
@@ -301,33 +233,26 @@ bool writeValue(std::string& out, K x, int depth) {
 K _fromjson(K x) {
   if (x->t != -T_CHAR && x->t != T_CHAR) return kerr("type");
 #ifdef W_HAVE_SIMDJSON
+  JsonRead read = reader();
+  if (!read) return kerrDetail("nyi", "JSON needs wexil-json.so, beside w or in ../lib/wexil from it");
   I n = x->t == T_CHAR ? 1 : x->n;
-  simdjson::padded_string text(kC(x), static_cast<size_t>(n));
-  // One parser for the process: it keeps its buffers between calls, as the library intends.
-  // Its parse picks the fastest kernels of the machine it runs on.
-  static simdjson::dom::parser parser;
-  static bool sized = parser.allocate(0, JSON_DEPTH) == simdjson::SUCCESS;
-  if (!sized) return kerr("wsfull");
-  simdjson::dom::element root;
-  if (error_code failed = parser.parse(text).get(root)) {
-    if (failed == simdjson::DEPTH_ERROR)
-      return kerrDetail("parse", "JSON nested deeper than %d", JSON_DEPTH);
-    if (failed == simdjson::MEMALLOC || failed == simdjson::CAPACITY) return kerr("wsfull");
-    // The library's parse tells what is wrong but not where. A whole value followed by more
-    // text is found by reading the text as a stream of values; anything else by walking it.
-    if (failed == simdjson::TAPE_ERROR) {
-      I after = valueEnd(text);
-      if (after >= 0)
-        return kerrDetail("parse", "JSON at byte %lld: text after the value", static_cast<long long>(after));
+  Builder b;
+  JsonBuilder calls{&b, Builder::integer, Builder::real, Builder::string, Builder::null,
+                    Builder::beginArray, Builder::beginObject, Builder::key, Builder::end};
+  char message[200] = "";
+  long long offset = -1;
+  switch (read(kC(x), static_cast<size_t>(n), JSON_DEPTH, &calls, message, sizeof message, &offset)) {
+    case JSON_DONE: {
+      K z = b.result;
+      b.result = nullptr;
+      return z;
     }
-    json::parser walker;
-    json::document doc;
-    Reader r{&doc, text.data(), n, failed};
-    if (walker.iterate(text).get(doc)) return kerrDetail("parse", "JSON: %s", simdjson::error_message(failed));
-    if (!walk(r, doc, 0)) return nullptr;
-    return parseError(r, failed);  // the walk went through: the fault is where it stopped
+    case JSON_FAULT:
+      if (offset >= 0) return kerrDetail("parse", "JSON at byte %lld: %s", offset, message);
+      return kerrDetail("parse", "JSON: %s", message);
+    case JSON_STOPPED: return nullptr;  // the builder's allocation failed, and said so
+    default: return kerr("wsfull");
   }
-  return fromElement(root);
 #else
   return kerrDetail("nyi", "JSON needs simdjson (libsimdjson-dev) when w is built");
 #endif

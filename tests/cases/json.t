@@ -101,9 +101,9 @@ _fromjson `a
 ---
 1
 parse error
-JSON nested deeper than 512
+JSON: nested deeper than 512
 parse error
-JSON nested deeper than 512
+JSON: nested deeper than 512
 1001
 stack error
 a value nested deeper than 512
