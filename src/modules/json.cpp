@@ -74,7 +74,7 @@ bool walkElement(simdjson::dom::element e, const JsonBuilder& b) {
 // Where the text after a first whole value starts, when there is such a value and such text;
 // -1 otherwise.
 long long valueEnd(const simdjson::padded_string& text) {
-  static simdjson::dom::parser stream;
+  static simdjson::dom::parser& stream = *new simdjson::dom::parser;  // see wexil_json_read
   simdjson::dom::document_stream values;
   if (stream.parse_many(text).get(values)) return -1;
   auto it = values.begin();
@@ -181,8 +181,9 @@ extern "C" __attribute__((visibility("default"))) int wexil_json_read(const char
   simdjson::padded_string padded(text, length);
   if (padded.size() != length) return JSON_NO_MEMORY;
   // One parser for the process: it keeps its buffers between calls, as the library intends.
-  // Its parse picks the fastest kernels of the machine it runs on.
-  static simdjson::dom::parser parser;
+  // Its parse picks the fastest kernels of the machine it runs on. It is never destroyed: its
+  // kernel's state is made inside the library and would be freed out here, at exit.
+  static simdjson::dom::parser& parser = *new simdjson::dom::parser;
   static int sizedFor = 0;
   if (sizedFor != maxDepth) {
     if (parser.allocate(0, static_cast<size_t>(maxDepth)) != simdjson::SUCCESS) return JSON_NO_MEMORY;
