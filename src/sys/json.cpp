@@ -4,11 +4,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/errdetail.h"
 #include "core/symbols.h"
 #include "core/tree.h"
+#include "sys/vectors.h"
 #include "verbs/verbs.h"
 
 #ifdef W_HAVE_SIMDJSON
@@ -142,84 +144,85 @@ struct Builder {
 
 // Writing.
 
-void writeString(std::string& out, const char* s, I n) {
+void writeString(TextOut& out, const char* s, I n) {
   static const char hex[] = "0123456789abcdef";
-  out += '"';
+  out.add('"');
+  I plain = 0;  // start of the run of characters that need no escape
   for (I i = 0; i < n; i++) {
     UC c = static_cast<UC>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.add(s + plain, i - plain);
+    plain = i + 1;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += hex[c >> 4];
-          out += hex[c & 15];
-        } else {
-          out += static_cast<char>(c);
-        }
+      case '"': out.add("\\\"", 2); break;
+      case '\\': out.add("\\\\", 2); break;
+      case '\n': out.add("\\n", 2); break;
+      case '\r': out.add("\\r", 2); break;
+      case '\t': out.add("\\t", 2); break;
+      case '\b': out.add("\\b", 2); break;
+      case '\f': out.add("\\f", 2); break;
+      default: {
+        char escape[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+        out.add(escape, 6);
+      }
     }
   }
-  out += '"';
+  out.add(s + plain, n - plain);
+  out.add('"');
 }
 
-void writeInt(std::string& out, I v) {
-  if (v == IN) { out += "null"; return; }
+void writeInt(TextOut& out, I v) {
+  if (v == IN) { out.add("null"); return; }
   char buffer[24];
   auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
-  out.append(buffer, end);
+  out.add(buffer, end - buffer);
 }
 
 // The shortest text that reads back as the same double, with a point or an exponent so that it
 // reads back as a float; JSON has no NaN or infinities, so those are null.
-void writeFloat(std::string& out, F v) {
-  if (!std::isfinite(v)) { out += "null"; return; }
+void writeFloat(TextOut& out, F v) {
+  if (!std::isfinite(v)) { out.add("null"); return; }
   char buffer[32];
   auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
-  std::string_view text(buffer, end - buffer);
-  out += text;
-  if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
+  size_t length = static_cast<size_t>(end - buffer);
+  out.add(buffer, static_cast<I>(length));
+  if (!std::memchr(buffer, '.', length) && !std::memchr(buffer, 'e', length)) out.add(".0", 2);
 }
 
-bool writeValue(std::string& out, K x, int depth) {
+bool writeValue(TextOut& out, K x, int depth) {
   if (depth > JSON_DEPTH) {
     kerrDetail("stack", "a value nested deeper than %d", JSON_DEPTH);
     return false;
   }
   switch (x->t) {
-    case T_NIL: out += "null"; return true;
+    case T_NIL: out.add("null"); return true;
     case T_INT: writeInt(out, Ik(x)); return true;
     case T_FLOAT: writeFloat(out, Fk(x)); return true;
     case T_CHAR: writeString(out, kC(x), 1); return true;
     case T_SYM: writeString(out, Sk(x), static_cast<I>(std::strlen(Sk(x)))); return true;
     case -T_CHAR: writeString(out, kC(x), x->n); return true;
     case -T_INT: case -T_FLOAT: case -T_SYM: case T_LIST: {
-      out += '[';
+      out.add('[');
       for (I i = 0; i < x->n; i++) {
-        if (i) out += ',';
+        if (i) out.add(',');
         if (x->t == -T_INT) writeInt(out, kI(x)[i]);
         else if (x->t == -T_FLOAT) writeFloat(out, kF(x)[i]);
         else if (x->t == -T_SYM) writeString(out, kS(x)[i], static_cast<I>(std::strlen(kS(x)[i])));
         else if (!writeValue(out, kK(x)[i], depth + 1)) return false;
       }
-      out += ']';
+      out.add(']');
       return true;
     }
     case T_DICT: {
-      out += '{';
+      out.add('{');
       for (I i = 0; i < x->n; i++) {
-        if (i) out += ',';
+        if (i) out.add(',');
         K entry = kK(x)[i];
         writeString(out, ES(entry), static_cast<I>(std::strlen(ES(entry))));
-        out += ':';
+        out.add(':');
         if (!writeValue(out, EV(entry), depth + 1)) return false;
       }
-      out += '}';
+      out.add('}');
       return true;
     }
     default:
@@ -259,11 +262,9 @@ K _fromjson(K x) {
 }
 
 K _tojson(K x) {
-  std::string out;
+  TextOut out;
   if (!writeValue(out, x, 0)) return nullptr;
-  K z = newKraw(-T_CHAR, static_cast<I>(out.size()));
-  if (z) std::memcpy(kC(z), out.data(), out.size());
-  return z;
+  return out.take();
 }
 
 }  // namespace w

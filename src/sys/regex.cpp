@@ -6,6 +6,7 @@
 
 #include "core/errdetail.h"
 #include "eval/apply.h"
+#include "sys/vectors.h"
 #include "verbs/verbs.h"
 
 #ifdef W_HAVE_PCRE2
@@ -206,10 +207,10 @@ K _rxr(K x, K p, K r) {
   Pattern compiled;
   if (!compiled.open(pattern, m)) return nullptr;
   Compiled* c = compiled.c;
-  std::string out;
+  TextOut out;
   I done = 0;  // the text before this is in out
   bool ok = eachMatch(c, s, n, [&](I start, I end) {
-    out.append(s + done, static_cast<size_t>(start - done));
+    out.add(s + done, start - done);
     done = end;
     if (!function) {
       // $0 ... $99, ${name} and $$ in the replacement, as PCRE2 reads them, for this match; a
@@ -225,11 +226,13 @@ K _rxr(K x, K p, K r) {
       };
       int rc = substitute(probe, &length);
       if (rc == PCRE2_ERROR_NOMEMORY) {
-        std::string piece(length, '\0');
-        rc = substitute(reinterpret_cast<PCRE2_UCHAR*>(piece.data()), &length);
-        if (rc >= 0) out.append(piece.data(), length);
+        K piece = newKraw(-T_CHAR, static_cast<I>(length));
+        if (!piece) return false;
+        rc = substitute(reinterpret_cast<PCRE2_UCHAR*>(kC(piece)), &length);
+        if (rc >= 0) out.add(kC(piece), static_cast<I>(length));
+        cd(piece);
       } else if (rc >= 0) {
-        out.append(reinterpret_cast<char*>(probe), length);
+        out.add(reinterpret_cast<char*>(probe), static_cast<I>(length));
       }
       if (rc < 0) {
         PCRE2_UCHAR message[256];
@@ -250,14 +253,14 @@ K _rxr(K x, K p, K r) {
     const char* t;
     I k;
     bool text = textOf(value, t, k) && value->t != T_SYM;
-    if (text) out.append(t, static_cast<size_t>(k));
+    if (text) out.add(t, k);
     cd(value);
     if (!text) kerrDetail("type", "the replacing function must give a string");
     return text;
   });
   if (!ok) return nullptr;
-  out.append(s + done, static_cast<size_t>(n - done));
-  return newString(out.data(), static_cast<I>(out.size()));
+  out.add(s + done, n - done);
+  return out.take();
 #else
   return kerrDetail("nyi", "regular expressions need PCRE2 (libpcre2-dev) when w is built");
 #endif
