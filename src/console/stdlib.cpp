@@ -41,8 +41,10 @@ static const char* const definitions[] = {
     "randl:{[m;s] m _draw s}",
     "true:1",
     "false:0",
-    "upper:{{i:ord x; :[(i>96)&i<123; chr i-32; x]}'x}",
-    "lower:{{i:ord x; :[(i>64)&i<91; chr i+32; x]}'x}",
+    // A string is mapped through a table of the 256 characters at once; anything else goes
+    // character by character as it always did.
+    "upper:{:[(-3=4:x)&0<#x;(_ci i-32*(i>96)&123>i:!256)@_ic x;{i:ord x; :[(i>96)&i<123; chr i-32; x]}'x]}",
+    "lower:{:[(-3=4:x)&0<#x;(_ci i+32*(i>64)&91>i:!256)@_ic x;{i:ord x; :[(i>64)&i<91; chr i+32; x]}'x]}",
     "randr:{[n] _rand[0;n]}",
     "floor:{_ x}",
     "filter:{y[&x@/:y]}",

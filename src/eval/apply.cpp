@@ -49,6 +49,10 @@ K callPrimitive(V q, K args) {
     if (q == offsetSSR) return _ssr(a, b, c);
     if (q == offsetAt) return at_tetradic(a, b, c, d);
     if (q == offsetDot) return dot_tetradic(a, b, c, d);
+    if (DT[row(q)].arity == 3) {
+      record(q);
+      return fn3(DT[row(q)])(a, b, c);
+    }
   }
   I arity = sva(q);
   if (arity >= 2) {

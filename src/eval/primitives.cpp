@@ -154,10 +154,14 @@ const TR DT[] = {
     /* 130 */ {0, 1, reinterpret_cast<FnAny>(rtrn), ":", {nullptr, nullptr, nullptr}},
     /* 131 */ {0, 2, reinterpret_cast<FnAny>(_vs), "_vs", {nullptr, nullptr, nullptr}},
     /* 132 */ {0, 1, reinterpret_cast<FnAny>(_hash), "_hash", {nullptr, nullptr, nullptr}},
-    /* 133 */ {-1, -1, reinterpret_cast<FnAny>(TABLE_END), nullptr, {nullptr, nullptr, nullptr}},
+    /* 133 */ {0, 1, reinterpret_cast<FnAny>(_fromjson), "_fromjson", {nullptr, nullptr, nullptr}},
+    /* 134 */ {0, 1, reinterpret_cast<FnAny>(_tojson), "_tojson", {nullptr, nullptr, nullptr}},
+    /* 135 */ {0, 2, reinterpret_cast<FnAny>(_rx), "_rx", {nullptr, nullptr, nullptr}},
+    /* 136 */ {0, 3, reinterpret_cast<FnAny>(_rxr), "_rxr", {nullptr, nullptr, nullptr}},
+    /* 137 */ {-1, -1, reinterpret_cast<FnAny>(TABLE_END), nullptr, {nullptr, nullptr, nullptr}},
 };
 const int DT_ROWS = sizeof DT / sizeof DT[0];
-static_assert(sizeof DT / sizeof DT[0] == 134, "the primitive table has 134 rows");
+static_assert(sizeof DT / sizeof DT[0] == 138, "the primitive table has 138 rows");
 
 L DT_OFFSET(FnAny f) {
   for (int i = 0; i < DT_ROWS; i++)

@@ -106,7 +106,6 @@ K _dvl(K a, K b) { return kdefApply(KDEF_DVL, a, b); }
 K _di(K a, K b) { return kdefApply(KDEF_DI, a, b); }
 K _dv(K a, K b) { return kdefApply(KDEF_DV, a, b); }
 K _in(K a, K b) { return kdefApply(KDEF_IN, a, b); }
-K _lin(K a, K b) { return kdefApply(KDEF_LIN, a, b); }
 K _hat(K a, K b) { return kdefApply(KDEF_HAT, a, b); }
 
 }  // namespace w

@@ -1,9 +1,19 @@
-// Linear least squares through a singular value decomposition: a _lsq b. The matrix
-// inverse and product are language definitions built on it and on _dot.
+// Linear least squares through a singular value decomposition: a _lsq b, the matrix inverse
+// and the matrix product. With BLAS and LAPACK at hand, float matrices go to them; the
+// decomposition below and the language definitions built on _dot stay the general path.
 #include <cmath>
 
+#include "core/workers.h"
 #include "sys/kdef.h"
+#include "verbs/arith.h"
 #include "verbs/verbs.h"
+
+#ifdef W_HAVE_BLAS
+#include <dlfcn.h>
+
+#include <cblas.h>
+#include <lapack.h>
+#endif
 
 namespace w {
 
@@ -243,6 +253,238 @@ static F itemF(K x, I i) { return x->t == -T_INT ? static_cast<F>(kI(x)[i]) : kF
   return z;
 }
 
+#ifdef W_HAVE_BLAS
+namespace {
+
+// The routines taken from OpenBLAS, typed by its own headers.
+struct Library {
+  decltype(&cblas_dgemm) dgemm;
+  decltype(&LAPACK_dgelsd) dgelsd;
+  decltype(&LAPACK_dgetrf) dgetrf;
+  decltype(&LAPACK_dgecon_base) dgecon;
+  decltype(&LAPACK_dgetrs_base) dgetrs;
+  decltype(&LAPACK_dlange_base) dlange;
+};
+
+// Opened at the first call that can use it, never closed; null for good when it cannot be
+// opened or lacks a routine. Its threads follow the interpreter's own count, so
+// WEXL_THREADS=1 keeps a product on one core too.
+const Library* library() {
+  static Library lib;
+  static int state = 0;  // 0 not tried, 1 open, -1 unavailable
+  if (state) return state > 0 ? &lib : nullptr;
+  state = -1;
+  void* h = dlopen("libopenblas.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!h) h = dlopen(W_OPENBLAS_PATH, RTLD_NOW | RTLD_LOCAL);
+  if (!h) return nullptr;
+  auto take = [h](auto& f, cS name) {
+    f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(dlsym(h, name));
+    return f != nullptr;
+  };
+  void (*setThreads)(int) = nullptr;
+  if (!take(lib.dgemm, "cblas_dgemm") || !take(lib.dgelsd, "dgelsd_") || !take(lib.dgetrf, "dgetrf_") ||
+      !take(lib.dgecon, "dgecon_") || !take(lib.dgetrs, "dgetrs_") || !take(lib.dlange, "dlange_"))
+    return nullptr;
+  if (take(setThreads, "openblas_set_num_threads")) setThreads(workerThreads());
+  state = 1;
+  return &lib;
+}
+
+// Rows of a general list of numeric vectors, all of count columns, copied as doubles one after
+// the other into out (row-major; read column-major it is the transpose). False when a value is
+// not finite: LAPACK's iterations are not bounded for those, the built-in decomposition's are.
+bool copyRows(K x, I columns, F* out) {
+  F check = 0;
+  for (I i = 0; i < x->n; i++) {
+    K row = kK(x)[i];
+    F* o = out + i * columns;
+    if (row->t == -T_FLOAT) {
+      const F* v = kF(row);
+      for (I j = 0; j < columns; j++) o[j] = v[j];
+    } else {
+      const I* v = kI(row);
+      for (I j = 0; j < columns; j++) o[j] = I2F(v[j]);
+    }
+    for (I j = 0; j < columns; j++) check += o[j] * 0.0;  // NaN once any value is NaN or infinite
+  }
+  return check == 0.0;
+}
+
+// A general list of rows float vectors of count columns, from a row-major block. Adding zero
+// turns the negative zeros the factorisations leave into the zeros the decomposition gives.
+[[nodiscard]] K floatRows(const F* data, I rows, I columns) {
+  K z = newK(T_LIST, rows);
+  if (!z) return nullptr;
+  for (I i = 0; i < rows; i++) {
+    K row = newKraw(-T_FLOAT, columns);
+    if (!row) { cd(z); return nullptr; }
+    const F* d = data + i * columns;
+    F* o = kF(row);
+    for (I j = 0; j < columns; j++) o[j] = d[j] + 0.0;
+    kK(z)[i] = row;
+  }
+  return z;
+}
+
+// x a non-empty general list of numeric vectors of one non-zero count: its rows and columns,
+// and whether any row holds floats.
+bool numericMatrix(K x, I& rows, I& columns, bool& anyFloat) {
+  if (x->t != T_LIST || x->n == 0) return false;
+  rows = x->n;
+  columns = kK(x)[0]->n;
+  anyFloat = false;
+  if (columns == 0) return false;
+  for (I i = 0; i < rows; i++) {
+    K row = kK(x)[i];
+    if ((row->t != -T_INT && row->t != -T_FLOAT) || row->n != columns) return false;
+    anyFloat |= row->t == -T_FLOAT;
+  }
+  return true;
+}
+
+// a _lsq b by LAPACK's divide-and-conquer decomposition, which drops the same singular values
+// (those at most TOL of the largest). The arguments are checked already. When the library is
+// missing or gives up (it does on NaN) it sets declined, and the built-in decomposition
+// answers instead.
+[[nodiscard]] K lapackLeastSquares(K a, K b, I m, I p, bool& declined) {
+  const Library* lib = library();
+  declined = true;
+  if (!lib) return nullptr;
+  bool many = a->t == T_LIST;
+  I rhs = many ? a->n : 1, ldb = p > m ? p : m;
+  lapack_int lm = static_cast<lapack_int>(p), ln = static_cast<lapack_int>(m),
+             lr = static_cast<lapack_int>(rhs), lldb = static_cast<lapack_int>(ldb), rank = 0, info = 0;
+  lapack_int query = -1, iquery = 0;
+  F tolerance = TOL, size = 0;
+  lib->dgelsd(&lm, &ln, &lr, nullptr, &lm, nullptr, &lldb, nullptr, &tolerance, &rank, &size, &query, &iquery, &info);
+  if (info != 0) return nullptr;
+  lapack_int lwork = static_cast<lapack_int>(size) + 1;
+  I iwork = iquery > 1 ? iquery : 1;
+  declined = false;
+  K block = newKraw(-T_FLOAT, p * m + ldb * rhs + m + lwork);
+  K integers = newKraw(-T_INT, iwork / 2 + 1);  // room for iwork lapack_ints
+  if (!block || !integers) { if (block) cd(block); if (integers) cd(integers); return nullptr; }
+  F* A = kF(block);  // column j is b[j]
+  F* B = A + p * m;  // column h is the h-th right-hand side, zeros below row p
+  F* S = B + ldb * rhs;
+  F* work = S + m;
+  bool finite = copyRows(b, p, A);
+  F check = 0;
+  for (I h = 0; h < rhs; h++) {
+    K v = many ? kK(a)[h] : a;
+    F* o = B + h * ldb;
+    for (I i = 0; i < p; i++) o[i] = v->t == -T_FLOAT ? kF(v)[i] : I2F(kI(v)[i]);
+    for (I i = 0; i < p; i++) check += o[i] * 0.0;
+    for (I i = p; i < ldb; i++) o[i] = 0;
+  }
+  if (!finite || check != 0.0) {
+    declined = true;
+    cd(block);
+    cd(integers);
+    return nullptr;
+  }
+  lib->dgelsd(&lm, &ln, &lr, A, &lm, B, &lldb, S, &tolerance, &rank, work, &lwork,
+              reinterpret_cast<lapack_int*>(kI(integers)), &info);
+  K z = nullptr;
+  declined = info != 0;
+  if (!declined) {
+    if (!many) {
+      z = newKraw(-T_FLOAT, m);
+      if (z) for (I j = 0; j < m; j++) kF(z)[j] = B[j];
+    } else {
+      z = newK(T_LIST, rhs);
+      for (I h = 0; z && h < rhs; h++) {
+        K row = newKraw(-T_FLOAT, m);
+        if (!row) { cd(z); z = nullptr; break; }
+        for (I j = 0; j < m; j++) kF(row)[j] = B[h * ldb + j];
+        kK(z)[h] = row;
+      }
+    }
+  }
+  cd(block);
+  cd(integers);
+  return z;
+}
+
+// The inverse of a square matrix through its LU factors, when the estimated condition keeps
+// the inverse within what the decomposition would give; otherwise (or without the library) it
+// sets declined, and the least-squares path answers (the pseudo-inverse for a singular matrix).
+[[nodiscard]] K lapackInverse(K x, I n, bool& declined) {
+  const Library* lib = library();
+  declined = true;
+  if (!lib) return nullptr;
+  declined = false;
+  // The factors, the identity that the solve turns into the inverse (the library's solve is
+  // faster than its in-place inverse, more so on many threads), and the estimate's work space.
+  K block = newKraw(-T_FLOAT, 2 * n * n + 4 * n);
+  K integers = newKraw(-T_INT, n + 1);  // room for 2n lapack_ints: pivots, then the estimate's
+  if (!block || !integers) { if (block) cd(block); if (integers) cd(integers); return nullptr; }
+  F* A = kF(block);
+  F* B = A + n * n;
+  F* work = B + n * n;
+  auto* ipiv = reinterpret_cast<lapack_int*>(kI(integers));
+  lapack_int* iwork = ipiv + n;
+  // Read column-major this is x's transpose, whose inverse read row-major is x's.
+  if (!copyRows(x, n, A)) {
+    declined = true;
+    cd(block);
+    cd(integers);
+    return nullptr;
+  }
+  for (I i = 0; i < n * n; i++) B[i] = 0;
+  for (I i = 0; i < n; i++) B[i * n + i] = 1;
+  lapack_int ln = static_cast<lapack_int>(n), info = 0;
+  F norm = lib->dlange("1", &ln, &ln, A, &ln, work, 1), rcond = 0;
+  if (std::isfinite(norm)) lib->dgetrf(&ln, &ln, A, &ln, ipiv, &info);
+  if (std::isfinite(norm) && info == 0) lib->dgecon("1", &ln, A, &ln, &norm, &rcond, work, iwork, &info, 1);
+  declined = !std::isfinite(norm) || info != 0 || !(rcond >= TOL);
+  if (!declined) lib->dgetrs("N", &ln, &ln, A, &ln, ipiv, B, &ln, &info, 1);
+  declined = declined || info != 0;
+  K z = declined ? nullptr : floatRows(B, n, n);
+  cd(block);
+  cd(integers);
+  return z;
+}
+
+// x _mul y for matrices with a float among them, by one dgemm; declined without the library.
+// A row of the product is a float vector when its row of x or any row of y is; an integer row
+// (every factor an integer) is summed in integers, which wrap as _dot's do.
+[[nodiscard]] K blasProduct(K x, K y, I m, I k, I n, bool floatY, bool& declined) {
+  const Library* lib = library();
+  declined = !lib;
+  if (!lib) return nullptr;
+  K block = newKraw(-T_FLOAT, m * k + k * n + m * n);
+  if (!block) return nullptr;
+  F* A = kF(block);
+  F* B = A + m * k;
+  F* C = B + k * n;
+  (void)copyRows(x, k, A);  // a product of any values ends
+  (void)copyRows(y, n, B);
+  lib->dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, static_cast<blasint>(m), static_cast<blasint>(n),
+             static_cast<blasint>(k), 1.0, A, static_cast<blasint>(k), B, static_cast<blasint>(n), 0.0, C,
+             static_cast<blasint>(n));
+  K z = floatRows(C, m, n);
+  cd(block);
+  for (I i = 0; z && !floatY && i < m; i++) {
+    K row = kK(x)[i];
+    if (row->t != -T_INT) continue;
+    K sums = newK(-T_INT, n);
+    if (!sums) { cd(z); return nullptr; }
+    auto* out = reinterpret_cast<uint64_t*>(kI(sums));
+    for (I j = 0; j < k; j++) {
+      uint64_t f = static_cast<uint64_t>(kI(row)[j]);
+      const I* v = kI(kK(y)[j]);
+      for (I c = 0; c < n; c++) out[c] += f * static_cast<uint64_t>(v[c]);
+    }
+    cd(kK(z)[i]);
+    kK(z)[i] = sums;
+  }
+  return z;
+}
+
+}  // namespace
+#endif
+
 K _lsq(K a, K b) {
   if (b->t != T_LIST || (a->t != T_LIST && !numericVector(a))) return kerr("type");
   if (a->n == 0 || b->n == 0 || kK(b)[0]->n == 0) return kerr("length");
@@ -261,6 +503,12 @@ K _lsq(K a, K b) {
       if (h->n != p) return kerr("length");
     }
   }
+
+#ifdef W_HAVE_BLAS
+  bool declined = false;
+  K solved = lapackLeastSquares(a, b, m, p, declined);
+  if (!declined) return solved;
+#endif
 
   // One block holds u (r x m, the items of b as columns over zero rows), w, v and t.
   I r = p > m ? p : m;
@@ -301,8 +549,32 @@ K _lsq(K a, K b) {
   return result;
 }
 
-// The inverse and the matrix product are defined in the language.
-K _inv(K a) { return kdefApply(KDEF_INV, a); }
-K _mul(K a, K b) { return kdefApply(KDEF_MUL, a, b); }
+// The inverse and the product of integer matrices, and of anything that is not a matrix, are
+// defined in the language.
+K _inv(K a) {
+#ifdef W_HAVE_BLAS
+  I rows, columns;
+  bool anyFloat;
+  if (a && numericMatrix(a, rows, columns, anyFloat) && rows == columns) {
+    bool declined = false;
+    K z = lapackInverse(a, rows, declined);
+    if (!declined) return z;
+  }
+#endif
+  return kdefApply(KDEF_INV, a);
+}
+
+K _mul(K a, K b) {
+#ifdef W_HAVE_BLAS
+  I m, k, k2, n;
+  bool floatA, floatB;
+  if (a && b && numericMatrix(a, m, k, floatA) && numericMatrix(b, k2, n, floatB) && k == k2 && (floatA || floatB)) {
+    bool declined = false;
+    K z = blasProduct(a, b, m, k, n, floatB, declined);
+    if (!declined) return z;
+  }
+#endif
+  return kdefApply(KDEF_MUL, a, b);
+}
 
 }  // namespace w

@@ -9,6 +9,7 @@
 #include "core/symbols.h"
 #include "sys/kdef.h"
 #include "verbs/compare.h"
+#include "verbs/find.h"
 #include "verbs/verbs.h"
 
 namespace w {
@@ -268,6 +269,20 @@ K _bin(K x, K y) {
     if (c < 0) lo = i + 1;
     else hi = i - 1;
   }
+}
+
+// x _lin y for a vector x and a vector y is (#y)>y?/:x, which the find of every item at once
+// answers without a call per item (the definition's null test for floats agrees with find:
+// a float vector holding 0n sums to 0n). Everything else goes to the definition.
+K _lin(K a, K b) {
+  if (a && b && a->t < 0 && a->n > 0 && b->t < 0) {
+    K positions = findEach(b, a);
+    if (!positions) return nullptr;  // the operands suit, so only an allocation failed
+    I n = b->n, *p = kI(positions);
+    for (I i = 0; i < a->n; i++) p[i] = p[i] < n;
+    return positions;
+  }
+  return kdefApply(KDEF_LIN, a, b);
 }
 
 }  // namespace w

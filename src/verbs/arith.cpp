@@ -435,12 +435,45 @@ K mod(K a, K b) {
   return z;
 }
 
+// Float rows of one count n when x is a non-empty general list of them.
+static bool floatRows(K x, I& n) {
+  if (x->t != T_LIST || x->n == 0) return false;
+  n = kK(x)[0]->n;
+  for (I i = 0; i < x->n; i++)
+    if (kK(x)[i]->t != -T_FLOAT || kK(x)[i]->n != n) return false;
+  return true;
+}
+
 // Sum of products. Integers wrap; with a float the integers go through I2F (so 0I is inf) and
 // the sum runs in four interleaved accumulators, which keeps the adder busy.
 K _dot(K a, K b) {
   if (!a || !b) return nullptr;
   Conformed c;
   if (!conform(a, b, c)) return nullptr;
+  I columns = 0;
+  if (c.zt == 0 && a->t == T_LIST && floatRows(a, columns) &&
+      ((b->t == -T_FLOAT) || (b->t == T_LIST && floatRows(b, c.zn) && c.zn == columns))) {
+    // Float rows with a float vector, or with float rows of their shape: the sum of the rows'
+    // products, added row after row as the general path below adds them, without a vector for
+    // every product.
+    K z = newKraw(-T_FLOAT, columns);
+    if (!z) return nullptr;
+    F* r = kF(z);
+    for (I i = 0; i < a->n; i++) {
+      const F* x = kF(kK(a)[i]);
+      if (b->t == -T_FLOAT) {
+        F y = kF(b)[i];
+        if (i == 0) for (I j = 0; j < columns; j++) r[j] = x[j] * y;
+        else for (I j = 0; j < columns; j++) r[j] += x[j] * y;
+      } else {
+        const F* y = kF(kK(b)[i]);
+        if (i == 0) for (I j = 0; j < columns; j++) r[j] = x[j] * y[j];
+        else for (I j = 0; j < columns; j++) r[j] += x[j] * y[j];
+      }
+    }
+    return z;
+  }
+  if (c.zt == 0 && b->t == T_LIST && a->t == -T_FLOAT && floatRows(b, columns)) return _dot(b, a);
   if (c.zt == 0) {
     K products = times(a, b);
     if (!products) return nullptr;

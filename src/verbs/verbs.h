@@ -143,6 +143,12 @@ namespace w {
 [[nodiscard]] K _vs(K a, K b);
 [[nodiscard]] K _ssr(K a, K b, K c);
 
+// JSON text and values; regular expressions.
+[[nodiscard]] K _fromjson(K a);
+[[nodiscard]] K _tojson(K a);
+[[nodiscard]] K _rx(K a, K b);
+[[nodiscard]] K _rxr(K a, K b, K c);
+
 // Return and trace/stop.
 [[nodiscard]] K rtrn(K a);
 [[nodiscard]] K tr_st(K a);

@@ -85,9 +85,9 @@ names     Names and the tree: a a.b f: @[ `.
 io        The numbered I/O verbs: 0: 1: 2: 3: 4: 5: 6:
 reserved  Reserved functions: _sqrt _exp _log _sin _cos _tan _asin _acos _atan _sinh _cosh _tanh
           _sqr _floor _ceil _abs _ceiling _dot _mul _inv _lsq _t _T _jd _dj _gtime _ltime _lt
-          _gett _ss _sm _ssr _ci _ic _vs _sv _vsx _bin _binl _in _lin _dv _dvl _di _hat _hash
-          _bd _db _draw _rand _getenv _setenv _host _size _exit _ue _incl _getch _a _d _f _h _m
-          _n _v
+          _gett _ss _sm _ssr _rx _rxr _fromjson _tojson _ci _ic _vs _sv _vsx _bin _binl _in _lin
+          _dv _dvl _di _hat _hash _bd _db _draw _rand _getenv _setenv _host _size _exit _ue
+          _incl _getch _a _d _f _h _m _n _v
 library   The standard library: sum product am gcd lcm isprime range floor toint tonum tosymb
           tostr repr chr ord type upper lower split join cat len last butlast elementat reverse
           filter flatten contains dupl repl slice removeat insert del nil true false isnil not

@@ -259,3 +259,26 @@ b:1 2 3 4 5 _dvl 3 4
 ---
 (1 3 4 5
  1 2 5)
+
+### _lin of two vectors finds every item at once, with the answers of _in item by item
+"abcz" _lin "bz"
+1 2.0 0n _lin 0n 2
+1 2.0 0n _lin 1 2.0
+1 2 _lin 1 2.0
+1 2 _lin "ab"
+"abc" _lin ""
+4:"" _lin "ab"
+(1;"a") _lin 1
+1 2 _lin 1
+0n _lin 1 2.0
+---
+0 1 0 1
+0 1 1
+1 1 0
+1 1
+0 0
+0 0 0
+0
+1 0
+1 0
+0

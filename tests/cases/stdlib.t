@@ -97,6 +97,23 @@ _ic lower "\200\301\377"
 128 225 255
 128 193 255
 
+### upper and lower map a whole string as they map its characters one by one
+c:_ci !256
+(upper c)~{i:ord x; :[(i>96)&i<123; chr i-32; x]}'c
+(lower c)~{i:ord x; :[(i>64)&i<91; chr i+32; x]}'c
+upper "q"
+4:upper ""
+\e 0
+upper `a
+lower 1 2
+---
+1
+1
+"Q"
+0
+type error
+type error
+
 ### a definition can be replaced like any global
 sum:{x}
 sum 1 2 3

@@ -20,7 +20,7 @@ TEST_F(Primitives, IndexGlobalsAreFoundByFunction) {
   struct Case {
     L value, expected;
   } cases[] = {
-      {DT_SIZE, 133},         {DT_END_OFFSET, 1},     {DT_ADVERB_OFFSET, 7},
+      {DT_SIZE, 137},         {DT_END_OFFSET, 1},     {DT_ADVERB_OFFSET, 7},
       {DT_VERB_OFFSET, 21},   {DT_SPECIAL_VERB_OFFSET, 61},
       {offsetOver, 7},        {offsetScan, 8},        {offsetEach, 9},
       {offsetEachright, 10},  {offsetEachleft, 11},   {offsetEachpair, 12},
@@ -29,7 +29,7 @@ TEST_F(Primitives, IndexGlobalsAreFoundByFunction) {
       {row(offset3m), 67},
   };
   for (const Case& c : cases) EXPECT_EQ(c.value, c.expected);
-  EXPECT_EQ(DT_ROWS, 134);
+  EXPECT_EQ(DT_ROWS, 138);
 }
 
 TEST_F(Primitives, Classification) {
