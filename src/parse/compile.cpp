@@ -72,7 +72,9 @@ static bool syntaxPrecheck(cS raw, I n) {
   for (I i = 0; i + 2 < n; i++) {
     C a = s[i], b = s[i + 1], c = s[i + 2];
     if (a == '$' && b == ',' && c == '$') return fail("syntax");
-    if (a == '/' && c == '/' && std::strchr("\\%&'*+>?", b) && b) return fail("syntax");
+    // A verb between two overs is a fold of folds (+/+/x, +/*/x) and runs; only adverbs
+    // stacked so are refused.
+    if (a == '/' && c == '/' && (b == '\\' || b == '\'')) return fail("syntax");
     if ((a == '-' || a == '/') && b == '/' && c == '/') return fail("syntax");
     if (a == '0' && b == '#' && c == '/') return fail("syntax");
     if (a == '0' && b == '0' && c == ':') return fail("syntax");
