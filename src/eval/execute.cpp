@@ -845,6 +845,8 @@ FastOp fastOp(V verb) {
   if (f == less) return OP_LESS;
   if (f == more) return OP_MORE;
   if (f == equals) return OP_EQUAL;
+  if (f == rotate_mod) return OP_MOD;
+  if (f == divide) return OP_DIVIDE;
   return OP_NONE;
 }
 
@@ -936,6 +938,8 @@ int32_t compileRest(Builder& b, V* v, I n) {
       int32_t right = compileRest(b, v + 1, n - 1);
       PlanNode node{};
       node.kind = N_MONAD;
+      Fn1 f = fn1(DT[row(e0)]);
+      node.op = f == floor_verb ? MOP_FLOOR : f == count ? MOP_COUNT : MOP_NONE;
       node.at = v;
       node.right = right;
       return b.add(node);
@@ -1198,6 +1202,7 @@ inline Val computeFloat(int32_t op, const Number& a, const Number& b) {
     case OP_TIMES: return unboxedFloat(arith(a) * arith(b));
     case OP_LESS: return unboxed(FC(order(b), order(a)) > 0);
     case OP_MORE: return unboxed(FC(order(a), order(b)) > 0);
+    case OP_DIVIDE: return unboxedFloat(divideFloats(arith(a), arith(b)));
     default: return unboxed(FC(order(a), order(b)) == 0);
   }
 }
@@ -1296,9 +1301,13 @@ struct Runner {
         if (stackLow()) return boxed(kerr("stack"));
         Val r = node(n.right);
         if (!r.k) return r;
+        if (stopsStatements() && !errorClear()) {
+          if (!isUnboxed(r)) release(r.k);
+          return boxed(nullptr);
+        }
+        if (Val z; n.op && monad(n.op, r, &z)) return z;
         K right = box(r);
         if (!right) return boxed(nullptr);
-        if (stopsStatements() && !errorClear()) { release(right); return boxed(nullptr); }
         K z = dv_ex(nullptr, n.at, right);
         releaseValue(right);
         return boxed(z);
@@ -1312,6 +1321,26 @@ struct Runner {
       }
       default: return boxed(ex2(n.at, nullptr));
     }
+  }
+
+  // The atom forms of the monads the plan marks, as the verbs give them: false, with nothing
+  // done, for anything else. Consumes r when it gives a value.
+  static bool monad(int32_t op, Val r, Val* z) {
+    K x = r.k;
+    bool integer = x == UNBOXED || (isObject(x) && x->t == T_INT);
+    bool real = x == UNBOXED_FLOAT || (isObject(x) && x->t == T_FLOAT);
+    if (op == MOP_FLOOR && integer) {
+      *z = r;
+    } else if (op == MOP_FLOOR && real) {
+      *z = unboxed(floorFloat(x == UNBOXED_FLOAT ? floatBits(r.i) : Fk(x)));
+      if (x != UNBOXED_FLOAT) releaseValue(x);
+    } else if (op == MOP_COUNT && (isUnboxed(r) || isObject(x))) {
+      *z = unboxed(isUnboxed(r) ? 1 : countI(x));
+      if (!isUnboxed(r)) releaseValue(x);
+    } else {
+      return false;
+    }
+    return true;
   }
 
   // f y: a plain lambda of one parameter is called with y directly.
@@ -1373,7 +1402,8 @@ struct Runner {
   // A dyad of two values evaluated, other than two integers of a fast verb.
   [[gnu::noinline]] Val dyadOf(const PlanNode& n, Val l, Val r) {
     Number x, y;
-    if (n.op && numberOf(l, &x) && numberOf(r, &y)) {
+    // A float modulus takes the verb's own way.
+    if (n.op && n.op != OP_MOD && numberOf(l, &x) && numberOf(r, &y)) {
       recordVerb(n);
       drop(l);
       drop(r);

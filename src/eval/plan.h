@@ -6,6 +6,7 @@
 
 #include "core/k.h"
 #include "core/state.h"
+#include "verbs/arith.h"
 
 namespace w {
 
@@ -22,13 +23,16 @@ enum NodeKind : int32_t {
   N_EX2,      // the rest of a statement in the general machinery
 };
 
-enum FastOp : int32_t { OP_NONE, OP_PLUS, OP_MINUS, OP_TIMES, OP_LESS, OP_MORE, OP_EQUAL };
+enum FastOp : int32_t { OP_NONE, OP_PLUS, OP_MINUS, OP_TIMES, OP_LESS, OP_MORE, OP_EQUAL, OP_MOD, OP_DIVIDE };
+
+// A monadic primitive whose atom form the runner computes itself.
+enum MonadOp : int32_t { MOP_NONE, MOP_FLOOR, MOP_COUNT };
 
 struct PlanNode {
   // One cache line: the runner reads several nodes for every call it makes.
   int8_t kind;
-  int8_t op;             // FastOp of a dyad or modified assignment; for a bracket, whether a
-                         // return inside its arguments stops the list
+  int8_t op;             // FastOp of a dyad or modified assignment, MonadOp of a monad; for a
+                         // bracket, whether a return inside its arguments stops the list
   int8_t shape;          // which of the runner's quick ways can take it, decided once
   int8_t sepAfter;       // a lone slot followed by a separator
   int8_t simple;         // a dyad of two plain slots, or an integer changed by one
@@ -129,7 +133,9 @@ inline PlanNode* nodesOf(PlanHeader* h) { return reinterpret_cast<PlanNode*>(rei
     case OP_TIMES: return static_cast<I>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
     case OP_LESS: return a < b;
     case OP_MORE: return a > b;
-    default: return a == b;
+    case OP_EQUAL: return a == b;
+    case OP_MOD: return modInteger(a, b);
+    default: return divideIntegers(a, b);
   }
 }
 

@@ -213,3 +213,22 @@ fib[10]+addk 4
 type error
 x+k
  ^
+
+### modulus, division, floor and count of atoms in a loop give what the verbs give on vectors
+@status 1
+x:7 -7 0 5 -1 4503599627370497 -4503599627370497 0N 0I -0I 9223372036854775807
+d:2 -2 3 0 -1 1000000007 4503599627370497 0N
+f:{[p;q] r:(); i:0; while[i<#q; j:0; while[j<#p; u:p j; v:q i; r,:,(u!v; u%v; _ u%v; _ 0.5*u; #u); j+:1]; i+:1]; r}
+g:{[p;q] ,/{[v] +(p!v; p%v; _ p%v; _ 0.5*p; (#p)#1)}'q}
+f[x;d] ~ g[x;d]
+y:2.5 -3.5 0n 1e300 -0.0
+f[y;2 4 0.0 -1.5] ~ g[y;2 4 0.0 -1.5]
+m:{[a;b] a!b}; q:{[a;b] a%b}; (m[-7;2]; q[-7;2]; m[7;0]; q[7;0]; q[0N;-1]; m[4503599627370497;-3])
+i:0; while[i<1; u:`a; i+:1]; u!2
+---
+1
+1
+1 -3 7 0I 0N -1
+type error
+i:0; while[i<1; u:`a; i+:1]; u!2
+                              ^
