@@ -901,10 +901,21 @@ int32_t compileOperand(Builder& b, V* at) {
   }
   PlanNode node{};
   node.kind = u && u->t == T_FUNC && u->n >= KIND_CONDITIONAL && u->n <= KIND_DO && kVK(u, CODE) ? N_CONTROL : N_VAR;
+  // A list of statements in parentheses, none empty.
+  if (u && u->t == T_FUNC && u->n == KIND_UNIT && !kVK(u, CONJ) && kVK(u, CODE)) {
+    V* items = codeItems(kVK(u, CODE));
+    bool filled = items[0] && !bk(items[0]);
+    for (I i = 0; filled && items[i]; i++)
+      if (bk(items[i]) && (!items[i + 1] || bk(items[i + 1]))) filled = false;
+    if (filled) {
+      node.kind = N_LIST;
+      node.op = items[0] == offsetColon || (items[1] && items[2] && bk(items[2]));
+    }
+  }
   node.unit = u;
   node.at = at;
   node.sepAfter = at[1] != nullptr;
-  if (node.kind == N_CONTROL) {
+  if (node.kind == N_CONTROL || node.kind == N_LIST) {
     // Its statements become nodes here, run in place of its own plan.
     V* items = codeItems(kVK(u, CODE));
     std::vector<V*> starts{items};
@@ -918,7 +929,7 @@ int32_t compileOperand(Builder& b, V* at) {
     for (int32_t j = 0; j < node.nargs; j++) {
       int32_t root = compileStatement(b, starts[static_cast<size_t>(j)], itemsOfStatement(starts[static_cast<size_t>(j)]));
       b.arguments[static_cast<size_t>(node.args + j)].root = root;
-      b.nodes[static_cast<size_t>(root)].statementRoot = 1;
+      b.nodes[static_cast<size_t>(root)].statementRoot = node.kind == N_CONTROL;
     }
     return b.add(node);
   }
@@ -1313,6 +1324,7 @@ struct Runner {
         return boxed(z);
       }
       case N_CALL: return call(n);
+      case N_LIST: return list(n);
       case N_ASSIGN:
       case N_MODIFY: return assignment(n);
       case N_EX1: {
@@ -1363,6 +1375,10 @@ struct Runner {
     }
     if (!operand) { release(right); return boxed(nullptr); }
     Val z;
+    if (isObject(operand) && (operand->t <= 0 || operand->t == T_DICT) && isObject(right) && itemAt(operand, right, &z)) {
+      if (!borrowed) releaseValue(operand);
+      return z;
+    }
     if (isObject(operand) && operand->t == T_FUNC && operand->n == KIND_LAMBDA && !kVK(operand, CONJ) &&
         kVK(operand, PARAMS)->n == 1) {
       if (state.calls.stk > MAX_NESTED_CALLS) {
@@ -1435,6 +1451,55 @@ struct Runner {
     }
     if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { drop(z); return boxed(nullptr); }
     return z;
+  }
+
+  // (a;b;…): its statements right to left, as a list collapses; one alone is its value.
+  [[gnu::noinline, gnu::hot]] Val list(const PlanNode& n) {
+    if (stackLow()) return boxed(kerr("stack"));
+    K x = *n.slot;
+    Val z;
+    if (x != n.unit || kVK(x, CODE) != n.code) {
+      z = boxed(itemValue(*n.at));
+    } else {
+      z = listOf(n);
+      if (!isUnboxed(z) && z.k) z.k = literalValue(*n.at, z.k);
+    }
+    if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { drop(z); return boxed(nullptr); }
+    return z;
+  }
+
+  Val listOf(const PlanNode& n) {
+    Stmt* st = arguments + n.args;
+    int32_t count = n.nargs;
+    K list = nullptr;
+    for (int32_t s = count - 1; s >= 0; s--) {
+      V* w = st[s].at;
+      if (w[0] == offsetColon && isSlot(w[1])) state.unwind.fer = Unwind::Return;
+      Val v = node(st[s].root);
+      bool stops = state.unwind.fer1 || (stopsStatements() && n.op);
+      // A single item needs no list: the list would collapse to it.
+      if (count == 1 && isUnboxed(v) && !stops) return v;
+      K z = box(v);
+      // A list left early by a return hands on the value of the statement it stopped at, as
+      // an object: that statement may be empty or a bare primitive.
+      if (state.unwind.fer1) {
+        release(list);
+        state.unwind.fer1 = 1;
+        return boxed(z ? asObject(z) : nullptr);
+      }
+      if (!z) { release(list); return boxed(nullptr); }
+      if (stops) {
+        release(list);
+        state.unwind.fer1 = 1;
+        return boxed(asObject(z));
+      }
+      if (isSeparatorValue(z)) z = _n();
+      else if (!(z = asObject(z))) { release(list); return boxed(nullptr); }
+      if (count == 1) return boxed(z);
+      if (!list && !(list = newK(0, count))) { release(z); return boxed(nullptr); }
+      kK(list)[s] = z;
+    }
+    return boxed(collapse(list));
   }
 
   [[gnu::noinline, gnu::hot]] Val bracketNode(const PlanNode& n) {
@@ -1569,15 +1634,15 @@ struct Runner {
       return r;
     }
     Val item;
-    if (f && (f->t < 0 || f->t == T_DICT) && itemAt(f, z, &item)) return item;
+    if (f && (f->t <= 0 || f->t == T_DICT) && itemAt(f, z, &item)) return item;
     K y = newK(0, 1);
     if (!y) { release(z); return boxed(nullptr); }
     kK(y)[0] = z;
     return boxed(finishBracket(x, y, Mode::List));
   }
 
-  // v[i] at one position of an int, float, char or symbol vector v, or at one symbol of a
-  // dictionary v: its item, as indexing gives it (nil for a missing key), with i released;
+  // v[i] at one position of a list or an int, float, char or symbol vector v, or at one symbol
+  // of a dictionary v: its item, as indexing gives it (nil for a missing key), with i released;
   // false, with nothing done, for anything else.
   [[gnu::noinline]] static bool itemAt(K v, K i, Val* item) {
     if (v->t == T_DICT) {

@@ -19,6 +19,7 @@ enum NodeKind : int32_t {
   N_CALL,     // f y, f a value applied to y
   N_ASSIGN,   // a:y
   N_MODIFY,   // a v:y
+  N_LIST,     // a slot holding (a;b;…), its statements nodes of this plan
   N_EX1,      // a statement in the general machinery
   N_EX2,      // the rest of a statement in the general machinery
 };
@@ -32,7 +33,7 @@ struct PlanNode {
   // One cache line: the runner reads several nodes for every call it makes.
   int8_t kind;
   int8_t op;             // FastOp of a dyad or modified assignment, MonadOp of a monad; for a
-                         // bracket, whether a return inside its arguments stops the list
+                         // bracket or a list, whether a return inside its items stops it
   int8_t shape;          // which of the runner's quick ways can take it, decided once
   int8_t sepAfter;       // a lone slot followed by a separator
   int8_t simple;         // a dyad of two plain slots, or an integer changed by one
@@ -47,7 +48,7 @@ struct PlanNode {
   K* slot2;         // a simple dyad: the slot of its right side
   K unit;           // bracket or control form: the unit it was made from
   union {
-    K code;         // a control form whose statements are nodes of this plan: its items
+    K code;         // a control form or list whose statements are nodes of this plan: its items
     cS text;        // a dyad or modified assignment: its verb's text, for the error location
   };
 };

@@ -232,3 +232,46 @@ i:0; while[i<1; u:`a; i+:1]; u!2
 type error
 i:0; while[i<1; u:`a; i+:1]; u!2
                               ^
+
+### lists built in a function, a return among their items, items picked from lists and dictionaries
+f:{(x; x+1; x*2)}; (f 3; f 1.5)
+g:{(x)}; (g 3; g 2.5; g `a)
+h:{(x; :x+1; x*2)}; h 3
+l:{(x 0; x 1; x 2)}; l (1 2; `a; "bc")
+d:.((`a;1);(`b;2)); {(x `a; x `c; x `b)} d
+p:{(x; (x; (x; x)))}; p 1
+q:{v:(); i:0; while[i<3; v,:,(i; i*i); i+:1]; v}; q[]
+r:{(+; x)}; r 1
+t:{(_f; x)}; #t 1
+---
+(3 4 6
+ 1.5 2.5 3.0)
+(3;2.5;`a)
+3 4 6
+(1 2
+ `a
+ "bc")
+(1;;2)
+(1
+ (1
+  1 1))
+(0 0
+ 1 1
+ 2 4)
+(+;1)
+2
+
+### an error in an item of a list, and an index out of range
+@status 1
+k:{(x-1; x+`a; 0)}; k 1
+---
+type error
+(x-1; x+`a; 0)
+       ^
+
+### an index out of range in a list item
+@status 1
+m:{(x 0; x 5)}; m 1 2 3
+---
+index error
+(x 0; x 5)
