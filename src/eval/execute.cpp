@@ -618,6 +618,23 @@ static K assignValue(K* target, bool modified, V modifier, K index, K y) {
       return ci(y);
     }
   }
+  if (modified && t && t->t == T_DICT && rc(t) <= 1 && y && y->t != T_DICT && index && index->t == T_LIST &&
+      index->n == 1 && kK(index)[0] && kK(index)[0]->t == T_SYM && isRow(modifier) && sva(modifier) == 2) {
+    // d[s]v:y with s a key of a dictionary that only this slot holds, its entry not shared and
+    // neither value a dictionary: the verb makes the new value from the old, as the amend does.
+    K e = DE(t, Sk(kK(index)[0]));
+    K old = e ? EV(e) : nullptr;
+    if (old && rc(e) == 1 && old->t != T_DICT && old->t != T_FUNC) {
+      K value = callDyadic(modifier, old, y);
+      release(y);
+      cd(index);
+      if (!value) return nullptr;
+      if (value->t == T_DICT) { cd(value); return kerr("type"); }
+      *EVP(e) = value;
+      cd(old);
+      return ci(value);
+    }
+  }
   if (!index && !(index = emptyPath())) { release(y); return nullptr; }
   // A shared target needs no copy here: the amend copies, level by level, just the path it
   // changes.

@@ -373,3 +373,38 @@ type error
 2
 3
 .,(`k;6;)
+
+### a dictionary entry changed by a verb, alone or shared, in a loop and in a function
+d:.((`a;1);(`b;2.5);(`c;"xy");(`e;1 2 3)); d[`a]+:1; d[`b]*:2; d[`c],:"z"; d[`e]-:1; d
+d:.,(`a;1); e:d; d[`a]+:1; (d;e)
+d:.,(`a;1); f:{d[`a]+:x; d}; f 5
+d:.,(`a;1); d[`a]|:5; d[`a]<:3; d
+d:.,(`a;0I); d[`a]+:1; d[`a]%:0; d
+w:`a`b`a`c`a; d:.(); i:0; do[#w; :[_n~d w i; d[w i]:1; d[w i]+:1]; i+:1]; d
+---
+.((`a;2;)
+  (`b;5.0;)
+  (`c
+   "xyz"
+   )
+  (`e
+   0 1 2
+   ))
+(.,(`a;2;)
+ .,(`a;1;))
+.,(`a;6;)
+.,(`a;0;)
+.,(`a;-0I;)
+.((`a;3;)
+  (`b;1;)
+  (`c;1;))
+
+### a dictionary entry that a verb cannot change is left as it was
+@status 1
+d:.,(`a;1); d[`a]+:`x
+d
+---
+type error
+d:.,(`a;1); d[`a]+:`x
+                 ^
+.,(`a;1;)
