@@ -1531,7 +1531,53 @@ struct Runner {
     bool modified = n.kind == N_MODIFY;
     V modifier = modified ? n.at[1] : offsetColon;
     K index;
-    K* target = holder == n.unit ? compiledIndex(n, holder, &index) : indexedSlot(holder, &index);
+    K* target;
+    Val at;
+    I position;
+    if (!modified && n.nargs == 1 && holder == n.unit && integerOf(at = argument(arguments[n.args].root), &position)) {
+      // v[i]:y with i an integer: an atom of the vector's type that only this slot holds is
+      // written where it stands, as the general assignment writes it.
+      Val yv = argument(n.right);
+      target = static_cast<K*>(codeItems(kVK(holder, CODE))[0]);
+      K t = *target;
+      if (t && !unwinding() && rc(t) <= 1 && position >= 0 && position < t->n) {
+        I yi;
+        if (t->t == -T_INT && integerOf(yv, &yi)) {
+          kI(t)[position] = yi;
+          drop(at);
+          return yv;
+        }
+        if (t->t == -T_FLOAT && (yv.k == UNBOXED_FLOAT || (isObject(yv.k) && yv.k->t == T_FLOAT))) {
+          kF(t)[position] = yv.k == UNBOXED_FLOAT ? floatBits(yv.i) : Fk(yv.k);
+          drop(at);
+          return yv;
+        }
+      }
+      K i = box(at);
+      index = i ? newK(0, 1) : nullptr;
+      if (!index) { release(i); drop(yv); return boxed(nullptr); }
+      kK(index)[0] = i;
+      K y = box(yv);
+      if (isSeparatorValue(y)) y = nullptr;
+      if (unwinding()) {
+        release(y);
+        release(index);
+        return boxed(state.unwind.fer == Unwind::Error && !y ? nullptr : _n());
+      }
+      if (!y && isUnboxed(yv)) { cd(index); return boxed(nullptr); }
+      return boxed(assignValue(target, modified, modifier, index, y));
+    }
+    if (!modified && n.nargs == 1 && holder == n.unit) {
+      // Not an integer index: it joins the list the general way.
+      K z = box(at);
+      if (z && isSeparatorValue(z)) z = nullptr;
+      else if (!z || !(z = asObject(z))) return boxed(nullptr);
+      if (!(index = newK(0, 1))) { release(z); return boxed(nullptr); }
+      kK(index)[0] = z;
+      target = static_cast<K*>(codeItems(kVK(holder, CODE))[0]);
+    } else {
+      target = holder == n.unit ? compiledIndex(n, holder, &index) : indexedSlot(holder, &index);
+    }
     if (!target) return boxed(nullptr);
     K y = nullptr;
     if (!(modified && sva(modifier) == 1)) {

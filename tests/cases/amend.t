@@ -408,3 +408,43 @@ type error
 d:.,(`a;1); d[`a]+:`x
                  ^
 .,(`a;1;)
+
+### an item of a vector set in a loop, of its type or not, alone or shared
+f:{v:x#0; i:0; while[i<x; v[i]:i*i; i+:1]; v}; f 5
+f:{v:x#0.0; i:0; while[i<x; v[i]:i*0.5; i+:1]; v}; f 4
+f:{v:x#0; v[1]:2.5; v}; f 3
+f:{v:x#0.0; v[1]:2; v}; f 3
+f:{v:x#0; w:v; v[1]:7; (v;w)}; f 3
+v:3#0; w:v; f:{v[1]:7; v}; (f[]; w)
+f:{v:x#0; a:(v[2]:5); (a; v)}; f 3
+f:{v:x; v[0]:9; v}; (f 1 2; f (1;`a); f "abc")
+---
+0 1 4 9 16
+0 0.5 1 1.5
+(0;2.5;0)
+(0.0;2;0.0)
+(0 7 0
+ 0 0 0)
+(0 7 0
+ 0 0 0)
+(5
+ 0 0 5)
+(9 2
+ (9;`a)
+ (9;"b";"c"))
+
+### an item set outside a vector, or at an index that is no integer, leaves it as it was
+@status 1
+f:{v::x#0; v[3]:1}; f 3
+v
+f:{v::x#0; v[1.0]:1}; f 3
+v
+---
+index error
+v::x#0; v[3]:1
+    ^
+0 0 0
+int error
+v::x#0; v[1.0]:1
+    ^
+0 0 0
