@@ -47,6 +47,8 @@ static inline K slotValue(V p) { return *static_cast<K*>(p); }
 
 static K ex0(V* v, Mode r, K k);
 
+uint64_t generalRuns = 0;
+
 // The outermost evaluation on this thread has ended with z: its state is reset, and the atoms
 // kept for reuse go back, so that an evaluation leaves the memory in use as it found it.
 static K endOutermost(K z) {
@@ -918,9 +920,17 @@ int32_t compileOperand(Builder& b, V* at) {
   }
   PlanNode node{};
   node.kind = u && u->t == T_FUNC && u->n >= KIND_CONDITIONAL && u->n <= KIND_DO && kVK(u, CODE) ? N_CONTROL : N_VAR;
-  // A list of statements in parentheses, none empty.
+  // A list of statements in parentheses, none empty, or the empty list.
   if (u && u->t == T_FUNC && u->n == KIND_UNIT && !kVK(u, CONJ) && kVK(u, CODE)) {
     V* items = codeItems(kVK(u, CODE));
+    if (!items[0]) {
+      node.kind = N_LIST;
+      node.code = kVK(u, CODE);
+      node.unit = u;
+      node.at = at;
+      node.sepAfter = at[1] != nullptr;
+      return b.add(node);  // no statements: nargs is 0
+    }
     bool filled = items[0] && !bk(items[0]);
     for (I i = 0; filled && items[i]; i++)
       if (bk(items[i]) && (!items[i + 1] || bk(items[i + 1]))) filled = false;
@@ -972,6 +982,17 @@ int32_t compileRest(Builder& b, V* v, I n) {
       node.right = right;
       return b.add(node);
     }
+    if (I adverbs; n >= 2 && VA(e0) && (adverbs = adverbRun(v, 1)) > 0 && n > 1 + adverbs) {
+      // v/ y: the verb with its adverbs applied to what follows.
+      int32_t right = compileRest(b, v + 1 + adverbs, n - 1 - adverbs);
+      PlanNode node{};
+      node.kind = N_DERIVED;
+      node.op = DF_VERB;
+      node.nargs = static_cast<int32_t>(adverbs);
+      node.at = v;
+      node.right = right;
+      return b.add(node);
+    }
     return b.general(N_EX2, v);
   }
   if (n == 1) return compileOperand(b, v);
@@ -1006,9 +1027,34 @@ int32_t compileRest(Builder& b, V* v, I n) {
     node.simple = modified && (node.op || e1 == offsetJoin) && b.nodes[static_cast<size_t>(node.right)].kind == N_VAR;
     return b.add(node);
   }
-  if (adverbClass(e1)) return b.general(N_EX2, v);
+  if (adverbClass(e1)) {
+    // f' y: a value with its adverbs applied to what follows.
+    I run = adverbRun(v, 1);
+    if (n <= 1 + run) return b.general(N_EX2, v);
+    PlanNode node{};
+    node.kind = N_DERIVED;
+    node.op = DF_VALUE;
+    node.nargs = static_cast<int32_t>(run);
+    node.at = v;
+    node.right = compileRest(b, v + 1 + run, n - 1 - run);
+    return b.add(node);
+  }
   I adverbs = adverbRun(v, 2);
   bool dyadicVerb = isRow(e1) && sva(e1) == 2;
+  if (adverbs > 0 && n > 2 + adverbs) {
+    // x v/ y and x f' y: the right side, the verb's value, then the left side.
+    int32_t right = compileRest(b, v + 2 + adverbs, n - 2 - adverbs);
+    int32_t left = compileOperand(b, v);
+    b.nodes[static_cast<size_t>(left)].sepAfter = 0;
+    PlanNode node{};
+    node.kind = N_DERIVED;
+    node.op = DF_DYAD;
+    node.nargs = static_cast<int32_t>(adverbs);
+    node.at = v;
+    node.left = left;
+    node.right = right;
+    return b.add(node);
+  }
   if (dyadicVerb || adverbs > 0) {
     if (adverbs > 0 || !dyadicVerb || e1 == offsetDot || n < 3) return b.general(N_EX2, v);
     int32_t right = compileRest(b, v + 2, n - 2);
@@ -1342,13 +1388,15 @@ struct Runner {
       }
       case N_CALL: return call(n);
       case N_LIST: return list(n);
+      case N_DERIVED: return derived(n);
       case N_ASSIGN:
       case N_MODIFY: return assignment(n);
       case N_EX1: {
+        generalRuns++;
         I position = 0;
         return boxed(ex1(n.at, nullptr, &position, 0, 0));
       }
-      default: return boxed(ex2(n.at, nullptr));
+      default: generalRuns++; return boxed(ex2(n.at, nullptr));
     }
   }
 
@@ -1470,6 +1518,48 @@ struct Runner {
     return z;
   }
 
+  // A derived verb applied, as the general statement applies it: the right side first, then
+  // the verb's value where it is a slot, then the left side.
+  [[gnu::noinline]] Val derived(const PlanNode& n) {
+    if (stackLow()) return boxed(kerr("stack"));
+    Val r = node(n.right);
+    if (!r.k) return r;
+    if (stopsStatements() && !errorClear()) {
+      if (n.op != DF_VERB) return r;
+      drop(r);
+      return boxed(nullptr);
+    }
+    K right = box(r);
+    if (!right) return boxed(nullptr);
+    V* v = n.at;
+    I adverbs = n.nargs;
+    K z;
+    if (n.op == DF_VERB) {
+      z = dv_ex(nullptr, &v[adverbs], right);
+    } else if (n.op == DF_VALUE) {
+      K operand = itemValue(v[0]);
+      if (!operand) { release(right); return boxed(nullptr); }
+      OperandCopy verb(v, 1 + adverbs, &operand);
+      z = dv_ex(nullptr, verb.last(), right);
+      release(operand);
+    } else {
+      K operand = nullptr;
+      if (!isRow(v[1]) && !(operand = itemValue(v[1]))) { release(right); return boxed(nullptr); }
+      OperandCopy verb(v + 1, 1 + adverbs, operand ? &operand : nullptr);
+      K left = box(node(n.left));
+      if (!left || (stopsStatements() && !errorClear())) {
+        release(operand);
+        release(right);
+        return boxed(left);
+      }
+      z = dv_ex(left, verb.last(), right);
+      release(operand);
+      release(left);
+    }
+    release(right);
+    return boxed(z);
+  }
+
   // (a;b;…): its statements right to left, as a list collapses; one alone is its value.
   [[gnu::noinline, gnu::hot]] Val list(const PlanNode& n) {
     if (stackLow()) return boxed(kerr("stack"));
@@ -1488,6 +1578,7 @@ struct Runner {
   Val listOf(const PlanNode& n) {
     Stmt* st = arguments + n.args;
     int32_t count = n.nargs;
+    if (!count) return boxed(newK(0, 0));
     K list = nullptr;
     for (int32_t s = count - 1; s >= 0; s--) {
       V* w = st[s].at;
@@ -2052,6 +2143,7 @@ static K runUnit(K x, Mode mode) {
     Runner r{h, nodesOf(h), argumentsOf(h)};
     return box(r.run(mode));
   }
+  generalRuns++;
   return ex0(codeItems(kVK(x, CODE)), mode, nullptr);
 }
 

@@ -20,11 +20,15 @@ enum NodeKind : int32_t {
   N_ASSIGN,   // a:y
   N_MODIFY,   // a v:y
   N_LIST,     // a slot holding (a;b;…), its statements nodes of this plan
+  N_DERIVED,  // a verb or value with adverbs applied: v/ y, f' y, x v/ y, x f' y
   N_EX1,      // a statement in the general machinery
   N_EX2,      // the rest of a statement in the general machinery
 };
 
 enum FastOp : int32_t { OP_NONE, OP_PLUS, OP_MINUS, OP_TIMES, OP_LESS, OP_MORE, OP_EQUAL, OP_MOD, OP_DIVIDE };
+
+// The forms of a derived verb applied.
+enum DerivedForm : int32_t { DF_VERB, DF_VALUE, DF_DYAD };
 
 // A monadic primitive whose atom form the runner computes itself.
 enum MonadOp : int32_t { MOP_NONE, MOP_FLOOR, MOP_COUNT };
@@ -32,7 +36,8 @@ enum MonadOp : int32_t { MOP_NONE, MOP_FLOOR, MOP_COUNT };
 struct PlanNode {
   // One cache line: the runner reads several nodes for every call it makes.
   int8_t kind;
-  int8_t op;             // FastOp of a dyad or modified assignment, MonadOp of a monad; for a
+  int8_t op;             // FastOp of a dyad or modified assignment, MonadOp of a monad,
+                         // DerivedForm of a derived verb (nargs its adverbs); for a
                          // bracket or a list, whether a return inside its items stops it
   int8_t shape;          // which of the runner's quick ways can take it, decided once
   int8_t sepAfter;       // a lone slot followed by a separator
