@@ -1094,6 +1094,14 @@ int32_t compileStatement(Builder& b, V* w, I n) {
     if (w[count - 1] == offsetColon) break;
   }
   V last = w[count - 1];
+  if (count == 1 && n > 1 && w[0] == offsetColon && isSlot(w[1])) {
+    // A return: the rest of the statement is a statement of its own.
+    PlanNode node{};
+    node.kind = N_RETURN;
+    node.at = w;
+    node.right = compileStatement(b, w + 1, n - 1);
+    return b.add(node);
+  }
   if (VA(last) && !(count > 1 && last == offsetColon)) return b.general(N_EX1, w);
   return compileRest(b, w, n);
 }
@@ -1389,6 +1397,13 @@ struct Runner {
       case N_CALL: return call(n);
       case N_LIST: return list(n);
       case N_DERIVED: return derived(n);
+      case N_RETURN: {
+        Val z = node(n.right);
+        if (!z.k) return z;
+        if (isSeparatorValue(z.k)) z.k = _n();
+        state.unwind.fer = Unwind::Return;
+        return z;
+      }
       case N_ASSIGN:
       case N_MODIFY: return assignment(n);
       case N_EX1: {

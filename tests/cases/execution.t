@@ -275,3 +275,32 @@ m:{(x 0; x 5)}; m 1 2 3
 ---
 index error
 (x 0; x 5)
+
+### returns from loops, conditionals, lists and lambdas applied by an adverb
+f:{if[x<0; :`neg]; :[x=0; :`zero; 1]; `pos}; (f -1; f 0; f 1)
+f:{i:0; while[1; if[i>3; :i*10]; i+:1]}; f[]
+f:{(1; :x; 3)}; f 7
+f:{:2.5}; f[]
+f:{{:x+1}'x}; f 1 2
+f:{do[3; :x]; 0}; f 9
+g:{if[x; :(x; g x-1)]; ()}; g 3
+qs:{if[2>#x; :x]; p:x 0; (qs x@&x<p),(x@&x=p),qs x@&x>p}; qs 3 1 4 1 5 9 2 6
+---
+`neg `zero `pos
+40
+1 7 3
+2.5
+2 3
+9
+(3
+ (2
+  (1;())))
+1 1 2 3 4 5 6 9
+
+### an error in the value a function returns
+@status 1
+f:{:x+`a}; f 1
+---
+type error
+:x+`a
+  ^
