@@ -1372,7 +1372,8 @@ struct Runner {
           if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) return boxed(nullptr);
           return x->t == T_INT ? unboxed(Ik(x)) : unboxedFloat(Fk(x));
         }
-        K z = itemValue(*n.at);
+        // A noun is its own value: no unit to run, no literal to close over.
+        K z = x && x->t != T_FUNC ? ci(x) : itemValue(*n.at);
         if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { release(z); return boxed(nullptr); }
         return boxed(z);
       }
