@@ -1591,11 +1591,18 @@ struct Runner {
     return z;
   }
 
+  static constexpr int32_t HELD_ITEMS = 8;
+
   Val listOf(const PlanNode& n) {
     Stmt* st = arguments + n.args;
     int32_t count = n.nargs;
     if (!count) return boxed(newK(0, 0));
     K list = nullptr;
+    // Numbers from the right end are held unboxed until an item that is not one: a list of
+    // integers alone, or of floats alone, collapses to a vector, made then without an atom for
+    // each item.
+    Val held[HELD_ITEMS];
+    int32_t heldFrom = count;
     for (int32_t s = count - 1; s >= 0; s--) {
       V* w = st[s].at;
       if (w[0] == offsetColon && isSlot(w[1])) state.unwind.fer = Unwind::Return;
@@ -1603,6 +1610,11 @@ struct Runner {
       bool stops = state.unwind.fer1 || (stopsStatements() && n.op);
       // A single item needs no list: the list would collapse to it.
       if (count == 1 && isUnboxed(v) && !stops) return v;
+      if (isUnboxed(v) && !stops && !list && count <= HELD_ITEMS) {
+        held[s] = v;
+        heldFrom = s;
+        continue;
+      }
       K z = box(v);
       // A list left early by a return hands on the value of the statement it stopped at, as
       // an object: that statement may be empty or a bare primitive.
@@ -1620,10 +1632,41 @@ struct Runner {
       if (isSeparatorValue(z)) z = _n();
       else if (!(z = asObject(z))) { release(list); return boxed(nullptr); }
       if (count == 1) return boxed(z);
-      if (!list && !(list = newK(0, count))) { release(z); return boxed(nullptr); }
+      if (!list) {
+        if (!(list = newK(0, count))) { release(z); return boxed(nullptr); }
+        if (!boxInto(list, held, heldFrom, count)) { cd(z); cd(list); return boxed(nullptr); }
+      }
       kK(list)[s] = z;
     }
+    if (!list) return boxed(numbersOf(held, count));
     return boxed(collapse(list));
+  }
+
+  // The held numbers from..count-1 boxed into list; false when an atom cannot be made.
+  static bool boxInto(K list, const Val* held, int32_t from, int32_t count) {
+    for (int32_t j = from; j < count; j++)
+      if (!(kK(list)[j] = box(held[j]))) return false;
+    return true;
+  }
+
+  // The list of count held numbers, collapsed.
+  static K numbersOf(const Val* held, int32_t count) {
+    bool integers = true, floats = true;
+    for (int32_t j = 0; j < count; j++) {
+      integers &= held[j].k == UNBOXED;
+      floats &= held[j].k == UNBOXED_FLOAT;
+    }
+    if (integers || floats) {
+      K z = newKraw(integers ? -T_INT : -T_FLOAT, count);
+      if (!z) return nullptr;
+      // Both kinds keep their bits in i.
+      for (int32_t j = 0; j < count; j++) std::memcpy(kC(z) + j * sizeof(I), &held[j].i, sizeof(I));
+      return z;
+    }
+    K list = newK(0, count);
+    if (!list) return nullptr;
+    if (!boxInto(list, held, 0, count)) { cd(list); return nullptr; }
+    return collapse(list);
   }
 
   [[gnu::noinline, gnu::hot]] Val bracketNode(const PlanNode& n) {

@@ -304,3 +304,27 @@ f:{:x+`a}; f 1
 type error
 :x+`a
   ^
+
+### lists of numbers made in a function: integers alone, floats alone, mixed, long, shared
+f:{(x; x+1; x*2)}; (f 1; f 1.5)
+f:{(x; 1.5; 2)}; f 1
+f:{(x; `a; 2)}; f 1
+f:{(x;x;x;x;x;x;x;x;x)}; f 2
+f:{(x;x;x;x;x;x;x;x)}; f 2.5
+f:{(x+1; (x; x*2); x)}; f 1
+f:{a:(x; x); a[0]:5; a}; f 1
+f:{i:0; r:(); while[i<3; r,:,(i; i*0.5); i+:1]; r}; f[]
+---
+(1 2 2
+ 1.5 2.5 3.0)
+(1;1.5;2)
+(1;`a;2)
+2 2 2 2 2 2 2 2 2
+2.5 2.5 2.5 2.5 2.5 2.5 2.5 2.5
+(2
+ 1 2
+ 1)
+5 1
+((0;0.0)
+ (1;0.5)
+ (2;1.0))
