@@ -184,8 +184,10 @@ static K asObject(K y) {
   return d;
 }
 
-// The rest of a bracket application once its argument list y is made (y consumed).
-static K finishBracket(K x, K y, Mode mode) {
+// The rest of a bracket application once its argument list y is made (y consumed). known,
+// when given, is the slot of the variable the brackets apply: a value there (a noun or a
+// function, never code) is what the unit x would give.
+static K finishBracket(K x, K y, Mode mode, K* known = nullptr) {
   // The brackets held a bare primitive (f[:]): it is passed as a derived verb holding it.
   y = asObject(y);
   if (!y) return nullptr;
@@ -198,7 +200,9 @@ static K finishBracket(K x, K y, Mode mode) {
         if (!kK(y)[i]) kK(y)[i] = _n();
     return y;
   }
-  return applyBracket(runUnit(x, mode), y);
+  K v = known ? *known : nullptr;
+  K f = v && (v->t != T_FUNC || (v->n >= KIND_DERIVED && v->n <= KIND_LAMBDA)) ? ci(v) : runUnit(x, mode);
+  return applyBracket(f, y);
 }
 
 K ex_(V a, Mode r) {
@@ -903,9 +907,27 @@ void compileArguments(Builder& b, PlanNode& node, const std::vector<V*>& starts)
   }
 }
 
+// u is f[] with f a single slot.
+bool emptyBracket(K u) {
+  if (!u || u->t != T_FUNC || u->n != KIND_UNIT || !kVK(u, CONJ) || !kVK(u, CODE)) return false;
+  V* fi = codeItems(kVK(u, CODE));
+  K conj = kVK(u, CONJ);
+  return isSlot(fi[0]) && !fi[1] && kVK(conj, CODE) && !codeItems(kVK(conj, CODE))[0];
+}
+
 // A slot as an operand: a bracket application of a value to plain arguments, or its value.
 int32_t compileOperand(Builder& b, V* at) {
   K u = slotValue(*at);
+  if (emptyBracket(u)) {
+    PlanNode node{};
+    node.kind = N_BRACKET;
+    node.at = at;
+    node.unit = u;
+    node.sepAfter = at[1] != nullptr;
+    node.args = static_cast<int32_t>(b.arguments.size());
+    node.left = -1;  // no arguments
+    return b.add(node);
+  }
   if (std::vector<V*> starts; plainArguments(u, &starts)) {
     V* ai = starts[0];
     PlanNode node{};
@@ -1851,7 +1873,7 @@ struct Runner {
     K y = newK(0, 1);
     if (!y) { release(z); return boxed(nullptr); }
     kK(y)[0] = z;
-    return boxed(finishBracket(x, y, Mode::List));
+    return boxed(finishBracket(x, y, Mode::List, n.slot2));
   }
 
   // v[i] at one position of a list or an int, float, char or symbol vector v, or at one symbol
@@ -1924,7 +1946,7 @@ struct Runner {
       return boxed(nullptr);
     }
     for (int32_t j = 0; j < count; j++) kK(y)[j] = argv[j];
-    return boxed(finishBracket(x, y, Mode::List));
+    return boxed(finishBracket(x, y, Mode::List, n.slot2));
   }
 
   // A function body: a single statement, the commonest, without the loop.

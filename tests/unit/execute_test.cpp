@@ -118,6 +118,7 @@ TEST_F(Execute, OrdinaryCodeStaysOnThePlan) {
       {"run:{s:0.0; i:0; while[i<x; s+:i*0.5; i+:1]; s}", "run 100"},
       {"pairs:{(x +/ y; x ,' y; {x*2}'x; {x+y}/y)}", "pairs[1 2;3 4]"},
       {"qs:{if[2>#x; :x]; p:x 0; (qs x@&x<p),(x@&x=p),qs x@&x>p}", "qs 3 1 4 1 5 9 2 6"},
+      {"one:{1}; m:(1 2;3 4); cell:{[i;j] one[]+m[i;j]}", "cell[1;0]"},
   };
   for (const Case& c : cases) {
     run(c.define);
