@@ -544,6 +544,10 @@ static bool isFrameSlot(K* slot) {
   return false;
 }
 
+namespace {
+FastOp fastOp(V verb);
+}
+
 // Stores y (consumed, null for none) into the slot target, whole when index is null, else at
 // index (consumed); modifier is the colon or the verb of a modified assignment. The result is
 // the assigned part of the new value.
@@ -631,6 +635,15 @@ static K assignValue(K* target, bool modified, V modifier, K index, K y) {
     K e = DE(t, Sk(kK(index)[0]));
     K old = e ? EV(e) : nullptr;
     if (old && rc(e) == 1 && old->t != T_DICT && old->t != T_FUNC) {
+      if (FastOp op = fastOp(modifier); op && old->t == T_INT && y->t == T_INT && rc(old) == 1) {
+        // Two integers: the verb's value is written into the atom that only the entry holds.
+        state.where.fnc = DT[row(modifier)].text;
+        if (state.where.fnci < 127) state.where.fncp[state.where.fnci++] = modifier;
+        Ik(old) = compute(op, Ik(old), Ik(y));
+        release(y);
+        cd(index);
+        return ci(old);
+      }
       K value = callDyadic(modifier, old, y);
       release(y);
       cd(index);
