@@ -1038,10 +1038,14 @@ int32_t compileRest(Builder& b, V* v, I n) {
     if (adverbClass(e1) || e0 == static_cast<V>(&NIL) || (modified && sva(e1) != 2))
       return b.general(N_EX2, v);
     if (!modified && joinsOntoItself(v + 2, e0)) {
-      int32_t general = b.general(N_EX2, v);
+      if (indexedTarget(slotValue(e0))) return b.general(N_EX2, v);
+      PlanNode node{};
+      node.kind = N_JOIN;
+      node.at = v;
+      node.right = compileRest(b, v + 4, n - 4);
       // x:x,y with y a single slot: the runner appends an atom itself, as for x,:y.
-      b.nodes[static_cast<size_t>(general)].simple = n == 5 && isSlot(v[4]);
-      return general;
+      node.simple = n == 5 && isSlot(v[4]);
+      return b.add(node);
     }
     PlanNode node{};
     node.kind = modified ? N_MODIFY : N_ASSIGN;
@@ -1205,7 +1209,7 @@ PlanHeader* makePlan(K x) {
     }
     if ((n.kind == N_ASSIGN || n.kind == N_MODIFY) && n.simple)
       n.slot2 = static_cast<K*>(*b.nodes[static_cast<size_t>(n.right)].at);
-    if (n.kind == N_EX2 && n.simple) n.slot2 = static_cast<K*>(n.at[4]);
+    if (n.kind == N_JOIN && n.simple) n.slot2 = static_cast<K*>(n.at[4]);
     n.shape = n.kind == N_VAR       ? S_VAR
               : n.kind == N_BRACKET ? S_BRACKET
               : n.kind == N_CONTROL ? S_CONTROL
@@ -1433,6 +1437,7 @@ struct Runner {
       case N_CALL: return call(n);
       case N_LIST: return list(n);
       case N_DERIVED: return derived(n);
+      case N_JOIN: return joinSelf(n);
       case N_RETURN: {
         Val z = node(n.right);
         if (!z.k) return z;
@@ -1609,6 +1614,43 @@ struct Runner {
     }
     release(right);
     return boxed(z);
+  }
+
+  // x:x,y as the general assignment makes it: y, then x, then the join where x stands when
+  // only x holds it, and the assignment of what that gives.
+  [[gnu::noinline]] Val joinSelf(const PlanNode& n) {
+    K* target = n.slot;
+    K y = joined(n, target);
+    if (isSeparatorValue(y)) y = nullptr;
+    if (unwinding()) {
+      release(y);
+      return boxed(state.unwind.fer == Unwind::Error && !y ? nullptr : _n());
+    }
+    return boxed(assignValue(target, false, offsetColon, nullptr, y));
+  }
+
+  K joined(const PlanNode& n, K* target) {
+    if (stackLow()) return kerr("stack");
+    Val r = node(n.right);
+    if (!r.k) return nullptr;
+    K right = box(r);
+    if (!right) return nullptr;
+    if (stopsStatements() && !errorClear()) return right;
+    K left = itemValue(n.at[2]);
+    if (!left || (stopsStatements() && !errorClear())) { release(right); return left; }
+    if (left == *target && rc(left) == 2) {
+      cd(left);
+      I done = appendInPlace(target, right);
+      if (done) {
+        release(right);
+        return done > 0 ? ci(*target) : nullptr;
+      }
+      ci(left);
+    }
+    K z = dv_ex(left, &n.at[3], right);
+    release(left);
+    release(right);
+    return z;
   }
 
   // (a;b;…): its statements right to left, as a list collapses; one alone is its value.

@@ -22,6 +22,7 @@ enum NodeKind : int32_t {
   N_LIST,     // a slot holding (a;b;…), its statements nodes of this plan
   N_DERIVED,  // a verb or value with adverbs applied: v/ y, f' y, x v/ y, x f' y
   N_RETURN,   // :y, a statement leaving the function with y
+  N_JOIN,     // x:x,y, which grows x where it stands when only x holds it
   N_EX1,      // a statement in the general machinery
   N_EX2,      // the rest of a statement in the general machinery
 };

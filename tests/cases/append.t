@@ -125,3 +125,32 @@ g:{r:!0; i:0; do[x; r:r,i; i+:1]; r}
 ((0;1;2;`a)
  !0
  0 1 2 3)
+
+### x:x,y in a function: grown where it stands, shared, of other types, and failing
+f:{a:1 2; a:a,3; a}; f[]
+f:{a:1 2; b:a; a:a,3; (a;b)}; f[]
+f:{a:"ab"; i:0; while[i<3; a:a,"c"; i+:1]; a}; f[]
+f:{a:(); i:0; while[i<3; a:a,,(i;i); i+:1]; a}; f[]
+f:{a:1 2; a:a,1.5; a}; f[]
+f:{a:.,(`a;1); a:a,.,(`b;2); a}; f[]
+f:{a:1 2; a:a,x+1; a}; f 5
+---
+1 2 3
+(1 2 3
+ 1 2)
+"abccc"
+(0 0
+ 1 1
+ 2 2)
+(1;2;1.5)
+(.,(`a;1;)
+ .,(`b;2;))
+1 2 6
+
+### an error in what x:x,y joins
+@status 1
+f:{a:1 2; a:a,x+`b; a}; f 5
+---
+type error
+a:1 2; a:a,x+`b; a
+            ^
