@@ -1550,6 +1550,18 @@ struct Runner {
     if (!right) { drop(l); return boxed(nullptr); }
     K left = box(l);
     if (!left || (stopsStatements() && !errorClear())) { release(right); return boxed(left); }
+    if (n.at[1] == offsetJoin && heldAlone(left) && isObject(right) &&
+        (reinterpret_cast<uintptr_t>(left) & static_cast<uintptr_t>(PG - 1)) != 8) {  // not in a mapped file
+      // An intermediate that only this join holds grows where it stands, as x,:y grows x.
+      I done = appendInPlace(&left, right);
+      if (done) {
+        recordVerb(n);
+        releaseValue(right);
+        if (done > 0) return boxed(left);
+        release(left);
+        return boxed(nullptr);
+      }
+    }
     offerSpare(n.at[1], left, right);
     K z = dv_ex(left, n.at + 1, right);
     spareOperand = nullptr;
