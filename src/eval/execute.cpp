@@ -47,6 +47,8 @@ static inline K slotValue(V p) { return *static_cast<K*>(p); }
 
 static K ex0(V* v, Mode r, K k);
 
+uint64_t generalRuns = 0;
+
 // The outermost evaluation on this thread has ended with z: its state is reset, and the atoms
 // kept for reuse go back, so that an evaluation leaves the memory in use as it found it.
 static K endOutermost(K z) {
@@ -183,8 +185,10 @@ static K asObject(K y) {
   return d;
 }
 
-// The rest of a bracket application once its argument list y is made (y consumed).
-static K finishBracket(K x, K y, Mode mode) {
+// The rest of a bracket application once its argument list y is made (y consumed). known,
+// when given, is the slot of the variable the brackets apply: a value there (a noun or a
+// function, never code) is what the unit x would give.
+static K finishBracket(K x, K y, Mode mode, K* known = nullptr) {
   // The brackets held a bare primitive (f[:]): it is passed as a derived verb holding it.
   y = asObject(y);
   if (!y) return nullptr;
@@ -197,7 +201,9 @@ static K finishBracket(K x, K y, Mode mode) {
         if (!kK(y)[i]) kK(y)[i] = _n();
     return y;
   }
-  return applyBracket(runUnit(x, mode), y);
+  K v = known ? *known : nullptr;
+  K f = v && (v->t != T_FUNC || (v->n >= KIND_DERIVED && v->n <= KIND_LAMBDA)) ? ci(v) : runUnit(x, mode);
+  return applyBracket(f, y);
 }
 
 K ex_(V a, Mode r) {
@@ -541,6 +547,10 @@ static bool isFrameSlot(K* slot) {
   return false;
 }
 
+namespace {
+FastOp fastOp(V verb);
+}
+
 // Stores y (consumed, null for none) into the slot target, whole when index is null, else at
 // index (consumed); modifier is the colon or the verb of a modified assignment. The result is
 // the assigned part of the new value.
@@ -621,19 +631,29 @@ static K assignValue(K* target, bool modified, V modifier, K index, K y) {
       return ci(y);
     }
   }
-  if (modified && t && t->t == T_DICT && rc(t) <= 1 && isRow(modifier) && y && sva(modifier) == 2 &&
-      writesOverSpare(fn2(DT[row(modifier)])) && index && index->t == T_LIST && index->n == 1 && kK(index)[0] &&
-      kK(index)[0]->t == T_SYM) {
+  if (modified && t && t->t == T_DICT && rc(t) <= 1 && isRow(modifier) && y && y->t != T_DICT &&
+      sva(modifier) == 2 && writesOverSpare(fn2(DT[row(modifier)])) && index && index->t == T_LIST &&
+      index->n == 1 && kK(index)[0] && kK(index)[0]->t == T_SYM) {
     // d[s]+:y (and d.s+:y) with s one key of a dictionary that only this slot holds, its entry
     // not shared, and an arithmetic verb, which runs no code of the user's: the verb's value
     // replaces the old one, as the amend does.
     K e = DE(t, Sk(kK(index)[0]));
     K old = e ? EV(e) : nullptr;
-    if (e && rc(e) == 1 && old && old->t != T_DICT && old->t != T_NIL) {
+    if (e && rc(e) == 1 && old && old->t != T_DICT && old->t != T_NIL && old->t != T_FUNC) {
+      if (FastOp op = fastOp(modifier); op && old->t == T_INT && y->t == T_INT && rc(old) == 1) {
+        // Two integers: the verb's value is written into the atom that only the entry holds.
+        state.where.fnc = DT[row(modifier)].text;
+        if (state.where.fnci < 127) state.where.fncp[state.where.fnci++] = modifier;
+        Ik(old) = compute(op, Ik(old), Ik(y));
+        release(y);
+        cd(index);
+        return ci(old);
+      }
       K value = callDyadic(modifier, old, y);
       release(y);
       cd(index);
       if (!value) return nullptr;
+      if (value->t == T_DICT) { cd(value); return kerr("type"); }
       *EVP(e) = value;
       cd(old);
       return ci(value);
@@ -866,6 +886,8 @@ FastOp fastOp(V verb) {
   if (f == less) return OP_LESS;
   if (f == more) return OP_MORE;
   if (f == equals) return OP_EQUAL;
+  if (f == rotate_mod) return OP_MOD;
+  if (f == divide) return OP_DIVIDE;
   return OP_NONE;
 }
 
@@ -903,9 +925,27 @@ void compileArguments(Builder& b, PlanNode& node, const std::vector<V*>& starts)
   }
 }
 
+// u is f[] with f a single slot.
+bool emptyBracket(K u) {
+  if (!u || u->t != T_FUNC || u->n != KIND_UNIT || !kVK(u, CONJ) || !kVK(u, CODE)) return false;
+  V* fi = codeItems(kVK(u, CODE));
+  K conj = kVK(u, CONJ);
+  return isSlot(fi[0]) && !fi[1] && kVK(conj, CODE) && !codeItems(kVK(conj, CODE))[0];
+}
+
 // A slot as an operand: a bracket application of a value to plain arguments, or its value.
 int32_t compileOperand(Builder& b, V* at) {
   K u = slotValue(*at);
+  if (emptyBracket(u)) {
+    PlanNode node{};
+    node.kind = N_BRACKET;
+    node.at = at;
+    node.unit = u;
+    node.sepAfter = at[1] != nullptr;
+    node.args = static_cast<int32_t>(b.arguments.size());
+    node.left = -1;  // no arguments
+    return b.add(node);
+  }
   if (std::vector<V*> starts; plainArguments(u, &starts)) {
     V* ai = starts[0];
     PlanNode node{};
@@ -920,10 +960,29 @@ int32_t compileOperand(Builder& b, V* at) {
   }
   PlanNode node{};
   node.kind = u && u->t == T_FUNC && u->n >= KIND_CONDITIONAL && u->n <= KIND_DO && kVK(u, CODE) ? N_CONTROL : N_VAR;
+  // A list of statements in parentheses, none empty, or the empty list.
+  if (u && u->t == T_FUNC && u->n == KIND_UNIT && !kVK(u, CONJ) && kVK(u, CODE)) {
+    V* items = codeItems(kVK(u, CODE));
+    if (!items[0]) {
+      node.kind = N_LIST;
+      node.code = kVK(u, CODE);
+      node.unit = u;
+      node.at = at;
+      node.sepAfter = at[1] != nullptr;
+      return b.add(node);  // no statements: nargs is 0
+    }
+    bool filled = items[0] && !bk(items[0]);
+    for (I i = 0; filled && items[i]; i++)
+      if (bk(items[i]) && (!items[i + 1] || bk(items[i + 1]))) filled = false;
+    if (filled) {
+      node.kind = N_LIST;
+      node.op = items[0] == offsetColon || (items[1] && items[2] && bk(items[2]));
+    }
+  }
   node.unit = u;
   node.at = at;
   node.sepAfter = at[1] != nullptr;
-  if (node.kind == N_CONTROL) {
+  if (node.kind == N_CONTROL || node.kind == N_LIST) {
     // Its statements become nodes here, run in place of its own plan.
     V* items = codeItems(kVK(u, CODE));
     std::vector<V*> starts{items};
@@ -937,7 +996,7 @@ int32_t compileOperand(Builder& b, V* at) {
     for (int32_t j = 0; j < node.nargs; j++) {
       int32_t root = compileStatement(b, starts[static_cast<size_t>(j)], itemsOfStatement(starts[static_cast<size_t>(j)]));
       b.arguments[static_cast<size_t>(node.args + j)].root = root;
-      b.nodes[static_cast<size_t>(root)].statementRoot = 1;
+      b.nodes[static_cast<size_t>(root)].statementRoot = node.kind == N_CONTROL;
     }
     return b.add(node);
   }
@@ -957,6 +1016,19 @@ int32_t compileRest(Builder& b, V* v, I n) {
       int32_t right = compileRest(b, v + 1, n - 1);
       PlanNode node{};
       node.kind = N_MONAD;
+      Fn1 f = fn1(DT[row(e0)]);
+      node.op = f == floor_verb ? MOP_FLOOR : f == count ? MOP_COUNT : MOP_NONE;
+      node.at = v;
+      node.right = right;
+      return b.add(node);
+    }
+    if (I adverbs; n >= 2 && VA(e0) && (adverbs = adverbRun(v, 1)) > 0 && n > 1 + adverbs) {
+      // v/ y: the verb with its adverbs applied to what follows.
+      int32_t right = compileRest(b, v + 1 + adverbs, n - 1 - adverbs);
+      PlanNode node{};
+      node.kind = N_DERIVED;
+      node.op = DF_VERB;
+      node.nargs = static_cast<int32_t>(adverbs);
       node.at = v;
       node.right = right;
       return b.add(node);
@@ -971,10 +1043,14 @@ int32_t compileRest(Builder& b, V* v, I n) {
     if (adverbClass(e1) || e0 == static_cast<V>(&NIL) || (modified && sva(e1) != 2))
       return b.general(N_EX2, v);
     if (!modified && joinsOntoItself(v + 2, e0)) {
-      int32_t general = b.general(N_EX2, v);
+      if (indexedTarget(slotValue(e0))) return b.general(N_EX2, v);
+      PlanNode node{};
+      node.kind = N_JOIN;
+      node.at = v;
+      node.right = compileRest(b, v + 4, n - 4);
       // x:x,y with y a single slot: the runner appends an atom itself, as for x,:y.
-      b.nodes[static_cast<size_t>(general)].simple = n == 5 && isSlot(v[4]);
-      return general;
+      node.simple = n == 5 && isSlot(v[4]);
+      return b.add(node);
     }
     PlanNode node{};
     node.kind = modified ? N_MODIFY : N_ASSIGN;
@@ -995,9 +1071,34 @@ int32_t compileRest(Builder& b, V* v, I n) {
     node.simple = modified && (node.op || e1 == offsetJoin) && b.nodes[static_cast<size_t>(node.right)].kind == N_VAR;
     return b.add(node);
   }
-  if (adverbClass(e1)) return b.general(N_EX2, v);
+  if (adverbClass(e1)) {
+    // f' y: a value with its adverbs applied to what follows.
+    I run = adverbRun(v, 1);
+    if (n <= 1 + run) return b.general(N_EX2, v);
+    PlanNode node{};
+    node.kind = N_DERIVED;
+    node.op = DF_VALUE;
+    node.nargs = static_cast<int32_t>(run);
+    node.at = v;
+    node.right = compileRest(b, v + 1 + run, n - 1 - run);
+    return b.add(node);
+  }
   I adverbs = adverbRun(v, 2);
   bool dyadicVerb = isRow(e1) && sva(e1) == 2;
+  if (adverbs > 0 && n > 2 + adverbs) {
+    // x v/ y and x f' y: the right side, the verb's value, then the left side.
+    int32_t right = compileRest(b, v + 2 + adverbs, n - 2 - adverbs);
+    int32_t left = compileOperand(b, v);
+    b.nodes[static_cast<size_t>(left)].sepAfter = 0;
+    PlanNode node{};
+    node.kind = N_DERIVED;
+    node.op = DF_DYAD;
+    node.nargs = static_cast<int32_t>(adverbs);
+    node.at = v;
+    node.left = left;
+    node.right = right;
+    return b.add(node);
+  }
   if (dyadicVerb || adverbs > 0) {
     if (adverbs > 0 || !dyadicVerb || e1 == offsetDot || n < 3) return b.general(N_EX2, v);
     int32_t right = compileRest(b, v + 2, n - 2);
@@ -1037,6 +1138,14 @@ int32_t compileStatement(Builder& b, V* w, I n) {
     if (w[count - 1] == offsetColon) break;
   }
   V last = w[count - 1];
+  if (count == 1 && n > 1 && w[0] == offsetColon && isSlot(w[1])) {
+    // A return: the rest of the statement is a statement of its own.
+    PlanNode node{};
+    node.kind = N_RETURN;
+    node.at = w;
+    node.right = compileStatement(b, w + 1, n - 1);
+    return b.add(node);
+  }
   if (VA(last) && !(count > 1 && last == offsetColon)) return b.general(N_EX1, w);
   return compileRest(b, w, n);
 }
@@ -1105,7 +1214,7 @@ PlanHeader* makePlan(K x) {
     }
     if ((n.kind == N_ASSIGN || n.kind == N_MODIFY) && n.simple)
       n.slot2 = static_cast<K*>(*b.nodes[static_cast<size_t>(n.right)].at);
-    if (n.kind == N_EX2 && n.simple) n.slot2 = static_cast<K*>(n.at[4]);
+    if (n.kind == N_JOIN && n.simple) n.slot2 = static_cast<K*>(n.at[4]);
     n.shape = n.kind == N_VAR       ? S_VAR
               : n.kind == N_BRACKET ? S_BRACKET
               : n.kind == N_CONTROL ? S_CONTROL
@@ -1219,6 +1328,7 @@ inline Val computeFloat(int32_t op, const Number& a, const Number& b) {
     case OP_TIMES: return unboxedFloat(arith(a) * arith(b));
     case OP_LESS: return unboxed(FC(order(b), order(a)) > 0);
     case OP_MORE: return unboxed(FC(order(a), order(b)) > 0);
+    case OP_DIVIDE: return unboxedFloat(divideFloats(arith(a), arith(b)));
     default: return unboxed(FC(order(a), order(b)) == 0);
   }
 }
@@ -1306,7 +1416,8 @@ struct Runner {
           if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) return boxed(nullptr);
           return x->t == T_INT ? unboxed(Ik(x)) : unboxedFloat(Fk(x));
         }
-        K z = itemValue(*n.at);
+        // A noun is its own value: no unit to run, no literal to close over.
+        K z = x && x->t != T_FUNC ? ci(x) : itemValue(*n.at);
         if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { release(z); return boxed(nullptr); }
         return boxed(z);
       }
@@ -1317,22 +1428,57 @@ struct Runner {
         if (stackLow()) return boxed(kerr("stack"));
         Val r = node(n.right);
         if (!r.k) return r;
+        if (stopsStatements() && !errorClear()) {
+          if (!isUnboxed(r)) release(r.k);
+          return boxed(nullptr);
+        }
+        if (Val z; n.op && monad(n.op, r, &z)) return z;
         K right = box(r);
         if (!right) return boxed(nullptr);
-        if (stopsStatements() && !errorClear()) { release(right); return boxed(nullptr); }
         K z = dv_ex(nullptr, n.at, right);
         releaseValue(right);
         return boxed(z);
       }
       case N_CALL: return call(n);
+      case N_LIST: return list(n);
+      case N_DERIVED: return derived(n);
+      case N_JOIN: return joinSelf(n);
+      case N_RETURN: {
+        Val z = node(n.right);
+        if (!z.k) return z;
+        if (isSeparatorValue(z.k)) z.k = _n();
+        state.unwind.fer = Unwind::Return;
+        return z;
+      }
       case N_ASSIGN:
       case N_MODIFY: return assignment(n);
       case N_EX1: {
+        generalRuns++;
         I position = 0;
         return boxed(ex1(n.at, nullptr, &position, 0, 0));
       }
-      default: return boxed(ex2(n.at, nullptr));
+      default: generalRuns++; return boxed(ex2(n.at, nullptr));
     }
+  }
+
+  // The atom forms of the monads the plan marks, as the verbs give them: false, with nothing
+  // done, for anything else. Consumes r when it gives a value.
+  static bool monad(int32_t op, Val r, Val* z) {
+    K x = r.k;
+    bool integer = x == UNBOXED || (isObject(x) && x->t == T_INT);
+    bool real = x == UNBOXED_FLOAT || (isObject(x) && x->t == T_FLOAT);
+    if (op == MOP_FLOOR && integer) {
+      *z = r;
+    } else if (op == MOP_FLOOR && real) {
+      *z = unboxed(floorFloat(x == UNBOXED_FLOAT ? floatBits(r.i) : Fk(x)));
+      if (x != UNBOXED_FLOAT) releaseValue(x);
+    } else if (op == MOP_COUNT && (isUnboxed(r) || isObject(x))) {
+      *z = unboxed(isUnboxed(r) ? 1 : countI(x));
+      if (!isUnboxed(r)) releaseValue(x);
+    } else {
+      return false;
+    }
+    return true;
   }
 
   // f y: a plain lambda of one parameter is called with y directly.
@@ -1355,6 +1501,10 @@ struct Runner {
     }
     if (!operand) { release(right); return boxed(nullptr); }
     Val z;
+    if (isObject(operand) && (operand->t <= 0 || operand->t == T_DICT) && isObject(right) && itemAt(operand, right, &z)) {
+      if (!borrowed) releaseValue(operand);
+      return z;
+    }
     if (isObject(operand) && operand->t == T_FUNC && operand->n == KIND_LAMBDA && !kVK(operand, CONJ) &&
         kVK(operand, PARAMS)->n == 1) {
       if (state.calls.stk > MAX_NESTED_CALLS) {
@@ -1394,7 +1544,8 @@ struct Runner {
   // A dyad of two values evaluated, other than two integers of a fast verb.
   [[gnu::noinline]] Val dyadOf(const PlanNode& n, Val l, Val r) {
     Number x, y;
-    if (n.op && numberOf(l, &x) && numberOf(r, &y)) {
+    // A float modulus takes the verb's own way.
+    if (n.op && n.op != OP_MOD && numberOf(l, &x) && numberOf(r, &y)) {
       recordVerb(n);
       drop(l);
       drop(r);
@@ -1404,6 +1555,18 @@ struct Runner {
     if (!right) { drop(l); return boxed(nullptr); }
     K left = box(l);
     if (!left || (stopsStatements() && !errorClear())) { release(right); return boxed(left); }
+    if (n.at[1] == offsetJoin && heldAlone(left) && isObject(right) &&
+        (reinterpret_cast<uintptr_t>(left) & static_cast<uintptr_t>(PG - 1)) != 8) {  // not in a mapped file
+      // An intermediate that only this join holds grows where it stands, as x,:y grows x.
+      I done = appendInPlace(&left, right);
+      if (done) {
+        recordVerb(n);
+        releaseValue(right);
+        if (done > 0) return boxed(left);
+        release(left);
+        return boxed(nullptr);
+      }
+    }
     offerSpare(n.at[1], left, right);
     K z = dv_ex(left, n.at + 1, right);
     spareOperand = nullptr;
@@ -1428,6 +1591,178 @@ struct Runner {
     return z;
   }
 
+  // A derived verb applied, as the general statement applies it: the right side first, then
+  // the verb's value where it is a slot, then the left side.
+  [[gnu::noinline]] Val derived(const PlanNode& n) {
+    if (stackLow()) return boxed(kerr("stack"));
+    Val r = node(n.right);
+    if (!r.k) return r;
+    if (stopsStatements() && !errorClear()) {
+      if (n.op != DF_VERB) return r;
+      drop(r);
+      return boxed(nullptr);
+    }
+    K right = box(r);
+    if (!right) return boxed(nullptr);
+    V* v = n.at;
+    I adverbs = n.nargs;
+    K z;
+    if (n.op == DF_VERB) {
+      z = dv_ex(nullptr, &v[adverbs], right);
+    } else if (n.op == DF_VALUE) {
+      K operand = itemValue(v[0]);
+      if (!operand) { release(right); return boxed(nullptr); }
+      OperandCopy verb(v, 1 + adverbs, &operand);
+      z = dv_ex(nullptr, verb.last(), right);
+      release(operand);
+    } else {
+      K operand = nullptr;
+      if (!isRow(v[1]) && !(operand = itemValue(v[1]))) { release(right); return boxed(nullptr); }
+      OperandCopy verb(v + 1, 1 + adverbs, operand ? &operand : nullptr);
+      K left = box(node(n.left));
+      if (!left || (stopsStatements() && !errorClear())) {
+        release(operand);
+        release(right);
+        return boxed(left);
+      }
+      z = dv_ex(left, verb.last(), right);
+      release(operand);
+      release(left);
+    }
+    release(right);
+    return boxed(z);
+  }
+
+  // x:x,y as the general assignment makes it: y, then x, then the join where x stands when
+  // only x holds it, and the assignment of what that gives.
+  [[gnu::noinline]] Val joinSelf(const PlanNode& n) {
+    K* target = n.slot;
+    K y = joined(n, target);
+    if (isSeparatorValue(y)) y = nullptr;
+    if (unwinding()) {
+      release(y);
+      return boxed(state.unwind.fer == Unwind::Error && !y ? nullptr : _n());
+    }
+    return boxed(assignValue(target, false, offsetColon, nullptr, y));
+  }
+
+  K joined(const PlanNode& n, K* target) {
+    if (stackLow()) return kerr("stack");
+    Val r = node(n.right);
+    if (!r.k) return nullptr;
+    K right = box(r);
+    if (!right) return nullptr;
+    if (stopsStatements() && !errorClear()) return right;
+    K left = itemValue(n.at[2]);
+    if (!left || (stopsStatements() && !errorClear())) { release(right); return left; }
+    if (left == *target && rc(left) == 2) {
+      cd(left);
+      I done = appendInPlace(target, right);
+      if (done) {
+        release(right);
+        return done > 0 ? ci(*target) : nullptr;
+      }
+      ci(left);
+    }
+    K z = dv_ex(left, &n.at[3], right);
+    release(left);
+    release(right);
+    return z;
+  }
+
+  // (a;b;…): its statements right to left, as a list collapses; one alone is its value.
+  [[gnu::noinline, gnu::hot]] Val list(const PlanNode& n) {
+    if (stackLow()) return boxed(kerr("stack"));
+    K x = *n.slot;
+    Val z;
+    if (x != n.unit || kVK(x, CODE) != n.code) {
+      z = boxed(itemValue(*n.at));
+    } else {
+      z = listOf(n);
+      if (!isUnboxed(z) && z.k) z.k = literalValue(*n.at, z.k);
+    }
+    if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { drop(z); return boxed(nullptr); }
+    return z;
+  }
+
+  static constexpr int32_t HELD_ITEMS = 8;
+
+  Val listOf(const PlanNode& n) {
+    Stmt* st = arguments + n.args;
+    int32_t count = n.nargs;
+    if (!count) return boxed(newK(0, 0));
+    K list = nullptr;
+    // Numbers from the right end are held unboxed until an item that is not one: a list of
+    // integers alone, or of floats alone, collapses to a vector, made then without an atom for
+    // each item.
+    Val held[HELD_ITEMS];
+    int32_t heldFrom = count;
+    for (int32_t s = count - 1; s >= 0; s--) {
+      V* w = st[s].at;
+      if (w[0] == offsetColon && isSlot(w[1])) state.unwind.fer = Unwind::Return;
+      Val v = node(st[s].root);
+      bool stops = state.unwind.fer1 || (stopsStatements() && n.op);
+      // A single item needs no list: the list would collapse to it.
+      if (count == 1 && isUnboxed(v) && !stops) return v;
+      if (isUnboxed(v) && !stops && !list && count <= HELD_ITEMS) {
+        held[s] = v;
+        heldFrom = s;
+        continue;
+      }
+      K z = box(v);
+      // A list left early by a return hands on the value of the statement it stopped at, as
+      // an object: that statement may be empty or a bare primitive.
+      if (state.unwind.fer1) {
+        release(list);
+        state.unwind.fer1 = 1;
+        return boxed(z ? asObject(z) : nullptr);
+      }
+      if (!z) { release(list); return boxed(nullptr); }
+      if (stops) {
+        release(list);
+        state.unwind.fer1 = 1;
+        return boxed(asObject(z));
+      }
+      if (isSeparatorValue(z)) z = _n();
+      else if (!(z = asObject(z))) { release(list); return boxed(nullptr); }
+      if (count == 1) return boxed(z);
+      if (!list) {
+        if (!(list = newK(0, count))) { release(z); return boxed(nullptr); }
+        if (!boxInto(list, held, heldFrom, count)) { cd(z); cd(list); return boxed(nullptr); }
+      }
+      kK(list)[s] = z;
+    }
+    if (!list) return boxed(numbersOf(held, count));
+    return boxed(collapse(list));
+  }
+
+  // The held numbers from..count-1 boxed into list; false when an atom cannot be made.
+  static bool boxInto(K list, const Val* held, int32_t from, int32_t count) {
+    for (int32_t j = from; j < count; j++)
+      if (!(kK(list)[j] = box(held[j]))) return false;
+    return true;
+  }
+
+  // The list of count held numbers, collapsed.
+  static K numbersOf(const Val* held, int32_t count) {
+    bool integers = true, floats = true;
+    for (int32_t j = 0; j < count; j++) {
+      integers &= held[j].k == UNBOXED;
+      floats &= held[j].k == UNBOXED_FLOAT;
+    }
+    if (integers || floats) {
+      K z = newKraw(integers ? -T_INT : -T_FLOAT, count);
+      if (!z) return nullptr;
+      // Both kinds keep their bits in i.
+      for (int32_t j = 0; j < count; j++) std::memcpy(kC(z) + j * sizeof(I), &held[j].i, sizeof(I));
+      return z;
+    }
+    K list = newK(0, count);
+    if (!list) return nullptr;
+    if (!boxInto(list, held, 0, count)) { cd(list); return nullptr; }
+    return collapse(list);
+  }
+
   [[gnu::noinline, gnu::hot]] Val bracketNode(const PlanNode& n) {
     Val z = bracket(n);
     if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { drop(z); return boxed(nullptr); }
@@ -1440,7 +1775,53 @@ struct Runner {
     bool modified = n.kind == N_MODIFY;
     V modifier = modified ? n.at[1] : offsetColon;
     K index;
-    K* target = holder == n.unit ? compiledIndex(n, holder, &index) : indexedSlot(holder, &index);
+    K* target;
+    Val at;
+    I position;
+    if (!modified && n.nargs == 1 && holder == n.unit && integerOf(at = argument(arguments[n.args].root), &position)) {
+      // v[i]:y with i an integer: an atom of the vector's type that only this slot holds is
+      // written where it stands, as the general assignment writes it.
+      Val yv = argument(n.right);
+      target = static_cast<K*>(codeItems(kVK(holder, CODE))[0]);
+      K t = *target;
+      if (t && !unwinding() && rc(t) <= 1 && position >= 0 && position < t->n) {
+        I yi;
+        if (t->t == -T_INT && integerOf(yv, &yi)) {
+          kI(t)[position] = yi;
+          drop(at);
+          return yv;
+        }
+        if (t->t == -T_FLOAT && (yv.k == UNBOXED_FLOAT || (isObject(yv.k) && yv.k->t == T_FLOAT))) {
+          kF(t)[position] = yv.k == UNBOXED_FLOAT ? floatBits(yv.i) : Fk(yv.k);
+          drop(at);
+          return yv;
+        }
+      }
+      K i = box(at);
+      index = i ? newK(0, 1) : nullptr;
+      if (!index) { release(i); drop(yv); return boxed(nullptr); }
+      kK(index)[0] = i;
+      K y = box(yv);
+      if (isSeparatorValue(y)) y = nullptr;
+      if (unwinding()) {
+        release(y);
+        release(index);
+        return boxed(state.unwind.fer == Unwind::Error && !y ? nullptr : _n());
+      }
+      if (!y && isUnboxed(yv)) { cd(index); return boxed(nullptr); }
+      return boxed(assignValue(target, modified, modifier, index, y));
+    }
+    if (!modified && n.nargs == 1 && holder == n.unit) {
+      // Not an integer index: it joins the list the general way.
+      K z = box(at);
+      if (z && isSeparatorValue(z)) z = nullptr;
+      else if (!z || !(z = asObject(z))) return boxed(nullptr);
+      if (!(index = newK(0, 1))) { release(z); return boxed(nullptr); }
+      kK(index)[0] = z;
+      target = static_cast<K*>(codeItems(kVK(holder, CODE))[0]);
+    } else {
+      target = holder == n.unit ? compiledIndex(n, holder, &index) : indexedSlot(holder, &index);
+    }
     if (!target) return boxed(nullptr);
     K y = nullptr;
     if (!(modified && sva(modifier) == 1)) {
@@ -1560,15 +1941,15 @@ struct Runner {
       return r;
     }
     Val item;
-    if (f && (f->t < 0 || f->t == T_DICT) && itemAt(f, z, &item)) return item;
+    if (f && (f->t <= 0 || f->t == T_DICT) && itemAt(f, z, &item)) return item;
     K y = newK(0, 1);
     if (!y) { release(z); return boxed(nullptr); }
     kK(y)[0] = z;
-    return boxed(finishBracket(x, y, Mode::List));
+    return boxed(finishBracket(x, y, Mode::List, n.slot2));
   }
 
-  // v[i] at one position of an int, float, char or symbol vector v, or at one symbol of a
-  // dictionary v: its item, as indexing gives it (nil for a missing key), with i released;
+  // v[i] at one position of a list or an int, float, char or symbol vector v, or at one symbol
+  // of a dictionary v: its item, as indexing gives it (nil for a missing key), with i released;
   // false, with nothing done, for anything else.
   [[gnu::noinline]] static bool itemAt(K v, K i, Val* item) {
     if (v->t == T_DICT) {
@@ -1637,7 +2018,7 @@ struct Runner {
       return boxed(nullptr);
     }
     for (int32_t j = 0; j < count; j++) kK(y)[j] = argv[j];
-    return boxed(finishBracket(x, y, Mode::List));
+    return boxed(finishBracket(x, y, Mode::List, n.slot2));
   }
 
   // A function body: a single statement, the commonest, without the loop.
@@ -1917,6 +2298,7 @@ static K runUnit(K x, Mode mode) {
     Runner r{h, nodesOf(h), argumentsOf(h)};
     return box(r.run(mode));
   }
+  generalRuns++;
   return ex0(codeItems(kVK(x, CODE)), mode, nullptr);
 }
 

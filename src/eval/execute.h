@@ -69,4 +69,10 @@ inline K (*reservedDefinition)(I row) = nullptr;
 
 [[nodiscard]] K ex2(V* v, K k);  // one statement right to left, k the pending arguments or null
 
+// How many statements, and parts of statements, a unit's plan handed to the general walker
+// since start-up, and lists and argument lists that ran there whole. A measure for tests and
+// benchmarks of what ordinary code still leaves the plan for; process-wide, since every thread
+// that evaluates holds execute_mutex.
+extern uint64_t generalRuns;
+
 }  // namespace w

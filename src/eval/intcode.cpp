@@ -15,7 +15,7 @@ namespace {
 // operands, so that each combination has its own handler.
 enum Place : uint8_t { AT_PARAM, AT_LITERAL, AT_STACK, PLACES };
 constexpr int VERB_FORMS = PLACES * PLACES;
-constexpr int VERBS = 6;  // the FastOps, OP_PLUS to OP_EQUAL
+constexpr int VERBS = 8;  // the FastOps, OP_PLUS to OP_DIVIDE
 
 enum IntOpCode : uint8_t {
   IC_PARAM = VERBS * VERB_FORMS,  // push a parameter
@@ -223,6 +223,7 @@ CodeRun runIntegerCode(PlanHeader* h, const I* args, I budget, I* result) {
       PLACED(OP, AT_STACK, AT_LITERAL), PLACED(OP, AT_STACK, AT_STACK)
   static void* const handlers[IC_COUNT] = {
       FORMS(OP_PLUS), FORMS(OP_MINUS), FORMS(OP_TIMES), FORMS(OP_LESS), FORMS(OP_MORE), FORMS(OP_EQUAL),
+      FORMS(OP_MOD), FORMS(OP_DIVIDE),
       &&param, &&literal, &&slot, &&jumpZero, &&jump, &&self, &&bracket, &&call, &&done};
   const IntOp* ops = opsOf(h);
   const IntOp* op = ops;
@@ -255,6 +256,8 @@ CodeRun runIntegerCode(PlanHeader* h, const I* args, I budget, I* result) {
   VERB_FORMS_OF(OP_LESS)
   VERB_FORMS_OF(OP_MORE)
   VERB_FORMS_OF(OP_EQUAL)
+  VERB_FORMS_OF(OP_MOD)
+  VERB_FORMS_OF(OP_DIVIDE)
 
 param:
   *sp++ = args[op->left];

@@ -6,6 +6,7 @@
 
 #include "core/k.h"
 #include "core/state.h"
+#include "verbs/arith.h"
 
 namespace w {
 
@@ -18,17 +19,28 @@ enum NodeKind : int32_t {
   N_CALL,     // f y, f a value applied to y
   N_ASSIGN,   // a:y
   N_MODIFY,   // a v:y
+  N_LIST,     // a slot holding (a;b;…), its statements nodes of this plan
+  N_DERIVED,  // a verb or value with adverbs applied: v/ y, f' y, x v/ y, x f' y
+  N_RETURN,   // :y, a statement leaving the function with y
+  N_JOIN,     // x:x,y, which grows x where it stands when only x holds it
   N_EX1,      // a statement in the general machinery
   N_EX2,      // the rest of a statement in the general machinery
 };
 
-enum FastOp : int32_t { OP_NONE, OP_PLUS, OP_MINUS, OP_TIMES, OP_LESS, OP_MORE, OP_EQUAL };
+enum FastOp : int32_t { OP_NONE, OP_PLUS, OP_MINUS, OP_TIMES, OP_LESS, OP_MORE, OP_EQUAL, OP_MOD, OP_DIVIDE };
+
+// The forms of a derived verb applied.
+enum DerivedForm : int32_t { DF_VERB, DF_VALUE, DF_DYAD };
+
+// A monadic primitive whose atom form the runner computes itself.
+enum MonadOp : int32_t { MOP_NONE, MOP_FLOOR, MOP_COUNT };
 
 struct PlanNode {
   // One cache line: the runner reads several nodes for every call it makes.
   int8_t kind;
-  int8_t op;             // FastOp of a dyad or modified assignment; for a bracket, whether a
-                         // return inside its arguments stops the list
+  int8_t op;             // FastOp of a dyad or modified assignment, MonadOp of a monad,
+                         // DerivedForm of a derived verb (nargs its adverbs); for a
+                         // bracket or a list, whether a return inside its items stops it
   int8_t shape;          // which of the runner's quick ways can take it, decided once
   int8_t sepAfter;       // a lone slot followed by a separator
   int8_t simple;         // a dyad of two plain slots, or an integer changed by one
@@ -43,7 +55,7 @@ struct PlanNode {
   K* slot2;         // a simple dyad: the slot of its right side
   K unit;           // bracket or control form: the unit it was made from
   union {
-    K code;         // a control form whose statements are nodes of this plan: its items
+    K code;         // a control form or list whose statements are nodes of this plan: its items
     cS text;        // a dyad or modified assignment: its verb's text, for the error location
   };
 };
@@ -129,7 +141,9 @@ inline PlanNode* nodesOf(PlanHeader* h) { return reinterpret_cast<PlanNode*>(rei
     case OP_TIMES: return static_cast<I>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
     case OP_LESS: return a < b;
     case OP_MORE: return a > b;
-    default: return a == b;
+    case OP_EQUAL: return a == b;
+    case OP_MOD: return modInteger(a, b);
+    default: return divideIntegers(a, b);
   }
 }
 

@@ -574,6 +574,15 @@ K floor_ceil(K x, F (*g)(F)) {
   return z;
 }
 
+I modInteger(I x, I d) {
+  I z;
+  modIntegers(&z, &x, 1, d);
+  return z;
+}
+I divideIntegers(I x, I y) { return Divide::ii(x, y); }
+F divideFloats(F x, F y) { return Divide::ff(x, y); }
+I floorFloat(F x) { return floorOne(x); }
+
 K floor_verb(K a) { return floor_ceil(a, static_cast<F (*)(F)>(std::floor)); }
 
 }  // namespace w

@@ -31,6 +31,14 @@ bool writesOverSpare(K (*f)(K, K));
 // a!b for a numeric atom b: a modulo b with the sign of b, item-wise into general lists.
 [[nodiscard]] K mod(K a, K b);
 
+// The atom forms of the verbs on integers and floats, for the executor's unboxed values: each
+// gives exactly what the verb gives for atoms. x!d for integers, x%y for integers (truncating)
+// and for floats, and the tolerant floor of a float.
+I modInteger(I x, I d);
+I divideIntegers(I x, I y);
+F divideFloats(F x, F y);
+I floorFloat(F x);
+
 // Tolerant rounding of floats to integers; g is floor or ceil (from <cmath>, taken as
 // F(*)(F)) and selects the mode. An integer x is returned itself with one more reference.
 [[nodiscard]] K floor_ceil(K x, F (*g)(F));

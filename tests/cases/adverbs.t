@@ -182,3 +182,50 @@ length error
 (1;2.5)
 ()
 6.5
+
+### verbs and lambdas with adverbs applied inside a function, monadically and dyadically
+f:{(+/x; +\x; ,/x; |/x)}; f (1 2;3 4)
+f:{({x*2}'x; {x+y}/x; 0 {x+y}\x)}; f 1 2 3
+f:{(x +/ y; x ,' y; x {x*y}' y; x +\ y)}; f[1 2;3 4]
+f:{g:{x+1}; (g'x; g/[3;x])}; f 1 2
+f:{(1+{x}'x; {:x}'x)}; f 1 2
+f:{d:.((`a;1);(`b;2)); {x+1}'d[`a`b]}; f[]
+f:{+/x}; f `a
+---
+(4 6
+ (1 2
+  4 6)
+ 1 2 3 4
+ 3 4)
+(2 4 6
+ 6
+ 0 1 3 6)
+(8 9
+ (1 3
+  2 4)
+ 3 8
+ (1 2
+  4 5
+  8 9))
+(2 3
+ 4 5)
+(2 3
+ 1 2)
+2 3
+`a
+
+### an error inside a derived verb applied in a function
+@status 1
+f:{x {x+y}' `a}; f 1
+---
+type error
+x+y
+ ^
+
+### an error of a derived verb's own verb in a function
+@status 1
+f:{x +/ `a}; f 1
+---
+type error
+x +/ `a
+  ^

@@ -405,3 +405,83 @@ type error
 2
 3
 .,(`k;6;)
+
+### a dictionary entry changed by a verb, alone or shared, in a loop and in a function
+d:.((`a;1);(`b;2.5);(`c;"xy");(`e;1 2 3)); d[`a]+:1; d[`b]*:2; d[`c],:"z"; d[`e]-:1; d
+d:.,(`a;1); e:d; d[`a]+:1; (d;e)
+d:.,(`a;1); f:{d[`a]+:x; d}; f 5
+d:.,(`a;1); d[`a]|:5; d[`a]<:3; d
+d:.,(`a;0I); d[`a]+:1; d[`a]%:0; d
+x:5; d:.,(`a;x); d[`a]+:1; d[`a]*:3; (x; d)
+d:.,(`a;5); d[`a]<:3; d[`a]!:2; d[`a]%:2; d
+w:`a`b`a`c`a; d:.(); i:0; do[#w; :[_n~d w i; d[w i]:1; d[w i]+:1]; i+:1]; d
+---
+.((`a;2;)
+  (`b;5.0;)
+  (`c
+   "xyz"
+   )
+  (`e
+   0 1 2
+   ))
+(.,(`a;2;)
+ .,(`a;1;))
+.,(`a;6;)
+.,(`a;0;)
+.,(`a;-0I;)
+(5
+ .,(`a;18;))
+.,(`a;0;)
+.((`a;3;)
+  (`b;1;)
+  (`c;1;))
+
+### a dictionary entry that a verb cannot change is left as it was
+@status 1
+d:.,(`a;1); d[`a]+:`x
+d
+---
+type error
+d:.,(`a;1); d[`a]+:`x
+                 ^
+.,(`a;1;)
+
+### an item of a vector set in a loop, of its type or not, alone or shared
+f:{v:x#0; i:0; while[i<x; v[i]:i*i; i+:1]; v}; f 5
+f:{v:x#0.0; i:0; while[i<x; v[i]:i*0.5; i+:1]; v}; f 4
+f:{v:x#0; v[1]:2.5; v}; f 3
+f:{v:x#0.0; v[1]:2; v}; f 3
+f:{v:x#0; w:v; v[1]:7; (v;w)}; f 3
+v:3#0; w:v; f:{v[1]:7; v}; (f[]; w)
+f:{v:x#0; a:(v[2]:5); (a; v)}; f 3
+f:{v:x; v[0]:9; v}; (f 1 2; f (1;`a); f "abc")
+---
+0 1 4 9 16
+0 0.5 1 1.5
+(0;2.5;0)
+(0.0;2;0.0)
+(0 7 0
+ 0 0 0)
+(0 7 0
+ 0 0 0)
+(5
+ 0 0 5)
+(9 2
+ (9;`a)
+ (9;"b";"c"))
+
+### an item set outside a vector, or at an index that is no integer, leaves it as it was
+@status 1
+f:{v::x#0; v[3]:1}; f 3
+v
+f:{v::x#0; v[1.0]:1}; f 3
+v
+---
+index error
+v::x#0; v[3]:1
+    ^
+0 0 0
+int error
+v::x#0; v[1.0]:1
+    ^
+0 0 0

@@ -125,3 +125,53 @@ g:{r:!0; i:0; do[x; r:r,i; i+:1]; r}
 ((0;1;2;`a)
  !0
  0 1 2 3)
+
+### x:x,y in a function: grown where it stands, shared, of other types, and failing
+f:{a:1 2; a:a,3; a}; f[]
+f:{a:1 2; b:a; a:a,3; (a;b)}; f[]
+f:{a:"ab"; i:0; while[i<3; a:a,"c"; i+:1]; a}; f[]
+f:{a:(); i:0; while[i<3; a:a,,(i;i); i+:1]; a}; f[]
+f:{a:1 2; a:a,1.5; a}; f[]
+f:{a:.,(`a;1); a:a,.,(`b;2); a}; f[]
+f:{a:1 2; a:a,x+1; a}; f 5
+---
+1 2 3
+(1 2 3
+ 1 2)
+"abccc"
+(0 0
+ 1 1
+ 2 2)
+(1;2;1.5)
+(.,(`a;1;)
+ .,(`b;2;))
+1 2 6
+
+### an error in what x:x,y joins
+@status 1
+f:{a:1 2; a:a,x+`b; a}; f 5
+---
+type error
+a:1 2; a:a,x+`b; a
+            ^
+
+### a join onto an intermediate value gives what the join gives
+f:{($x),",n",($x!97),",",$3*x}; (f 5; f 123456)
+f:{(x+1),x}; (f 1 2; f 1.5 2)
+f:{(x+1),`a}; f 1 2
+f:{(x,x),x}; f (1;`a)
+f:{(!x),(!x)}; f 3
+f:{(!x),2.5}; f 3
+f:{(2#x),,"ab"}; f ("c";"d";"e")
+---
+("5,n5,15"
+ "123456,n72,370368")
+(2 3 1 2
+ 2.5 3 1.5 2.0)
+(2;3;`a)
+(1;`a;1;`a;1;`a)
+0 1 2 0 1 2
+(0;1;2;2.5)
+("c"
+ "d"
+ "ab")

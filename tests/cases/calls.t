@@ -132,3 +132,27 @@ type error
 x+n+`a
 at execution instance 1 of "+"
 2
+
+### empty brackets and brackets of several arguments applied in a function
+g:{1}; h:{x}; k:{[a;b] a}; f:{(g[]; h[]; k[])}; f[]
+d:1 2 3; f:{d[]}; f[]
+f:{e:.((`a;1);(`b;2)); e[]}; f[]
+f:{m:(1 2;3 4); (m[1;0]; m[;1]; m[0;])}; f[]
+f:{p:{x+y}[1]; p[2]}; f[]
+f:{q:{x*y}; r:q[3;]; (q[4;2]; r 5)}; f[]
+---
+(1;;{[a;b] a}[;])
+1 2 3
+1 2
+(3
+ 2 4
+ 1 2)
+3
+8 15
+
+### an index out of range of a matrix in a function
+@status 1
+f:{m:(1 2;3 4); m[5;0]}; f[]
+---
+index error
+m:(1 2;3 4); m[5;0]

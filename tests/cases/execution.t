@@ -213,3 +213,118 @@ fib[10]+addk 4
 type error
 x+k
  ^
+
+### modulus, division, floor and count of atoms in a loop give what the verbs give on vectors
+@status 1
+x:7 -7 0 5 -1 4503599627370497 -4503599627370497 0N 0I -0I 9223372036854775807
+d:2 -2 3 0 -1 1000000007 4503599627370497 0N
+f:{[p;q] r:(); i:0; while[i<#q; j:0; while[j<#p; u:p j; v:q i; r,:,(u!v; u%v; _ u%v; _ 0.5*u; #u); j+:1]; i+:1]; r}
+g:{[p;q] ,/{[v] +(p!v; p%v; _ p%v; _ 0.5*p; (#p)#1)}'q}
+f[x;d] ~ g[x;d]
+y:2.5 -3.5 0n 1e300 -0.0
+f[y;2 4 0.0 -1.5] ~ g[y;2 4 0.0 -1.5]
+m:{[a;b] a!b}; q:{[a;b] a%b}; (m[-7;2]; q[-7;2]; m[7;0]; q[7;0]; q[0N;-1]; m[4503599627370497;-3])
+i:0; while[i<1; u:`a; i+:1]; u!2
+---
+1
+1
+1 -3 7 0I 0N -1
+type error
+i:0; while[i<1; u:`a; i+:1]; u!2
+                              ^
+
+### lists built in a function, a return among their items, items picked from lists and dictionaries
+f:{(x; x+1; x*2)}; (f 3; f 1.5)
+g:{(x)}; (g 3; g 2.5; g `a)
+h:{(x; :x+1; x*2)}; h 3
+l:{(x 0; x 1; x 2)}; l (1 2; `a; "bc")
+d:.((`a;1);(`b;2)); {(x `a; x `c; x `b)} d
+p:{(x; (x; (x; x)))}; p 1
+q:{v:(); i:0; while[i<3; v,:,(i; i*i); i+:1]; v}; q[]
+r:{(+; x)}; r 1
+t:{(_f; x)}; #t 1
+---
+(3 4 6
+ 1.5 2.5 3.0)
+(3;2.5;`a)
+3 4 6
+(1 2
+ `a
+ "bc")
+(1;;2)
+(1
+ (1
+  1 1))
+(0 0
+ 1 1
+ 2 4)
+(+;1)
+2
+
+### an error in an item of a list, and an index out of range
+@status 1
+k:{(x-1; x+`a; 0)}; k 1
+---
+type error
+(x-1; x+`a; 0)
+       ^
+
+### an index out of range in a list item
+@status 1
+m:{(x 0; x 5)}; m 1 2 3
+---
+index error
+(x 0; x 5)
+
+### returns from loops, conditionals, lists and lambdas applied by an adverb
+f:{if[x<0; :`neg]; :[x=0; :`zero; 1]; `pos}; (f -1; f 0; f 1)
+f:{i:0; while[1; if[i>3; :i*10]; i+:1]}; f[]
+f:{(1; :x; 3)}; f 7
+f:{:2.5}; f[]
+f:{{:x+1}'x}; f 1 2
+f:{do[3; :x]; 0}; f 9
+g:{if[x; :(x; g x-1)]; ()}; g 3
+qs:{if[2>#x; :x]; p:x 0; (qs x@&x<p),(x@&x=p),qs x@&x>p}; qs 3 1 4 1 5 9 2 6
+---
+`neg `zero `pos
+40
+1 7 3
+2.5
+2 3
+9
+(3
+ (2
+  (1;())))
+1 1 2 3 4 5 6 9
+
+### an error in the value a function returns
+@status 1
+f:{:x+`a}; f 1
+---
+type error
+:x+`a
+  ^
+
+### lists of numbers made in a function: integers alone, floats alone, mixed, long, shared
+f:{(x; x+1; x*2)}; (f 1; f 1.5)
+f:{(x; 1.5; 2)}; f 1
+f:{(x; `a; 2)}; f 1
+f:{(x;x;x;x;x;x;x;x;x)}; f 2
+f:{(x;x;x;x;x;x;x;x)}; f 2.5
+f:{(x+1; (x; x*2); x)}; f 1
+f:{a:(x; x); a[0]:5; a}; f 1
+f:{i:0; r:(); while[i<3; r,:,(i; i*0.5); i+:1]; r}; f[]
+---
+(1 2 2
+ 1.5 2.5 3.0)
+(1;1.5;2)
+(1;`a;2)
+2 2 2 2 2 2 2 2 2
+2.5 2.5 2.5 2.5 2.5 2.5 2.5 2.5
+(2
+ 1 2
+ 1)
+5 1
+((0;0.0)
+ (1;0.5)
+ (2;1.0))

@@ -102,6 +102,33 @@ void run(cS text) {
   cd(z);
 }
 
+TEST_F(Execute, OrdinaryCodeStaysOnThePlan) {
+  // Definitions, then a call that runs each body's shapes; the second call must not hand any
+  // statement or part of one to the general walker.
+  struct Case {
+    cS define, call;
+  } cases[] = {
+      {"make:{:[x=0; (); (make x-1; make x-1)]}; check:{:[#x; 1+check[x 0]+check[x 1]; 1]}", "check make 6"},
+      {"steps:{n:x; c:0; while[n>1; :[n!2; n:1+3*n; n:_ n%2]; c+:1]; c}; best:{m:0; i:1; while[i<x; m|:steps i; i+:1]; m}",
+       "best 100"},
+      {"sieve:{v:x#1; v[0 1]:0; i:2; while[i*i<x; if[v i; j:i*i; while[j<x; v[j]:0; j+:i]]; i+:1]; +/v}", "sieve 1000"},
+      {"ws:`a`b`a`c; count:{d:.(); i:0; do[#x; w:x i; :[_n~d w; d[w]:1; d[w]+:1]; i+:1]; d}", "count ws"},
+      {"split:{[s;d] $d\\$s}; fmt:{($x),\",n\",($x!97),\",\",$3*x}; parse:{f:split[x;\",\"]; (0$f 0; f 1; 0$f 2)}",
+       "+/{(parse x)2}'fmt'!100"},
+      {"run:{s:0.0; i:0; while[i<x; s+:i*0.5; i+:1]; s}", "run 100"},
+      {"pairs:{(x +/ y; x ,' y; {x*2}'x; {x+y}/y)}", "pairs[1 2;3 4]"},
+      {"qs:{if[2>#x; :x]; p:x 0; (qs x@&x<p),(x@&x=p),qs x@&x>p}", "qs 3 1 4 1 5 9 2 6"},
+      {"one:{1}; m:(1 2;3 4); cell:{[i;j] one[]+m[i;j]}", "cell[1;0]"},
+  };
+  for (const Case& c : cases) {
+    run(c.define);
+    run(c.call);
+    uint64_t before = generalRuns;
+    run(c.call);
+    EXPECT_EQ(generalRuns, before) << c.call;
+  }
+}
+
 TEST_F(Execute, CallsOfBodiesWithLiteralsKeepEveryBodyCurrent) {
   // Finding a literal's parameters and locals makes entries nothing compiled points into: two
   // functions with literals called in turn must not make each other compile again.
