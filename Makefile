@@ -3,11 +3,12 @@
 # `make bench` times the programs in bench/ against their saved baseline; `make fuzz` runs each
 # fuzz target for FUZZ_SECONDS from its corpus (needs clang; skipped with a message without it);
 # `make install` copies the interpreter and its manual page under $(PREFIX) (inside $(DESTDIR)
-# when that is set).
+# when that is set). `make format` lays out every C++ file by .clang-format, `make format-check`
+# only counts the lines it would change; `make lint` runs the static analysis.
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run test test-asan bench fuzz install clean build/w
+.PHONY: all run test test-asan bench fuzz install clean build/w format format-check lint
 
 all: build/w
 
@@ -55,6 +56,25 @@ fuzz:
 	  grep -E "^#[0-9]+: cov" build-fuzz/$$t.log | tail -1; \
 	done; \
 	rm -rf build-fuzz/scratch
+
+CLANG_FORMAT ?= clang-format
+FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null || find src tests -name '*.cpp' -o -name '*.h')
+
+format:
+	@command -v $(CLANG_FORMAT) >/dev/null || { echo "format: $(CLANG_FORMAT) not found (install clang-format)"; exit 1; }
+	$(CLANG_FORMAT) -i $(FORMAT_FILES)
+
+# Changes nothing: names each file that is not laid out by .clang-format, with the number of
+# its lines that would change, and fails when there is one.
+format-check:
+	@command -v $(CLANG_FORMAT) >/dev/null || { echo "format-check: $(CLANG_FORMAT) not found (install clang-format)"; exit 1; }
+	@total=0; files=0; \
+	for f in $(FORMAT_FILES); do \
+	  n=$$($(CLANG_FORMAT) "$$f" | diff "$$f" - | grep -c '^<'); \
+	  if [ "$$n" -gt 0 ]; then echo "$$f: $$n lines"; total=$$((total + n)); files=$$((files + 1)); fi; \
+	done; \
+	if [ $$total -gt 0 ]; then echo "format-check: $$total lines in $$files files would change (make format)"; exit 1; fi; \
+	echo "format-check: every file is laid out"
 
 clean:
 	rm -rf build build-asan build-fuzz
