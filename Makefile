@@ -76,5 +76,15 @@ format-check:
 	if [ $$total -gt 0 ]; then echo "format-check: $$total lines in $$files files would change (make format)"; exit 1; fi; \
 	echo "format-check: every file is laid out"
 
+# clang-tidy with the checks in .clang-tidy over every source file of the build and its tests;
+# any finding fails. It reads the compile commands of a build tree of its own.
+CLANG_TIDY_RUNNER ?= run-clang-tidy
+lint:
+	@command -v $(CLANG_TIDY_RUNNER) >/dev/null || { echo "lint: $(CLANG_TIDY_RUNNER) not found (install clang-tidy)"; exit 1; }
+	@cmake -S . -B build-lint -DCMAKE_BUILD_TYPE=Debug -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+	@$(CLANG_TIDY_RUNNER) -p build-lint -j $(JOBS) -quiet -extra-arg=-Wno-unknown-warning-option \
+	  '$(CURDIR)/(src|tests)/.*\.cpp$$' 2>build-lint/lint.log || { cat build-lint/lint.log; echo "lint: see the findings above"; exit 1; }
+	@echo "lint: no findings"
+
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-lint

@@ -318,12 +318,12 @@ static I returnRuns(int r, V list) {
     char* base = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(list) & mask);
     V first = list;
     I count = 0;
-    V* runTail = nullptr;
-    while (list && reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(list) & mask) == base) {
+    V* runTail;
+    do {  // the run has at least its first block
       count++;
       runTail = &linkOf(list);
       list = linkOf(list);
-    }
+    } while (list && reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(list) & mask) == base);
     I whole = base == carving ? (carveNext[r] - base) / size : perChunk;
     if (count == whole && munmap(base, static_cast<size_t>(chunk)) == 0) {
       if (base == carving) carveNext[r] = carveEnd[r] = nullptr;
