@@ -3,11 +3,12 @@
 # `make bench` times the programs in bench/ against their saved baseline; `make fuzz` runs each
 # fuzz target for FUZZ_SECONDS from its corpus (needs clang; skipped with a message without it);
 # `make install` copies the interpreter and its manual page under $(PREFIX) (inside $(DESTDIR)
-# when that is set).
+# when that is set). `make format` lays out every C++ file by .clang-format, `make format-check`
+# only counts the lines it would change; `make lint` runs the static analysis.
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run test test-asan bench fuzz install clean build/w
+.PHONY: all run test test-asan bench fuzz install clean build/w format format-check lint
 
 all: build/w
 
@@ -56,5 +57,34 @@ fuzz:
 	done; \
 	rm -rf build-fuzz/scratch
 
+CLANG_FORMAT ?= clang-format
+FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null || find src tests -name '*.cpp' -o -name '*.h')
+
+format:
+	@command -v $(CLANG_FORMAT) >/dev/null || { echo "format: $(CLANG_FORMAT) not found (install clang-format)"; exit 1; }
+	$(CLANG_FORMAT) -i $(FORMAT_FILES)
+
+# Changes nothing: names each file that is not laid out by .clang-format, with the number of
+# its lines that would change, and fails when there is one.
+format-check:
+	@command -v $(CLANG_FORMAT) >/dev/null || { echo "format-check: $(CLANG_FORMAT) not found (install clang-format)"; exit 1; }
+	@total=0; files=0; \
+	for f in $(FORMAT_FILES); do \
+	  n=$$($(CLANG_FORMAT) "$$f" | diff "$$f" - | grep -c '^<'); \
+	  if [ "$$n" -gt 0 ]; then echo "$$f: $$n lines"; total=$$((total + n)); files=$$((files + 1)); fi; \
+	done; \
+	if [ $$total -gt 0 ]; then echo "format-check: $$total lines in $$files files would change (make format)"; exit 1; fi; \
+	echo "format-check: every file is laid out"
+
+# clang-tidy with the checks in .clang-tidy over every source file of the build and its tests;
+# any finding fails. It reads the compile commands of a build tree of its own.
+CLANG_TIDY_RUNNER ?= run-clang-tidy
+lint:
+	@command -v $(CLANG_TIDY_RUNNER) >/dev/null || { echo "lint: $(CLANG_TIDY_RUNNER) not found (install clang-tidy)"; exit 1; }
+	@cmake -S . -B build-lint -DCMAKE_BUILD_TYPE=Debug -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+	@$(CLANG_TIDY_RUNNER) -p build-lint -j $(JOBS) -quiet -extra-arg=-Wno-unknown-warning-option \
+	  '$(CURDIR)/(src|tests)/.*\.cpp$$' 2>build-lint/lint.log || { cat build-lint/lint.log; echo "lint: see the findings above"; exit 1; }
+	@echo "lint: no findings"
+
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-lint

@@ -100,7 +100,9 @@ bool runOnStack(Arguments& a, size_t size) {
   evaluationContext.uc_stack.ss_size = size;
   evaluationContext.uc_link = &startContext;
   makecontext(&evaluationContext, enter, 0);
-  if (swapcontext(&startContext, &evaluationContext) != 0) {
+  bool ran = swapcontext(&startContext, &evaluationContext) == 0;
+  entered = nullptr;  // a was the caller's, and the run is over
+  if (!ran) {
     munmap(m, size + guard);
     return false;
   }

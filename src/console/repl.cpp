@@ -255,7 +255,7 @@ static bool settingCommand(C which, cS rest) {
   errno = 0;
   char* end = nullptr;
   long long value = std::strtoll(rest, &end, 10);
-  while (end && (*end == ' ' || *end == '\t')) end++;
+  while (*end == ' ' || *end == '\t') end++;  // strtoll always sets end
   bool number = end != rest && (*end == '\n' || !*end) && errno == 0;
   if (!number || (which == 'p' && (value < 0 || value > 17))) {
     kerr("domain");

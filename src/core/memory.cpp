@@ -19,16 +19,18 @@ I PG = 4096;
 I treeGeneration = 0;
 F mUsed = 0, mMax = 0, mAlloc = 0, mMap = 0;
 
-static V KP[KP_MAX + 1];      // free-list heads by size class
-static I failCountdown = 0;   // checked builds: the n-th block request fails
+// The pools, their chunks and the large-block cache are [[maybe_unused]]: a build where every
+// object is its own heap block does without them.
+[[maybe_unused]] static V KP[KP_MAX + 1];  // free-list heads by size class
+static I failCountdown = 0;  // checked builds: the n-th block request fails
 
 // Pools are refilled by whole chunks so that small classes need few system calls. A fresh
 // chunk is handed out from its front, block by block, rather than threaded onto the free list
 // at once: only the pages actually used are ever touched (a fault each), which is most of what
 // a short run costs.
 static constexpr I CHUNK = 1 << 16;
-static char* carveNext[KP_MAX + 1];
-static char* carveEnd[KP_MAX + 1];
+[[maybe_unused]] static char* carveNext[KP_MAX + 1];
+[[maybe_unused]] static char* carveEnd[KP_MAX + 1];
 
 void memoryInit() {
   long p = sysconf(_SC_PAGESIZE);
@@ -157,9 +159,10 @@ static constexpr int LARGE_CACHE_SLOTS = 8;
 static CachedBlock largeCache[LARGE_CACHE_SLOTS];
 static I largeCached = 0;
 static constexpr I LARGE_CACHE_LIMIT = I(1) << 31;
-static bool lastLargeFresh = true;  // whether the last large block came from a fresh mapping
+// Whether the last large block came from a fresh mapping.
+[[maybe_unused]] static bool lastLargeFresh = true;
 
-static V takeCachedBlock(int r, size_t used) {
+[[maybe_unused]] static V takeCachedBlock(int r, size_t used) {
   for (CachedBlock& c : largeCache) {
     if (!c.block || c.r != r) continue;
     V b = c.block;
@@ -172,7 +175,7 @@ static V takeCachedBlock(int r, size_t used) {
 }
 
 // False when the cache has no room: the caller unmaps the block.
-static bool cacheBlock(V v, int r, size_t populated) {
+[[maybe_unused]] static bool cacheBlock(V v, int r, size_t populated) {
   I size = I(1) << r;
   if (largeCached + size > LARGE_CACHE_LIMIT) return false;
   for (CachedBlock& c : largeCache) {
@@ -186,7 +189,7 @@ static bool cacheBlock(V v, int r, size_t populated) {
 
 // A fresh chunk for class r: an aligned one for the small classes, else a mapping of the one
 // block (faulted in ahead, since a block that size is filled at once).
-static V mapChunk(int r, I chunk) {
+[[maybe_unused]] static V mapChunk(int r, I chunk) {
   if (chunk == smallChunk() && (I(1) << r) < chunk) return takeSmallChunk();
   return mapAnonymous(static_cast<size_t>(chunk), static_cast<size_t>(chunk));
 }
@@ -315,12 +318,12 @@ static I returnRuns(int r, V list) {
     char* base = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(list) & mask);
     V first = list;
     I count = 0;
-    V* runTail = nullptr;
-    while (list && reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(list) & mask) == base) {
+    V* runTail;
+    do {  // the run has at least its first block
       count++;
       runTail = &linkOf(list);
       list = linkOf(list);
-    }
+    } while (list && reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(list) & mask) == base);
     I whole = base == carving ? (carveNext[r] - base) / size : perChunk;
     if (count == whole && munmap(base, static_cast<size_t>(chunk)) == 0) {
       if (base == carving) carveNext[r] = carveEnd[r] = nullptr;
@@ -428,14 +431,14 @@ static bool isMappedFileObject(K x) {
 
 static void unmapFileObject(K x) {
   I length = sz(x->t, x->n) + 8;
-  I reserve = (I(1) << kclass(x)) + 8;
-  if (reserve < length) reserve = length;
-  reserve = (reserve + PG - 1) / PG * PG;
+  I mapped = (I(1) << kclass(x)) + 8;
+  if (mapped < length) mapped = length;
+  mapped = (mapped + PG - 1) / PG * PG;
   mMap -= static_cast<F>(length);
   mUsed -= static_cast<F>(length);
   // Registered by its first file-backed page, whatever its length has become since.
   removeMappedRegion(reinterpret_cast<char*>(x) - 8 + PG);
-  if (munmap(reinterpret_cast<char*>(x) - 8, static_cast<size_t>(reserve)) != 0) kerr("munmap");
+  if (munmap(reinterpret_cast<char*>(x) - 8, static_cast<size_t>(mapped)) != 0) kerr("munmap");
 }
 
 void dictionaryFreed(K d);

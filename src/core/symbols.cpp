@@ -92,9 +92,9 @@ static void link(N head, N q) {
     r->c[out] = top;
     top->b = r->b = 0;
     root = r;
-  } else {  // double rotation
+  } else {  // double rotation: r leans away from a, so it has that child
     N m = r->c[out];
-    r->c[out] = m->c[in];
+    r->c[out] = m->c[in];  // NOLINT(clang-analyzer-core.NullDereference): see above
     m->c[in] = r;
     top->c[in] = m->c[out];
     m->c[out] = top;

@@ -254,7 +254,8 @@ static void acceptFrom(int listener) {
     int fd = accept4(listener, reinterpret_cast<sockaddr*>(&a), &length, SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      // The two are one value on Linux; the second test is for systems where they differ.
+      if (errno == EAGAIN || (EWOULDBLOCK != EAGAIN && errno == EWOULDBLOCK)) {
         acceptFailureTold = false;
         return;
       }

@@ -390,7 +390,7 @@ I fileRead(cS name, I offset, I length, FileBytes* f) {
     if (length > size - offset) length = size - offset;
     f->heap = b.p;
     f->p = b.p ? b.p + offset : nullptr;
-    f->n = length;
+    f->n = b.p ? length : 0;  // nothing was read when there is no buffer
   }
   if (::close(fd) != 0) {
     fileRelease(f);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "sys/jsonreader.h"
 
@@ -19,8 +20,8 @@ struct Fault {
   size_t size;
   long long* offset;
 
-  int set(long long at, const char* format, const char* detail = "") {
-    std::snprintf(message, size, format, detail);
+  int set(long long at, const char* text) {
+    std::snprintf(message, size, "%s", text);
     *offset = at;
     return JSON_FAULT;
   }
@@ -164,15 +165,17 @@ int locate(const simdjson::padded_string& text, error_code failed, int maxDepth,
   }
   json::parser walker;
   json::document doc;
-  if (walker.iterate(text).get(doc)) return fault.set(-1, "%s", words);
+  if (walker.iterate(text).get(doc)) return fault.set(-1, words);
   Locator where{&doc, text.data(), static_cast<long long>(text.size()), maxDepth};
-  if (where.walk(doc, 0)) return fault.set(-1, "%s", words);  // the walk went through
+  if (where.walk(doc, 0)) return fault.set(-1, words);  // the walk went through
   // The parse's words are the clearer ones, except when the text ends too soon.
   if (where.found == simdjson::INCOMPLETE_ARRAY_OR_OBJECT) words = simdjson::error_message(where.found);
-  return fault.set(where.at, "%s", words);
+  return fault.set(where.at, words);
 }
 
 }  // namespace
+
+static_assert(std::is_same_v<decltype(&wexil_json_read), JsonRead>);
 
 extern "C" __attribute__((visibility("default"))) int wexil_json_read(const char* text, size_t length, int maxDepth,
                                                                       const JsonBuilder* builder, char* message,

@@ -35,7 +35,11 @@ enum JsonReadResult : int { JSON_DONE = 0, JSON_FAULT = 1, JSON_STOPPED = 2, JSO
 using JsonRead = int (*)(const char* text, size_t length, int maxDepth, const JsonBuilder* builder,
                          char* message, size_t messageSize, long long* offset);
 
-// The name the module exports JsonRead under.
+// The name the module exports JsonRead under, and the function itself (defined in the module
+// only; the interpreter finds it by that name).
 #define JSON_READ_SYMBOL "wexil_json_read"
+extern "C" int wexil_json_read(const char* text, size_t length, int maxDepth,
+                               const JsonBuilder* builder, char* message, size_t messageSize,
+                               long long* offset);
 
 }

@@ -178,8 +178,12 @@ void overwrite(K z, K other, bool left, bool single) {
   bool otherFloat = std::abs(other->t) == T_FLOAT;
   I n = z->n;
   if (z->t == -T_INT) {
-    if (left) over<Op, true>(kI(z), kI(other), n, single);
-    else over<Op, false>(kI(z), kI(other), n, single);
+    // Only an integer result is written over an integer vector, so a verb with a float result
+    // (power) never comes here.
+    if constexpr (!Op::floatResult) {
+      if (left) over<Op, true>(kI(z), kI(other), n, single);
+      else over<Op, false>(kI(z), kI(other), n, single);
+    }
   } else if (otherFloat) {
     if (left) over<Op, true>(kF(z), kF(other), n, single);
     else over<Op, false>(kF(z), kF(other), n, single);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/k.h"
+#include "verbs/format.h"  // format and dollar, the verb $
 
 namespace w {
 
@@ -46,10 +47,6 @@ namespace w {
 [[nodiscard]] K range(K a);
 [[nodiscard]] K what(K a, K b);
 [[nodiscard]] K _hash(K a);
-
-// Format and cast.
-[[nodiscard]] K format(K a);
-[[nodiscard]] K dollar(K a, K b);
 
 // Indexing, application and assignment.
 [[nodiscard]] K atom(K a);

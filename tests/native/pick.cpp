@@ -4,6 +4,13 @@
 
 using w::K;
 
+// What the library exports, found by name when the interpreter loads it.
+extern "C" {
+K wx_same(K a);
+K wx_pick(K a, K b);
+K wx_last(K, K, K, K, K, K, K g);
+}
+
 // One more reference to an atom or vector (counting is shallow for those).
 static K hold(K x) {
   x->_c += 256;

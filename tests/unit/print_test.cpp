@@ -320,7 +320,7 @@ TEST_F(Print, DeepNestingIntoAString) {
 TEST_F(Print, LargeOutputIsComplete) {
   constexpr I n = 200000;
   K v = newK(-2, n);
-  for (I i = 0; i < n; i++) kF(v)[i] = i + 0.5;
+  for (I i = 0; i < n; i++) kF(v)[i] = static_cast<F>(i) + 0.5;
   std::string t = textOf(v);
   EXPECT_EQ(t.substr(0, 12), "0.5 1.5 2.5 ");
   EXPECT_EQ(t.substr(t.size() - 9), " 199999.5");

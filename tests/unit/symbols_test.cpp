@@ -149,7 +149,7 @@ TEST_F(FreshTable, ManyInsertsKeepTheTreeBalancedAndOrdered) {
   std::vector<std::pair<std::string, S>> seen;
   for (int i = 0; i < 20000; i++) {
     std::string s;
-    for (int k = random() % 7; k > 0; k--) s += static_cast<char>('a' + random() % 5);
+    for (auto k = random() % 7; k > 0; k--) s += static_cast<char>('a' + random() % 5);
     S p = sp(s.c_str());
     ASSERT_NE(p, nullptr);
     expected.insert(s);
