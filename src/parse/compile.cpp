@@ -28,6 +28,8 @@ static std::string lineAText, lineBText;
 // collected then, never reported as undefined.
 static I probing = 0;
 
+static bool isNameChar(C c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
+
 // Patterns that are refused before anything is compiled. They are looked for in program text
 // only: string literals and comments are blanked first (to a byte that no pattern uses), so
 // "12:00:00" or a commented "1 / 00:" are never refused for what they hold.
@@ -66,8 +68,8 @@ static bool syntaxPrecheck(cS raw, I n) {
   if (n >= 2 && s[n - 2] == ':' && s[n - 1] == '\'') return fail("syntax");
   for (I i = 1; i + 1 < quote; i++) {
     C a = s[i], b = s[i + 1];
-    if ((a == '`' && b == ':') || ((a == '\\' || a == '_') && b == ',') || ((a == '-' || a == '\\') && b == '?'))
-      return fail("syntax");
+    // Drop of a join (1_,x) and minus of a unique (10-?x) are ordinary and not refused.
+    if ((a == '`' && b == ':') || (a == '\\' && (b == ',' || b == '?'))) return fail("syntax");
   }
   for (I i = 0; i + 2 < n; i++) {
     C a = s[i], b = s[i + 1], c = s[i + 2];
@@ -77,7 +79,8 @@ static bool syntaxPrecheck(cS raw, I n) {
     if (a == '/' && c == '/' && (b == '\\' || b == '\'')) return fail("syntax");
     if ((a == '-' || a == '/') && b == '/' && c == '/') return fail("syntax");
     if (a == '0' && b == '#' && c == '/') return fail("syntax");
-    if (a == '0' && b == '0' && c == ':') return fail("syntax");
+    // Only as a token of its own: a name such as t00 or y2000 may be assigned.
+    if (a == '0' && b == '0' && c == ':' && !(i > 0 && isNameChar(s[i - 1]))) return fail("syntax");
     if (a != '/' && a != '\\' && b == ':' && c == '\\') return fail("syntax");
     if (a == '<' && b == '\\' && c == '\\') return fail("syntax");
     if (a == '~' && b == ',' && c == '_') return fail("syntax");

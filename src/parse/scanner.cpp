@@ -122,7 +122,8 @@ static I numberEnd(cS s, const I* m, I n, I i, bool* letterName) {
   }
   if (j < n && (s[j] == 'e' || s[j] == 'E')) {
     I e = j + 1;
-    if (e < n && s[e] == '-') e++;
+    // A plus sign too: the printer writes large floats as 1e+07, and that must read back.
+    if (e < n && (s[e] == '-' || s[e] == '+')) e++;
     if (!(e < n && isDigit(s[e]))) return i;  // an exponent letter without digits
     j = digitsEnd(s, n, e);
   }

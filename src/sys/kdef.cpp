@@ -42,8 +42,10 @@ const Definition definitions[KDEF_COUNT] = {
     {&mul_KVAR, reinterpret_cast<FnAny>(_mul), "{x _dot\\:y}"},
     {&sv_KVAR, reinterpret_cast<FnAny>(_sv), "{{z+y*x}/[0;x;y]}"},
     {&hat_KVAR, reinterpret_cast<FnAny>(_hat), "{:[(1~4:x)|(2~4:x); _f[!x;y];:[@y;_f[x;,y]; x _dvl y]]}"},
+    // An empty text is given back after the pattern is checked: joining its no pieces with ,/
+    // would fail.
     {&ssr_KVAR, reinterpret_cast<FnAny>(_ssr),
-     R"~({if[_n~x;:_n];i:1+2*!_.5*#x:(0,/(0,+/~+\(>':0,"["=y)-<':("]"=y$:),0)+/:x _ss y)_ x;,/ :[7=4:z;@[x;i;z];4:z$:;@[x;i;:[;z]];@[x;i;:;z]]})~"},
+     R"~({if[_n~x;:_n];if[~#x;x _ss y;:x];i:1+2*!_.5*#x:(0,/(0,+/~+\(>':0,"["=y)-<':("]"=y$:),0)+/:x _ss y)_ x;,/ :[7=4:z;@[x;i;z];4:z$:;@[x;i;:[;z]];@[x;i;:;z]]})~"},
 };
 
 // Compiling runs in the middle of a line: the compiler's line markers, the texts the console

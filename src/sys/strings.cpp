@@ -180,12 +180,13 @@ K searchElementsIn(const UC* t, I n, const std::vector<Set>& e, bool words) {
 }
 
 K searchOne(const Text& text, const Text& pattern) {
-  if (text.string && text.n == 0) return kerr("length");
   I m = untilNul(pattern);
   if (m == 0) return kerr("length");
   std::vector<Set> elements;
   bool literal;
   if (searchElements(pattern.s, m, &elements, &literal) == Parse::Unclosed) return kerr("domain");
+  // An empty text holds no match (so _ssr passes a blank line through), like an empty symbol.
+  if (text.n == 0) return newK(-T_INT, 0);
   if (literal) {
     if (m > text.n) return newK(-T_INT, 0);
     return searchLiteral(text.s, text.n, pattern.s, m, pattern.symbol);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "core/clone.h"
 #include "core/items.h"
 #include "core/symbols.h"
 #include "parse/primitives.h"
@@ -329,6 +330,7 @@ inline F intToFloat(I v) {
 struct DollarFrame {
   K a, b;  // borrowed, unless the matching flag says the operand is the atom held here
   K out;
+  K* slot;  // where out is held, so that a finished list of atoms can become a vector
   I i, n;
   bool aHeld, bHeld;
   Atom aAtom, bAtom;
@@ -377,11 +379,21 @@ K dollar(K a, K b) {
   first.a = a;
   first.b = b;
   first.out = root;
+  first.slot = &root;
   first.n = root->n;
   if (!stack.push(first)) { cd(root); return kerr("wsfull"); }
   while (stack.count) {
     DollarFrame& f = stack.top();
-    if (f.i == f.n) { stack.count--; continue; }
+    if (f.i == f.n) {
+      // Casts of a list of texts give vectors (0$("1";"22") is 1 22), as literals do.
+      K* slot = f.slot;
+      stack.count--;
+      if (!(*slot = demoteToVector(*slot))) {
+        if (slot != &root) cd(root);
+        return nullptr;
+      }
+      continue;
+    }
     I i = f.i++;
     K fa = operandA(f), fb = operandB(f);
     Atom ta, tb;
@@ -405,6 +417,7 @@ K dollar(K a, K b) {
     next.a = ai;
     next.b = bi;
     next.out = child;
+    next.slot = &kK(f.out)[i];
     next.n = child->n;
     next.aHeld = aHeld;
     next.bHeld = bHeld;

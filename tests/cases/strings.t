@@ -108,7 +108,7 @@
 "abc" _ss "[^"
 "abc" _ss ""
 "abc" _ss "\000a"
-"" _ss "a"
+"" _ss ""
 1 _ss "a"
 "a" _ss 1
 ("a";1) _ss "a"

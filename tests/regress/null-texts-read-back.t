@@ -12,5 +12,5 @@
 0$("0n";"-0n";"0i";"-0i")
 0.0$("nan";"-nan";"NAN";"inf";"-inf";"infinity")
 ---
-(0N;0N;0I;-0I)
-(0n;0n;0n;0i;-0i;0i)
+0N 0N 0I -0I
+0n 0n 0n 0i -0i 0i

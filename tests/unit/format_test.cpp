@@ -222,7 +222,7 @@ TEST_F(Format, Dyadic) {
       {"width each", [] { return Ki(3); }, [] { return ints({1, 22}); }, "(\"  1\"\n \" 22\")"},
       {"pairwise", [] { return ints({3, -3}); }, [] { return list({chars("ab"), chars("cd")}); },
        "(\" ab\"\n \"cd \")"},
-      {"cast each, not demoted", [] { return Ki(0); }, [] { return list({chars("1"), chars("2")}); }, "(1;2)"},
+      {"cast each, to a vector", [] { return Ki(0); }, [] { return list({chars("1"), chars("2")}); }, "1 2"},
       {"pairwise length", [] { return ints({1, 2}); }, [] { return list({chars("a"), chars("b"), chars("c")}); },
        "error: length"},
       {"nested pairs keep the vector item", [] { return ints({1, 2}); },

@@ -156,7 +156,7 @@ TEST_F(Scanner, Marks) {
 TEST_F(Scanner, UnclaimedCharactersFail) {
   const char* texts[] = {
       "1e",        // an exponent letter without digits
-      "1e+5",
+      "1e+",       // a sign without digits
       "1i",
       "x\xc3\xa9",  // bytes above 127 outside strings and comments
       "(1",        // incomplete
