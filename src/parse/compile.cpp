@@ -288,6 +288,17 @@ bool captureName(Unit& u, size_t& t) {
     if (probing) state.compile.fdc = 1;
     K* found = denameD(u.dict, name, 0);
     if ((!found || found == &NIL) && !state.compile.fdc) {
+      // A dotted name whose first name is assigned earlier in the text, so holds nothing yet,
+      // reads through it when the statement runs, like any other dotted name.
+      if (I root = dottedRoot(name)) {
+        std::string first(name, static_cast<size_t>(root));
+        K* rootSlot = denameD(u.dict, first.c_str(), 0);
+        K held = rootSlot && rootSlot != &NIL ? *rootSlot : nullptr;
+        if (held && (held->t == T_NIL || held->t == T_DICT)) {
+          clearError();
+          return captureDotted(u, rootSlot, name + root + 1);
+        }
+      }
       if (found || errorClear()) {
         kerr("value");
         if (undefinedNameReport) undefinedNameReport(name);

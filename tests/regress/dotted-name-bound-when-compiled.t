@@ -155,3 +155,9 @@ h 4
 ---
 4
 (3;4;)
+
+### a dotted read of a name assigned earlier in the same line, from a value not known when compiled
+"dotdb" 1: .((`sub;1);(`b;2))
+q:1: "dotdb"; (q.sub;q.b)
+---
+1 2
