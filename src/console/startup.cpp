@@ -15,6 +15,7 @@
 #include "console/repl.h"
 #include "console/script.h"
 #include "console/stdlib.h"
+#include "core/process.h"
 #include "core/random.h"
 #include "core/state.h"
 #include "core/symbols.h"
@@ -30,7 +31,8 @@
 
 namespace w {
 
-C khome[261] = "";
+// The home folder of the library, set once by start-up.
+PROCESS C khome[261] = "";
 
 static const char* const IFS[3] = {"x", "y", "z"};
 

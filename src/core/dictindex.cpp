@@ -6,6 +6,7 @@
 // Indexes live on the runtime heap in a table keyed by the dictionary's address; releasing a
 // dictionary gives its index back without needing memory.
 #include "core/dictindex.h"
+#include "core/process.h"
 
 #include <cstdlib>
 
@@ -51,8 +52,9 @@ I scan(K d, S s) {
 }
 
 // The owners table: open addressing on the dictionary's address.
-Index** owners = nullptr;
-I ownerSize = 0, ownerFilled = 0, ownerLive = 0;  // filled counts removed places too
+// Changed by whichever thread holds the execution lock.
+PROCESS Index** owners = nullptr;
+PROCESS I ownerSize = 0, ownerFilled = 0, ownerLive = 0;  // filled counts removed places too
 Index* const REMOVED = reinterpret_cast<Index*>(uintptr_t(1));
 
 I ownerPlace(K d) {

@@ -1,6 +1,7 @@
 // The registry of file-backed value pages that the fault handlers consult; kept in the core
 // because releasing a value (memory.cpp) must forget its pages before they are unmapped.
 #include "core/interrupt.h"
+#include "core/process.h"
 
 #include <sys/mman.h>
 
@@ -8,8 +9,8 @@ namespace w {
 
 // Slots in use, so that the common case (no value loaded in place) costs no scan, and the
 // slots ever used: scans stop there.
-static std::atomic<int> regionsInUse{0};
-static std::atomic<int> slotsReached{0};
+PROCESS static std::atomic<int> regionsInUse{0};
+PROCESS static std::atomic<int> slotsReached{0};
 
 bool addMappedRegion(const void* start, const void* end) {
   for (int i = 0; i < MAPPED_REGIONS; i++) {

@@ -1,6 +1,7 @@
 // MT19937-64 with its published parameters, and Vitter's sequential sampling (Method D,
 // falling back to Method A for dense samples).
 #include "core/random.h"
+#include "core/process.h"
 
 #include <array>
 #include <cmath>
@@ -27,8 +28,9 @@ constexpr State seeded(uint64_t seed) {
 
 // The state starts out already seeded with SEED, so that a draw made before start-up seeds it
 // gives the same sequence; seeding again at start-up changes nothing.
-State mt = seeded(static_cast<uint64_t>(SEED));
-int mti = NN;
+// Drawn from by whichever thread holds the execution lock.
+PROCESS State mt = seeded(static_cast<uint64_t>(SEED));
+PROCESS int mti = NN;
 
 void regenerate() {
   static constexpr uint64_t mag01[2] = {0, MATRIX_A};

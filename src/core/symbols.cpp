@@ -1,6 +1,7 @@
 // The symbol table: interning into an AVL tree under a head node (Knuth's balanced insertion),
 // and the walks over the two scratch counters that sit in front of every interned text.
 #include "core/symbols.h"
+#include "core/process.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,8 +10,9 @@
 
 namespace w {
 
-N SYMBOLS = nullptr;
-I ns = 0;
+// The symbol table, grown under the execution lock.
+PROCESS N SYMBOLS = nullptr;
+PROCESS I ns = 0;
 
 // The AVL height is below 1.45 log2(nodes), so 128 directions cover any table that fits in memory.
 static constexpr int MAX_PATH = 128;

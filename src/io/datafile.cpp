@@ -18,6 +18,7 @@
 
 #include "core/errdetail.h"
 #include "core/interrupt.h"
+#include "core/process.h"
 #include "core/state.h"
 #include "core/symbols.h"
 #include "core/tree.h"
@@ -472,7 +473,8 @@ struct LeftAs {
   I size, count;
   struct timespec changed;
 };
-LeftAs lastAppend{};
+// Changed by each append, under the execution lock.
+PROCESS LeftAs lastAppend{};
 
 bool leftAsIs(const struct stat& st, I count) {
   const LeftAs& l = lastAppend;
