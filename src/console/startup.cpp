@@ -31,7 +31,8 @@
 
 namespace w {
 
-// The home folder of the library, set once by start-up.
+// Where a script that is not found under its own name is looked for ($WHOME, else ~/w/); set
+// once by start-up.
 PROCESS C khome[261] = "";
 
 static const char* const IFS[3] = {"x", "y", "z"};
