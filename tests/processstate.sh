@@ -1,6 +1,6 @@
 #!/bin/sh
-# Fails when a mutable variable at namespace scope in src/ (outside src/eval, whose state is the
-# evaluator's own structure) is not tagged: PROCESS (core/process.h) for one shared by the whole
+# Fails when a mutable variable at namespace scope in src/ (outside src/eval, which answers for its
+# own) is not tagged: PROCESS (core/process.h) for one shared by the whole
 # process, thread_local for one each thread has. docs/ARCHITECTURE.md lists them under "State".
 #
 # A grep-level reading of the house style (namespaces are not indented, bodies are), so it

@@ -6,9 +6,10 @@
 // Indexes live on the runtime heap in a table keyed by the dictionary's address; releasing a
 // dictionary gives its index back without needing memory.
 #include "core/dictindex.h"
-#include "core/process.h"
 
 #include <cstdlib>
+
+#include "core/process.h"
 
 namespace w {
 

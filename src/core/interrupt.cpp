@@ -1,9 +1,10 @@
 // The registry of file-backed value pages that the fault handlers consult; kept in the core
 // because releasing a value (memory.cpp) must forget its pages before they are unmapped.
 #include "core/interrupt.h"
-#include "core/process.h"
 
 #include <sys/mman.h>
+
+#include "core/process.h"
 
 namespace w {
 

@@ -1,10 +1,11 @@
 // MT19937-64 with its published parameters, and Vitter's sequential sampling (Method D,
 // falling back to Method A for dense samples).
 #include "core/random.h"
-#include "core/process.h"
 
 #include <array>
 #include <cmath>
+
+#include "core/process.h"
 
 namespace w {
 

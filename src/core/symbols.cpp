@@ -1,12 +1,13 @@
 // The symbol table: interning into an AVL tree under a head node (Knuth's balanced insertion),
 // and the walks over the two scratch counters that sit in front of every interned text.
 #include "core/symbols.h"
-#include "core/process.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "core/process.h"
 
 namespace w {
 
