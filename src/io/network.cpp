@@ -40,7 +40,8 @@
 
 namespace w {
 
-// The handle whose message is being handled, 0 when none; the language sees it as .who.
+// The handle whose message is being handled, 0 when none; the language sees it as .who. Set by
+// the message handler, under the execution lock.
 PROCESS static I WHO = 0;
 
 // Set once by the first connection.
