@@ -24,6 +24,7 @@
 #include "console/startup.h"
 #include "console/stdlib.h"
 #include "core/interrupt.h"
+#include "core/process.h"
 #include "core/tree.h"
 #include "io/linereader.h"
 #include "io/network.h"
@@ -40,13 +41,16 @@ namespace w {
 
 // ---- the interrupt key ----
 
-static pthread_t consoleThread;
-static volatile sig_atomic_t haveConsoleThread = 0;
+// The console's thread, which the interrupt handler forwards the key to; set once by the
+// console at start.
+PROCESS static pthread_t consoleThread;
+PROCESS static volatile sig_atomic_t haveConsoleThread = 0;
 
 // Key presses counted apart from the flag, so a wait for input sees the key even when the
-// code it calls while waiting (serving connections) took the flag.
-static volatile sig_atomic_t keyPresses = 0;
-static sig_atomic_t pressesSeen = 0;
+// code it calls while waiting (serving connections) took the flag. The interrupt handler counts
+// them, the console's thread takes them.
+PROCESS static volatile sig_atomic_t keyPresses = 0;
+PROCESS static sig_atomic_t pressesSeen = 0;
 
 // Only raises the flag. Another thread that catches the signal hands it on to the console's
 // thread, whose wait for input must end.
@@ -311,12 +315,13 @@ static I plainLine(S* s, I* n) {
 // ---- libedit ----
 #if defined(W_HAVE_LIBEDIT)
 
-static EditLine* editor = nullptr;
-static History* history_ = nullptr;
-static HistEvent event;
-static std::string historyFile;
-static std::string currentPrompt = "w> ";
-static bool interrupted = false;
+// The libedit session: made and changed by the console's thread only.
+PROCESS static EditLine* editor = nullptr;
+PROCESS static History* history_ = nullptr;
+PROCESS static HistEvent event;
+PROCESS static std::string historyFile;
+PROCESS static std::string currentPrompt = "w> ";
+PROCESS static bool interrupted = false;
 
 static char* promptFunction(EditLine*) { return const_cast<char*>(currentPrompt.c_str()); }
 
@@ -428,11 +433,12 @@ static I editLine(S* s, I* n, cS promptText) {
 // ---- GNU readline ----
 #elif defined(W_HAVE_READLINE)
 
-static std::string historyFile;
-static bool historyLoaded = false;
-static bool lineDone = false;
-static char* lineRead = nullptr;
-static std::vector<std::string> pending;
+// The readline session: made and changed by the console's thread only.
+PROCESS static std::string historyFile;
+PROCESS static bool historyLoaded = false;
+PROCESS static bool lineDone = false;
+PROCESS static char* lineRead = nullptr;
+PROCESS static std::vector<std::string> pending;
 
 void saveHistory() {
   if (historyLoaded && !historyFile.empty()) write_history(historyFile.c_str());

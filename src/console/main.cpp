@@ -16,6 +16,7 @@
 #include "console/repl.h"
 #include "console/startup.h"
 #include "console/stdlib.h"
+#include "core/process.h"
 #include "core/stack.h"
 
 namespace {
@@ -78,8 +79,9 @@ bool runOnStack(Arguments& a, size_t size) {
 
 #else
 
-Arguments* entered = nullptr;
-ucontext_t startContext, evaluationContext;
+// Where start-up switches to the evaluation's own stack; set once by main.
+PROCESS Arguments* entered = nullptr;
+PROCESS ucontext_t startContext, evaluationContext;
 
 void enter() { run(entered); }
 

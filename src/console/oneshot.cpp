@@ -27,7 +27,8 @@ struct Failure {
   std::vector<std::string> functions;  // the functions the error left, innermost first
   std::string place;                   // the failing text in the innermost one, with its caret
 };
-Failure failure;
+// Filled by the one-shot option's run on the console's thread.
+PROCESS Failure failure;
 
 // Functions are told apart by identity, or by their text: a call may run a copy (a closure,
 // a projection) of the value a name holds.

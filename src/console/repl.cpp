@@ -20,6 +20,7 @@
 #include "core/errdetail.h"
 #include "core/interrupt.h"
 #include "core/outofmemory.h"
+#include "core/process.h"
 #include "core/random.h"
 #include "core/state.h"
 #include "core/symbols.h"
@@ -34,7 +35,8 @@
 
 namespace w {
 
-ConsoleState console;
+// Read and changed by the console's thread only.
+PROCESS ConsoleState console;
 
 // At a terminal a suspension shows its depth; piped input and scripts always see "w> ".
 static std::string promptText() {
@@ -240,7 +242,7 @@ I check() {
 }
 
 // The seed given to \r last; the generator starts from the fixed one.
-static I randomSeed = SEED;
+PROCESS static I randomSeed = SEED;
 
 // \p n sets the digits floats are written with (0 the shortest exact form), \r n seeds the
 // random generator; either alone shows its setting. A value out of range is a domain error
@@ -302,7 +304,7 @@ bool consoleCommand(cS text) {
 
 // Lines nest: a script's lines run inside the line that loaded it, a suspension's inside the
 // line that failed. Only the outermost line may free what evaluation had to keep alive.
-static I lineDepth = 0;
+PROCESS static I lineDepth = 0;
 struct LineNesting {
   LineNesting() { lineDepth++; }
   ~LineNesting() { lineDepth--; }

@@ -15,6 +15,7 @@
 #include "console/repl.h"
 #include "console/script.h"
 #include "console/stdlib.h"
+#include "core/process.h"
 #include "core/random.h"
 #include "core/state.h"
 #include "core/symbols.h"
@@ -30,7 +31,9 @@
 
 namespace w {
 
-C khome[261] = "";
+// Where a script that is not found under its own name is looked for ($WHOME, else ~/w/); set
+// once by start-up.
+PROCESS C khome[261] = "";
 
 static const char* const IFS[3] = {"x", "y", "z"};
 
@@ -148,16 +151,23 @@ static void giveArguments(int first, int n) {
   setScriptArguments(words);
 }
 
-I args(int n, S* v) {
+// The command line as the language's list of strings, WEXL_ARGS; false when memory runs out.
+static bool keepCommandLine(int n, S* v) {
   WEXL_ARGS = newK(0, n);
-  if (!WEXL_ARGS) return 0;
+  if (!WEXL_ARGS) return false;
   for (int i = 0; i < n; i++) {
     size_t length = std::strlen(v[i]);
     K a = newK(-3, static_cast<I>(length));
-    if (!a) { cd(WEXL_ARGS); WEXL_ARGS = nullptr; return 0; }
+    if (!a) { cd(WEXL_ARGS); WEXL_ARGS = nullptr; return false; }
     std::memcpy(kC(a), v[i], length);
     kK(WEXL_ARGS)[i] = a;
   }
+  return true;
+}
+
+// The options in their order: -e, -x and -f run and exit, -i listens, -v and -h print and
+// exit. Leaves optind at the first word after them; returns whether the banner is wanted.
+static bool takeOptions(int n, S* v) {
   bool banner = true;
   int c;
   opterr = 1;
@@ -180,19 +190,30 @@ I args(int n, S* v) {
       default: break;
     }
   }
-  giveArguments(optind + 1, n);
-  if (banner) boilerplate();
+  return banner;
+}
+
+// The file WSTD names, then each file named from index first on.
+static void loadFiles(int first, int n, S* v) {
   const char* standard = std::getenv("WSTD");
   if (standard) {
     S path = resolveArgument(standard);
     cd(load(path));
     std::free(path);
   }
-  for (int i = optind; i < n; i++) {
+  for (int i = first; i < n; i++) {
     S path = resolveArgument(v[i]);
     cd(load(path));
     std::free(path);
   }
+}
+
+I args(int n, S* v) {
+  if (!keepCommandLine(n, v)) return 0;
+  bool banner = takeOptions(n, v);
+  giveArguments(optind + 1, n);
+  if (banner) boilerplate();
+  loadFiles(optind, n, v);
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/process.h"
 #include "core/state.h"
 #include "console/repl.h"
 #include "core/interrupt.h"
@@ -99,8 +100,9 @@ void AddStd(const char* std) { cd(X(std)); }
 
 namespace {
 
-S startDirectory = nullptr;
-K scriptArguments = nullptr;  // the words after the script or expression, for `args`
+// Set by start-up, read when the standard library is made.
+PROCESS S startDirectory = nullptr;
+PROCESS K scriptArguments = nullptr;  // the words after the script or expression, for `args`
 
 // sleep n: waits n milliseconds. The interrupt key ends the wait with "break".
 K librarySleep(K x) {

@@ -15,6 +15,7 @@
 
 #include "console/startup.h"
 #include "core/outofmemory.h"
+#include "core/process.h"
 #include "core/stack.h"
 #include "core/state.h"
 #include "core/tree.h"
@@ -22,7 +23,8 @@
 
 namespace w {
 
-volatile I tmr_ival = 0;
+// Set by \t on the console's thread, read by the timer's.
+PROCESS volatile I tmr_ival = 0;
 
 // Any interval the console accepts: a count of microseconds in 32 bits would wrap after about
 // 71 minutes and make the timer fire far more often than asked.
@@ -64,7 +66,8 @@ static void* timer_thread(void* stackSize) {
 // session that never uses the timer pays nothing for it. The callback may nest deeply, so the
 // stack is large; when memory is short a smaller one will do, and without any the session goes
 // on without a timer.
-static bool timerAllowed = false, timerRunning = false;
+// Changed by the console's thread only.
+PROCESS static bool timerAllowed = false, timerRunning = false;
 
 static void createTimerThread() {
   timerRunning = true;

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 
+#include "core/process.h"
+
 namespace w {
 
 namespace {
@@ -51,8 +53,9 @@ I scan(K d, S s) {
 }
 
 // The owners table: open addressing on the dictionary's address.
-Index** owners = nullptr;
-I ownerSize = 0, ownerFilled = 0, ownerLive = 0;  // filled counts removed places too
+// Changed by whichever thread holds the execution lock.
+PROCESS Index** owners = nullptr;
+PROCESS I ownerSize = 0, ownerFilled = 0, ownerLive = 0;  // filled counts removed places too
 Index* const REMOVED = reinterpret_cast<Index*>(uintptr_t(1));
 
 I ownerPlace(K d) {

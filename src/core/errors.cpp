@@ -6,12 +6,14 @@
 #include "core/errdetail.h"
 #include "core/interrupt.h"
 #include "core/k.h"
+#include "core/process.h"
 #include "core/state.h"
 
 namespace w {
 
 __thread EvalState state __attribute__((tls_model("local-exec"))) = FRESH_STATE;
-volatile std::sig_atomic_t interruptFlag = 0;
+// Raised by the interrupt handler, taken by the evaluating thread.
+PROCESS volatile std::sig_atomic_t interruptFlag = 0;
 
 K kerr(cS s) {
   state.unwind.fer = Unwind::Error;

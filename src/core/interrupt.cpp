@@ -4,12 +4,14 @@
 
 #include <sys/mman.h>
 
+#include "core/process.h"
+
 namespace w {
 
 // Slots in use, so that the common case (no value loaded in place) costs no scan, and the
 // slots ever used: scans stop there.
-static std::atomic<int> regionsInUse{0};
-static std::atomic<int> slotsReached{0};
+PROCESS static std::atomic<int> regionsInUse{0};
+PROCESS static std::atomic<int> slotsReached{0};
 
 bool addMappedRegion(const void* start, const void* end) {
   for (int i = 0; i < MAPPED_REGIONS; i++) {

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/process.h"
+
 namespace w {
 
 // Raised by the SIGINT handler, lowered by the safe point that reports it.
@@ -22,7 +24,7 @@ inline bool takeInterrupt() {
 }
 
 // Faults on file mappings counted by the fault handlers (io/textfile.cpp) since the last take.
-inline std::atomic<long> fileFaults{0};
+PROCESS inline std::atomic<long> fileFaults{0};
 
 // The file-backed pages of values loaded in place, so that the fault handlers can tell which
 // value a lost page belongs to. A value is spoilt once one of its pages is found lost: from then
@@ -36,7 +38,8 @@ struct MappedRegion {
   std::atomic<bool> spoilt{false};
 };
 constexpr int MAPPED_REGIONS = 4096;
-inline MappedRegion mappedRegions[MAPPED_REGIONS];
+// Filled under the execution lock; the fault handlers mark entries spoilt.
+PROCESS inline MappedRegion mappedRegions[MAPPED_REGIONS];
 
 // Registers [start, end); false when every slot is taken (the caller then copies the value).
 bool addMappedRegion(const void* start, const void* end);

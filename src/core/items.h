@@ -4,11 +4,12 @@
 #pragma once
 
 #include "core/k.h"
+#include "core/process.h"
 
 namespace w {
 
 // Rows in the primitive table; set once when the table is indexed at start-up.
-inline L DT_SIZE = 0;
+PROCESS inline L DT_SIZE = 0;
 
 inline bool isRow(V p) { return reinterpret_cast<uintptr_t>(p) < static_cast<uintptr_t>(DT_SIZE); }
 inline L row(V p) { return static_cast<L>(reinterpret_cast<uintptr_t>(p)); }    // the row of a row item

@@ -11,26 +11,29 @@
 
 #include "core/interrupt.h"
 #include "core/k.h"
+#include "core/process.h"
 #include "core/workers.h"
 
 namespace w {
 
-I PG = 4096;
-I treeGeneration = 0;
-F mUsed = 0, mMax = 0, mAlloc = 0, mMap = 0;
+// Page size, set once at start-up; the tree's generation and the memory statistics, changed
+// by whichever thread holds the execution lock (as is everything below).
+PROCESS I PG = 4096;
+PROCESS I treeGeneration = 0;
+PROCESS F mUsed = 0, mMax = 0, mAlloc = 0, mMap = 0;
 
 // The pools, their chunks and the large-block cache are [[maybe_unused]]: a build where every
 // object is its own heap block does without them.
-[[maybe_unused]] static V KP[KP_MAX + 1];  // free-list heads by size class
-static I failCountdown = 0;  // checked builds: the n-th block request fails
+PROCESS [[maybe_unused]] static V KP[KP_MAX + 1];     // free-list heads by size class
+PROCESS static I failCountdown = 0;  // checked builds: the n-th block request fails
 
 // Pools are refilled by whole chunks so that small classes need few system calls. A fresh
 // chunk is handed out from its front, block by block, rather than threaded onto the free list
 // at once: only the pages actually used are ever touched (a fault each), which is most of what
 // a short run costs.
 static constexpr I CHUNK = 1 << 16;
-[[maybe_unused]] static char* carveNext[KP_MAX + 1];
-[[maybe_unused]] static char* carveEnd[KP_MAX + 1];
+PROCESS [[maybe_unused]] static char* carveNext[KP_MAX + 1];
+PROCESS [[maybe_unused]] static char* carveEnd[KP_MAX + 1];
 
 void memoryInit() {
   long p = sysconf(_SC_PAGESIZE);
@@ -112,8 +115,8 @@ static V mapAnonymous(size_t length, size_t populate) {
 // block is its address rounded down. They are cut from aligned reservations of several chunks,
 // which keeps the trimming to one reservation in many.
 static constexpr I ARENA_CHUNKS = 16;
-static char* arenaNext = nullptr;
-static char* arenaEnd = nullptr;
+PROCESS static char* arenaNext = nullptr;
+PROCESS static char* arenaEnd = nullptr;
 
 static I smallChunk() { return CHUNK > PG ? CHUNK : PG; }
 
@@ -156,11 +159,11 @@ struct CachedBlock {
   size_t populated;
 };
 static constexpr int LARGE_CACHE_SLOTS = 8;
-static CachedBlock largeCache[LARGE_CACHE_SLOTS];
-static I largeCached = 0;
+PROCESS static CachedBlock largeCache[LARGE_CACHE_SLOTS];
+PROCESS static I largeCached = 0;
 static constexpr I LARGE_CACHE_LIMIT = I(1) << 31;
 // Whether the last large block came from a fresh mapping.
-[[maybe_unused]] static bool lastLargeFresh = true;
+PROCESS [[maybe_unused]] static bool lastLargeFresh = true;
 
 [[maybe_unused]] static V takeCachedBlock(int r, size_t used) {
   for (CachedBlock& c : largeCache) {
@@ -353,9 +356,9 @@ static I returnSmallChunks(int r) {
 // the next line; the reserve is given up when running out is reported, and taken again once
 // there is room for it twice over.
 static constexpr size_t RESERVE = size_t(4) << 20;
-static V reserve = nullptr;
+PROCESS static V reserve = nullptr;
 #ifndef W_OBJECT_HEAP
-static F usedAtFailedHold = HUGE_VAL;
+PROCESS static F usedAtFailedHold = HUGE_VAL;
 
 static V probeReserve() {
   V m = mmap(nullptr, 2 * RESERVE, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -518,7 +521,7 @@ void mrc(K x, I c) { x->_c = (c << 8) | lsz(sz(x->t, x->n)); }
 // rather than copying them, and faults in only the new part. Null when that does not apply (or
 // the kernel declines): the caller takes a new block instead, unless remapRefused says the
 // request itself failed.
-static bool remapRefused = false;
+PROCESS static bool remapRefused = false;
 
 static K remapBlock(K x, int r, int r2) {
   remapRefused = false;
@@ -629,8 +632,8 @@ static inline bool holdsItems(K x) {
 // Named dictionaries that died during an evaluation: their entries stay readable until the
 // outermost evaluation ends. The list is grown ahead of need; when it cannot grow, the
 // dictionary is kept for good instead, which costs memory but never correctness.
-static K* deferred = nullptr;
-static size_t deferredCount = 0, deferredRoom = 0;
+PROCESS static K* deferred = nullptr;
+PROCESS static size_t deferredCount = 0, deferredRoom = 0;
 
 static void defer(K d) {
   treeChanged();

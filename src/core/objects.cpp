@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/k.h"
+#include "core/process.h"
 
 namespace w {
 
@@ -14,11 +15,12 @@ const F FI = std::numeric_limits<F>::infinity();
 const I NI[7] = {0, IN, NII, II, IN, NII, II};
 const F ni[7] = {0.0, FN, -FI, FI, FN, -FI, FI};
 
-K NIL = nullptr;
-K KFIXED = nullptr;
-S d_ = nullptr;
-S LS = nullptr;
-S IFP[3] = {nullptr, nullptr, nullptr};
+// Made once by start-up.
+PROCESS K NIL = nullptr;
+PROCESS K KFIXED = nullptr;
+PROCESS S d_ = nullptr;
+PROCESS S LS = nullptr;
+PROCESS S IFP[3] = {nullptr, nullptr, nullptr};
 
 K _n() { return ci(NIL); }
 

@@ -7,16 +7,22 @@
 
 #include "core/k.h"
 
+// Marks a mutable variable that the whole process shares, one for every thread; it expands to
+// nothing. Each such variable says on the line above who changes it. A variable each thread has
+// its own of is thread_local instead. tests/processstate.sh fails on a mutable variable at
+// namespace scope that is neither, and docs/ARCHITECTURE.md lists them all.
+#define PROCESS
+
 namespace w {
 
 // Serialises evaluation between threads (console, timer, message handling). The memory pools,
 // the symbols and the global tree have no lock of their own: only its holder touches them.
 // Recursive, because a wait under it may evaluate received messages, which take it again.
-inline std::recursive_mutex execute_mutex;
+PROCESS inline std::recursive_mutex execute_mutex;
 
 // Values describing this process, set by start-up: the command line as a list of strings; the
 // messaging state (0, nil, nil at start) and the description of this host.
-inline K WEXL_ARGS = nullptr;
-inline K WEXL_WHO = nullptr, WEXL_GSET = nullptr, WEXL_IDX = nullptr, WEXL_CLIENT = nullptr;
+PROCESS inline K WEXL_ARGS = nullptr;
+PROCESS inline K WEXL_WHO = nullptr, WEXL_GSET = nullptr, WEXL_IDX = nullptr, WEXL_CLIENT = nullptr;
 
 }  // namespace w

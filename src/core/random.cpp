@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 
+#include "core/process.h"
+
 namespace w {
 
 namespace {
@@ -27,8 +29,9 @@ constexpr State seeded(uint64_t seed) {
 
 // The state starts out already seeded with SEED, so that a draw made before start-up seeds it
 // gives the same sequence; seeding again at start-up changes nothing.
-State mt = seeded(static_cast<uint64_t>(SEED));
-int mti = NN;
+// Drawn from by whichever thread holds the execution lock.
+PROCESS State mt = seeded(static_cast<uint64_t>(SEED));
+PROCESS int mti = NN;
 
 void regenerate() {
   static constexpr uint64_t mag01[2] = {0, MATRIX_A};

@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/process.h"
+
 namespace w {
 
-N SYMBOLS = nullptr;
-I ns = 0;
+// The symbol table, grown under the execution lock.
+PROCESS N SYMBOLS = nullptr;
+PROCESS I ns = 0;
 
 // The AVL height is below 1.45 log2(nodes), so 128 directions cover any table that fits in memory.
 static constexpr int MAX_PATH = 128;

@@ -7,12 +7,14 @@
 #include <cstdlib>
 
 #include "core/dictindex.h"
+#include "core/process.h"
 #include "core/state.h"
 #include "core/symbols.h"
 
 namespace w {
 
-K KTREE = nullptr;
+// The global tree, changed under the execution lock.
+PROCESS K KTREE = nullptr;
 
 K DE(K d, S b) {
   if (!d || d->t != T_DICT) return nullptr;

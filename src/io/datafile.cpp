@@ -18,6 +18,7 @@
 
 #include "core/errdetail.h"
 #include "core/interrupt.h"
+#include "core/process.h"
 #include "core/state.h"
 #include "core/symbols.h"
 #include "core/tree.h"
@@ -472,7 +473,8 @@ struct LeftAs {
   I size, count;
   struct timespec changed;
 };
-LeftAs lastAppend{};
+// Changed by each append, under the execution lock.
+PROCESS LeftAs lastAppend{};
 
 bool leftAsIs(const struct stat& st, I count) {
   const LeftAs& l = lastAppend;
@@ -579,6 +581,50 @@ K appendLocked(int fd, cS path, K y, bool sync) {
   return Ki(count);
 }
 
+// An append whose file could not be opened (path consumed). One that is not there is made
+// whole, unless another process makes it first: again is then set, and the append goes to that
+// one.
+K appendToMissing(S path, K y, int tries, bool& again) {
+  if (errno != ENOENT) {
+    K e = openError(path);
+    std::free(path);
+    return e;
+  }
+  bool present = false;
+  K z = writeData(path, y, true, Publish::IfAbsent, &present);
+  std::free(path);
+  if (!z) return nullptr;
+  cd(z);
+  if (!present) return Ki(y->n);
+  if (tries == 100) return kerr("file");
+  again = true;
+  return nullptr;
+}
+
+// An append to the file open as fd (closed here) under its name path (consumed), made under an
+// exclusive lock. A file replaced by a rename while waiting for the lock is left for the new
+// one: again is set, as long as the caller may try again.
+K appendToOpened(int fd, S path, K y, bool sync, bool mayTryAgain, bool& again) {
+  if (!lockFile(fd, Lock::Exclusive)) {
+    ::close(fd);
+    std::free(path);
+    return nullptr;
+  }
+  if (!stillNamed(fd, path) && mayTryAgain) {
+    ::close(fd);
+    std::free(path);
+    again = true;
+    return nullptr;
+  }
+  K z = appendLocked(fd, path, y, sync);
+  std::free(path);
+  if (::close(fd) != 0 && z) {
+    cd(z);
+    return kerr("file");
+  }
+  return z;
+}
+
 }  // namespace
 
 K _1d_write(K x, K y, I dosync) {
@@ -598,41 +644,10 @@ K _5d_(K x, K y, I dosync) {
   for (int tries = 0;; tries++) {
     S path;
     int fd = openData(name, O_RDWR, &path);
-    if (fd < 0) {
-      if (errno != ENOENT) {
-        K e = openError(path);
-        std::free(path);
-        return e;
-      }
-      // A file that is not there is made whole, unless another process makes it first; this
-      // then appends to that one.
-      bool present = false;
-      K z = writeData(path, y, true, Publish::IfAbsent, &present);
-      std::free(path);
-      if (!z) return nullptr;
-      cd(z);
-      if (!present) return Ki(y->n);
-      if (tries == 100) return kerr("file");
-      continue;
-    }
-    if (!lockFile(fd, Lock::Exclusive)) {
-      ::close(fd);
-      std::free(path);
-      return nullptr;
-    }
-    // Replaced by a rename while waiting for the lock: the append goes to the new file.
-    if (!stillNamed(fd, path) && tries < 100) {
-      ::close(fd);
-      std::free(path);
-      continue;
-    }
-    K z = appendLocked(fd, path, y, dosync != 0);
-    std::free(path);
-    if (::close(fd) != 0 && z) {
-      cd(z);
-      return kerr("file");
-    }
-    return z;
+    bool again = false;
+    K z = fd < 0 ? appendToMissing(path, y, tries, again)
+                 : appendToOpened(fd, path, y, dosync != 0, tries < 100, again);
+    if (!again) return z;
   }
 }
 

@@ -40,10 +40,12 @@
 
 namespace w {
 
-// The handle whose message is being handled, 0 when none; the language sees it as .who.
-static I WHO = 0;
+// The handle whose message is being handled, 0 when none; the language sees it as .who. Set by
+// the message handler, under the execution lock.
+PROCESS static I WHO = 0;
 
-static bool started = false;
+// Set once by the first connection.
+PROCESS static bool started = false;
 
 I ninit() {
   if (started) return 1;
@@ -56,8 +58,9 @@ I ninit() {
 
 // ---- Receive states, one per connection, indexed by descriptor ----
 
-static M0** tapes = nullptr;
-static I tapeCount = 0;
+// Changed under the execution lock, like every connection's state below.
+PROCESS static M0** tapes = nullptr;
+PROCESS static I tapeCount = 0;
 
 M0* tapeAt(I fd) { return fd >= 0 && fd < tapeCount ? tapes[fd] : nullptr; }
 I tapeLimit() { return tapeCount; }
@@ -129,8 +132,9 @@ static Wait waitFor(int fd, short events, double deadline) {
   }
 }
 
-double stallSeconds = 30;
-I queueLimit = static_cast<I>(256) << 20;
+// Limits, fixed but for the unit tests, which lower them.
+PROCESS double stallSeconds = 30;
+PROCESS I queueLimit = static_cast<I>(256) << 20;
 
 // Dropped: the connection was closed because too much waited on it.
 enum class Sent { All, Failed, Interrupted, Dropped };
@@ -492,7 +496,7 @@ void diagnose(const M0* t, cS what) {
 constexpr I BODY_STEP = 64 * 1024;
 
 // Set when read_tape took the awaited response, also one that reports a failure.
-static bool answered = false;
+PROCESS static bool answered = false;
 
 K read_tape(I j, I type) {
   bool received;

@@ -506,4 +506,10 @@ K repr(K a) {
 
 bool standardOutputWritten() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
 
+// The two small numbered verbs of the printer: 4: gives a value's type code and 5: its
+// complete printed form.
+K _4m(K a) { return Ki(a->t); }
+
+K _5m(K a) { return repr(a); }
+
 }  // namespace w

@@ -30,9 +30,10 @@
 namespace w {
 
 constexpr int MAX_LISTENERS = 8;
-static int listeners[MAX_LISTENERS];
-static int listenerCount = 0;
-static int listenPort = 0;
+// The server's state, changed under the execution lock.
+PROCESS static int listeners[MAX_LISTENERS];
+PROCESS static int listenerCount = 0;
+PROCESS static int listenPort = 0;
 
 bool isListener(I fd) {
   for (int i = 0; i < listenerCount; i++)
@@ -44,7 +45,7 @@ bool listening() { return listenerCount > 0; }
 
 // A byte on this pipe wakes the serving poll: something started to wait for a peer while the
 // poll did not ask for room on its socket (a message sent by the timer's callback).
-static int wakePipe[2] = {-1, -1};
+PROCESS static int wakePipe[2] = {-1, -1};
 
 void wakeServing() {
   if (wakePipe[1] < 0) return;
@@ -232,10 +233,10 @@ static bool welcome(int fd, cS hostText, I portNumber) {
 // and frees a descriptor, or until the retry time. The failure is told once, until accepting
 // has caught up with every waiting peer again.
 constexpr double ACCEPT_RETRY_SECONDS = 0.5;
-static bool acceptPaused = false;
-static double acceptRetryAt = 0;
-static I servedAtPause = 0;
-static bool acceptFailureTold = false;
+PROCESS static bool acceptPaused = false;
+PROCESS static double acceptRetryAt = 0;
+PROCESS static I servedAtPause = 0;
+PROCESS static bool acceptFailureTold = false;
 
 static I servedCount() {
   I n = 0, limit = tapeLimit();
@@ -294,8 +295,8 @@ static void acceptFrom(int listener) {
 
 // ---- Waiting ----
 
-static pollfd* polled = nullptr;
-static int polledCapacity = 0;
+PROCESS static pollfd* polled = nullptr;
+PROCESS static int polledCapacity = 0;
 
 static bool room(int n) {
   if (n <= polledCapacity) return true;
@@ -408,7 +409,7 @@ static bool readAhead(int fd) {
 
 // Set while messages are being served: a message that ends up waiting for console input
 // itself must not serve again from inside, over the poll set being walked.
-static bool serving = false;
+PROCESS static bool serving = false;
 
 struct Serving {
   Serving() { serving = true; }

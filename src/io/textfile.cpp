@@ -18,6 +18,7 @@
 
 #include "core/errdetail.h"
 #include "core/interrupt.h"
+#include "core/process.h"
 #include "core/state.h"
 #include "core/symbols.h"
 #include "io/linereader.h"
@@ -86,7 +87,8 @@ I writeAll(int fd, const C* p, size_t n) {
   return 0;
 }
 
-static struct sigaction previousBus, previousSegv;
+// The handlers in place before ours, saved once when ours are installed.
+PROCESS static struct sigaction previousBus, previousSegv;
 
 static void passOn(int sig, siginfo_t* info, void* context, const struct sigaction& previous) {
   if (previous.sa_flags & SA_SIGINFO) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/niladic.h"
+#include "core/process.h"
 #include "core/state.h"
 #include "core/symbols.h"
 #include "core/tree.h"
@@ -19,14 +20,15 @@
 
 namespace w {
 
-void (*undefinedNameReport)(cS name) = nullptr;
+// Installed once by start-up.
+PROCESS void (*undefinedNameReport)(cS name) = nullptr;
 
 // The texts behind state.where.lineA and state.where.lineB outlive the compilation: the console reports from them.
-static std::string lineAText, lineBText;
+PROCESS static std::string lineAText, lineBText;
 
 // Set while a function body is compiled only to learn which of x, y, z it uses: names are
 // collected then, never reported as undefined.
-static I probing = 0;
+PROCESS static I probing = 0;
 
 static bool isNameChar(C c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
 
@@ -667,7 +669,8 @@ K wd_(cS s, int n, K* dict, K func) {
   return u.v;
 }
 
-void (*beforeNamedLine)() = nullptr;
+// Installed once by start-up.
+PROCESS void (*beforeNamedLine)() = nullptr;
 
 bool namesNothing(cS s, I n) {
   for (I i = 0; i < n; i++) {

@@ -1,5 +1,6 @@
 // What the compiler needs of the primitive table to classify tokens: the characters of the
 // verbs and adverbs, and the row indices that start-up finds (eval/primitives.cpp fills them).
+#include "core/process.h"
 #include "parse/primitives.h"
 
 #include <cstring>
@@ -9,9 +10,11 @@ namespace w {
 const C vc[21] = "+-*%|&^!<>=~@?_,#$.:";
 const C ac[4] = "/\\'";
 
-L DT_END_OFFSET, DT_ADVERB_OFFSET, DT_VERB_OFFSET, DT_SPECIAL_VERB_OFFSET;
-L offsetOver, offsetScan, offsetEach, offsetEachright, offsetEachleft, offsetEachpair;
-V offsetWhat, offsetAt, offsetDot, offsetColon, offsetJoin, offsetSSR, offset3m, offsetTrace;
+// Row indices of the table, set once by start-up.
+PROCESS L DT_END_OFFSET, DT_ADVERB_OFFSET, DT_VERB_OFFSET, DT_SPECIAL_VERB_OFFSET;
+PROCESS L offsetOver, offsetScan, offsetEach, offsetEachright, offsetEachleft, offsetEachpair;
+PROCESS V offsetWhat, offsetAt, offsetDot, offsetColon, offsetJoin, offsetSSR, offset3m,
+  offsetTrace;
 
 C verbsChar(V p) {
   L r = row(p);

@@ -1,4 +1,5 @@
-// Clock readers on the language's own epoch, 2035-01-01 00:00:00 UTC.
+// The clock on the language's own epoch, 2035-01-01 00:00:00 UTC; the calendar functions beside
+// it are reserved functions, declared with the others in verbs/verbs.h.
 #pragma once
 
 #include "core/k.h"

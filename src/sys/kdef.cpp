@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/process.h"
 #include "core/state.h"
 #include "eval/apply.h"
 #include "eval/execute.h"
@@ -14,7 +15,8 @@
 
 namespace w {
 
-K gtime_KVAR = nullptr, inv_KVAR = nullptr, binl_KVAR = nullptr, dvl_KVAR = nullptr,
+// The compiled text-defined functions, made at their first use under the execution lock.
+PROCESS K gtime_KVAR = nullptr, inv_KVAR = nullptr, binl_KVAR = nullptr, dvl_KVAR = nullptr,
   di_KVAR = nullptr, dv_KVAR = nullptr, in_KVAR = nullptr, lin_KVAR = nullptr,
   mul_KVAR = nullptr, sv_KVAR = nullptr, hat_KVAR = nullptr, ssr_KVAR = nullptr;
 

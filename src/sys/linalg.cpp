@@ -35,14 +35,20 @@ static F radius(F u, F v) {
 
 static F withSign(F magnitude, F sign) { return sign >= 0.0 ? std::fabs(magnitude) : -std::fabs(magnitude); }
 
-// Golub-Reinsch decomposition of the m x n row-major matrix a (m >= n) into U diag(w) V':
-// a is overwritten by U, v (n x n, row-major) receives V, and t (n doubles) is work space.
-// Householder bidiagonalisation, accumulation of both transformations, then implicitly
-// shifted QR on the bidiagonal form, at most 30 sweeps per singular value.
-static void svdcmp(F* a, I m, I n, F* w, F* v, F* t) {
-  auto A = [a, n](I i, I j) -> F& { return a[i * n + j]; };
-  auto Vm = [v, n](I i, I j) -> F& { return v[i * n + j]; };
-  F g = 0, scale = 0, anorm = 0, s, f, h, c, x, y, z;
+// The steps of the Golub-Reinsch decomposition below. Each reads the row-major matrices
+// through these views: a is m x n, v is n x n.
+struct Rows {
+  F* p;
+  I n;
+  F& operator()(I i, I j) const { return p[i * n + j]; }
+};
+
+// Householder reduction of a to bidiagonal form: the diagonal goes to w, the superdiagonal to
+// t (t[0] is 0), and the reflections stay in a. Returns the largest |w[i]| + |t[i]|, against
+// which the later steps judge an element negligible.
+static F bidiagonalise(F* a, I m, I n, F* w, F* t) {
+  Rows A{a, n};
+  F g = 0, scale = 0, anorm = 0, s, f, h;
   I l = 0;
   for (I i = 0; i < n; i++) {
     l = i + 1;
@@ -91,8 +97,14 @@ static void svdcmp(F* a, I m, I n, F* w, F* v, F* t) {
     F norm = std::fabs(w[i]) + std::fabs(t[i]);
     if (norm > anorm) anorm = norm;
   }
+  return anorm;
+}
 
-  // Right-hand transformations.
+// The right-hand transformations, accumulated into v from the reflections left in a's rows.
+static void accumulateRight(F* a, I n, F* v, const F* t) {
+  Rows A{a, n}, Vm{v, n};
+  F g = 0, s;
+  I l = n;
   for (I i = n - 1; i >= 0; i--) {
     if (i < n - 1) {
       if (g != 0.0) {
@@ -110,10 +122,14 @@ static void svdcmp(F* a, I m, I n, F* w, F* v, F* t) {
     g = t[i];
     l = i;
   }
+}
 
-  // Left-hand transformations.
+// The left-hand transformations, accumulated in place: a becomes U.
+static void accumulateLeft(F* a, I m, I n, const F* w) {
+  Rows A{a, n};
+  F g, s, f;
   for (I i = n - 1; i >= 0; i--) {
-    l = i + 1;
+    I l = i + 1;
     g = w[i];
     for (I j = l; j < n; j++) A(i, j) = 0;
     if (g != 0.0) {
@@ -130,13 +146,93 @@ static void svdcmp(F* a, I m, I n, F* w, F* v, F* t) {
     }
     A(i, i) += 1;
   }
+}
 
-  // Diagonalisation of the bidiagonal form. t[0] is always 0, so the search for a
-  // negligible superdiagonal element ends at l = 0 at the latest.
+// w[nm] is negligible: cancels t[l] .. t[k] by rotations applied to the columns of U.
+static void cancelSuperdiagonal(F* a, I m, I n, F* w, F* t, I l, I nm, I k, F anorm) {
+  Rows A{a, n};
+  F c = 0, s = 1, f, g, h, y, z;
+  for (I i = l; i <= k; i++) {
+    f = s * t[i];
+    t[i] = c * t[i];
+    if (std::fabs(f) + anorm == anorm) break;
+    g = w[i];
+    h = radius(f, g);
+    w[i] = h;
+    h = 1.0 / h;
+    c = g * h;
+    s = -f * h;
+    for (I j = 0; j < m; j++) {
+      y = A(j, nm);
+      z = A(j, i);
+      A(j, nm) = y * c + z * s;
+      A(j, i) = z * c - y * s;
+    }
+  }
+}
+
+// One implicitly shifted QR sweep over rows l .. k of the bidiagonal form, the shift taken
+// from its bottom 2 x 2 minor; the rotations are applied to U and V too.
+static void qrSweep(F* a, I m, I n, F* w, F* v, F* t, I l, I k) {
+  Rows A{a, n}, Vm{v, n};
+  F z = w[k], x = w[l], c, s, f, g, h, y;
+  I nm = k - 1;
+  y = w[nm];
+  g = t[nm];
+  h = t[k];
+  f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2.0 * h * y);
+  g = radius(f, 1.0);
+  f = ((x - z) * (x + z) + h * ((y / (f + withSign(g, f))) - h)) / x;
+  c = s = 1;
+  for (I j = l; j <= nm; j++) {
+    I i = j + 1;
+    g = t[i];
+    y = w[i];
+    h = s * g;
+    g = c * g;
+    z = radius(f, h);
+    t[j] = z;
+    c = f / z;
+    s = h / z;
+    f = x * c + g * s;
+    g = g * c - x * s;
+    h = y * s;
+    y *= c;
+    for (I jj = 0; jj < n; jj++) {
+      x = Vm(jj, j);
+      z = Vm(jj, i);
+      Vm(jj, j) = x * c + z * s;
+      Vm(jj, i) = z * c - x * s;
+    }
+    z = radius(f, h);
+    w[j] = z;
+    if (z != 0.0) {
+      z = 1.0 / z;
+      c = f * z;
+      s = h * z;
+    }
+    f = c * g + s * y;
+    x = c * y - s * g;
+    for (I jj = 0; jj < m; jj++) {
+      y = A(jj, j);
+      z = A(jj, i);
+      A(jj, j) = y * c + z * s;
+      A(jj, i) = z * c - y * s;
+    }
+  }
+  t[l] = 0;
+  t[k] = f;
+  w[k] = x;
+}
+
+// Diagonalisation of the bidiagonal form, one singular value at a time from the last. t[0] is
+// always 0, so the search for a negligible superdiagonal element ends at l = 0 at the latest.
+static void diagonalise(F* a, I m, I n, F* w, F* v, F* t, F anorm) {
+  Rows Vm{v, n};
   for (I k = n - 1; k >= 0; k--) {
     for (int its = 1; its <= 30; its++) {
       bool split = true;
-      I nm = 0;
+      I nm = 0, l;
       for (l = k; l >= 0; l--) {
         nm = l - 1;
         if (l == 0 || std::fabs(t[l]) + anorm == anorm) {
@@ -145,87 +241,29 @@ static void svdcmp(F* a, I m, I n, F* w, F* v, F* t) {
         }
         if (std::fabs(w[nm]) + anorm == anorm) break;
       }
-      if (split) {
-        // w[nm] is negligible: cancel t[l] by rotations.
-        c = 0;
-        s = 1;
-        for (I i = l; i <= k; i++) {
-          f = s * t[i];
-          t[i] = c * t[i];
-          if (std::fabs(f) + anorm == anorm) break;
-          g = w[i];
-          h = radius(f, g);
-          w[i] = h;
-          h = 1.0 / h;
-          c = g * h;
-          s = -f * h;
-          for (I j = 0; j < m; j++) {
-            y = A(j, nm);
-            z = A(j, i);
-            A(j, nm) = y * c + z * s;
-            A(j, i) = z * c - y * s;
-          }
-        }
-      }
-      z = w[k];
+      if (split) cancelSuperdiagonal(a, m, n, w, t, l, nm, k, anorm);
       if (l == k) {
+        F z = w[k];
         if (z < 0.0) {
           w[k] = -z;
           for (I j = 0; j < n; j++) Vm(j, k) = -Vm(j, k);
         }
         break;
       }
-      // Shift from the bottom 2 x 2 minor, then one QR sweep.
-      x = w[l];
-      nm = k - 1;
-      y = w[nm];
-      g = t[nm];
-      h = t[k];
-      f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2.0 * h * y);
-      g = radius(f, 1.0);
-      f = ((x - z) * (x + z) + h * ((y / (f + withSign(g, f))) - h)) / x;
-      c = s = 1;
-      for (I j = l; j <= nm; j++) {
-        I i = j + 1;
-        g = t[i];
-        y = w[i];
-        h = s * g;
-        g = c * g;
-        z = radius(f, h);
-        t[j] = z;
-        c = f / z;
-        s = h / z;
-        f = x * c + g * s;
-        g = g * c - x * s;
-        h = y * s;
-        y *= c;
-        for (I jj = 0; jj < n; jj++) {
-          x = Vm(jj, j);
-          z = Vm(jj, i);
-          Vm(jj, j) = x * c + z * s;
-          Vm(jj, i) = z * c - x * s;
-        }
-        z = radius(f, h);
-        w[j] = z;
-        if (z != 0.0) {
-          z = 1.0 / z;
-          c = f * z;
-          s = h * z;
-        }
-        f = c * g + s * y;
-        x = c * y - s * g;
-        for (I jj = 0; jj < m; jj++) {
-          y = A(jj, j);
-          z = A(jj, i);
-          A(jj, j) = y * c + z * s;
-          A(jj, i) = z * c - y * s;
-        }
-      }
-      t[l] = 0;
-      t[k] = f;
-      w[k] = x;
+      qrSweep(a, m, n, w, v, t, l, k);
     }
   }
+}
+
+// Golub-Reinsch decomposition of the m x n row-major matrix a (m >= n) into U diag(w) V':
+// a is overwritten by U, v (n x n, row-major) receives V, and t (n doubles) is work space.
+// Householder bidiagonalisation, accumulation of both transformations, then implicitly
+// shifted QR on the bidiagonal form, at most 30 sweeps per singular value.
+static void svdcmp(F* a, I m, I n, F* w, F* v, F* t) {
+  F anorm = bidiagonalise(a, m, n, w, t);
+  accumulateRight(a, n, v, t);
+  accumulateLeft(a, m, n, w);
+  diagonalise(a, m, n, w, v, t, anorm);
 }
 
 static bool numericVector(K x) { return x->t == -T_INT || x->t == -T_FLOAT; }

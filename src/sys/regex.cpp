@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/errdetail.h"
+#include "core/process.h"
 #include "eval/apply.h"
 #include "sys/vectors.h"
 #include "verbs/verbs.h"
@@ -58,7 +59,8 @@ struct Compiled {
   }
 };
 
-Compiled kept;
+// Changed under the execution lock.
+PROCESS Compiled kept;
 
 bool build(Compiled& c, const char* p, I n) {
   int error = 0;

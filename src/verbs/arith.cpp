@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/clone.h"
+#include "core/process.h"
 #include "core/workers.h"
 #include "verbs/compare.h"
 #include "verbs/verbs.h"
@@ -335,7 +336,8 @@ bool isCeilMode(F (*g)(F)) { return g == static_cast<F (*)(F)>(std::ceil); }
 
 }  // namespace
 
-K spareOperand = nullptr;
+// Changed under the execution lock.
+PROCESS K spareOperand = nullptr;
 
 bool writesOverSpare(K (*f)(K, K)) {
   return f == plus || f == minus || f == times || f == divide || f == min_and || f == max_or || f == power;

@@ -11,12 +11,14 @@
 
 #include "core/clone.h"
 #include "core/items.h"
+#include "core/process.h"
 #include "core/symbols.h"
 #include "parse/primitives.h"
 
 namespace w {
 
-I PP = 7;
+// Set by \p on the console's thread.
+PROCESS I PP = 7;
 
 I formatInt(C* buf, I v) {
   C digits[24];

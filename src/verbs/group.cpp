@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/process.h"
 #include "core/random.h"
 #include "core/symbols.h"
 #include "core/workers.h"
@@ -21,8 +22,8 @@ using uI = uint64_t;
 
 // Drawn from the process's generator by the first operation that hashes numbers or lists, so
 // that they depend only on how much was drawn before it.
-uI hcc[8];
-bool hccDrawn = false;
+PROCESS uI hcc[8];
+PROCESS bool hccDrawn = false;
 
 void drawHashConstants() {
   if (hccDrawn) return;

@@ -1,7 +1,7 @@
 // Starting host commands and reading a command's output, and the dyadic verbs 3: and 4:,
 // which reach them with the empty symbol on the left; a file name on the left of 3: appends
 // to a data file, and a connection handle or an address goes to the network.
-#include "sys/process.h"
+#include "sys/commands.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/process.h"
 #include "io/datafile.h"
 #include "io/linereader.h"
 #include "io/network.h"
@@ -27,8 +28,8 @@ static bool wordSeparator(C c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 // Commands started without waiting are reaped at a later run, so that finished ones do not
 // linger as zombies. Beyond this many unfinished at once they are simply not tracked.
-static pid_t unwaited[64];
-static int unwaitedCount = 0;
+PROCESS static pid_t unwaited[64];
+PROCESS static int unwaitedCount = 0;
 
 static void reapFinished() {
   int kept = 0;
