@@ -107,7 +107,11 @@ K _gett(K a) {
   size_t n = 0;
   for (size_t size = 64; size <= (size_t{1} << 20) && n == 0; size *= 4) {
     buffer.resize(size);
+    // The user's format is the point of _gett; strftime writes no more than size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
     n = std::strftime(buffer.data(), size, format, &parts);
+#pragma GCC diagnostic pop
   }
   K z = newK(-T_CHAR, static_cast<I>(n));
   if (z && n) std::memcpy(kC(z), buffer.data(), n);
