@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fail_each.h"
 #include "console/startup.h"
 #include "core/state.h"
 #include "core/symbols.h"
@@ -278,22 +279,7 @@ TEST_F(Format, FailedAllocationsReleaseEverything) {
       [&] { return format(nested); },
       [&] { return dollar(width, nested); },
   };
-  for (auto& operation : operations) {
-    for (I n = 1;; n++) {
-      F before = mUsed;
-      failAllocationAfter(n);
-      K r = operation();
-      failAllocationAfter(0);
-      if (r) {
-        cd(r);
-        EXPECT_EQ(mUsed, before);
-        break;
-      }
-      EXPECT_STREQ(state.unwind.errmsg, "wsfull") << n;
-      EXPECT_EQ(mUsed, before) << n;
-      ASSERT_LT(n, 100);
-    }
-  }
+  for (auto& operation : operations) failEachAllocation(operation, 100);
   cd(a);
   cd(b);
   cd(nested);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/startup.h"
+#include "fail_each.h"
 #include "core/state.h"
 #include "verbs/verbs.h"
 
@@ -16,9 +17,9 @@ struct TextLibraries : ::testing::Test {
   static void SetUpTestSuite() {
     if (!NIL) kinit();
   }
-  void SetUp() override { kerr("(nil)"); state.unwind.fer = Unwind::None; }
+  void SetUp() override { clearError(); state.unwind.fer = Unwind::None; }
   // The failures leave their error behind, which the next suite must not see.
-  void TearDown() override { kerr("(nil)"); state.unwind.fer = Unwind::None; }
+  void TearDown() override { clearError(); state.unwind.fer = Unwind::None; }
 };
 
 K chars(const std::string& s) {
@@ -27,31 +28,19 @@ K chars(const std::string& s) {
   return z;
 }
 
-void failEachAllocation(const std::function<K()>& operation) {
-  cd(operation());  // symbols and the libraries' own buffers are made once, outside the count
-  for (I n = 1;; n++) {
-    F before = mUsed;
-    failAllocationAfter(n);
-    K r = operation();
-    failAllocationAfter(0);
-    if (r) {
-      cd(r);
-      EXPECT_EQ(mUsed, before);
-      break;
-    }
-    EXPECT_STREQ(state.unwind.errmsg, "wsfull") << n << " " << state.unwind.errdetail;
-    EXPECT_EQ(mUsed, before) << n;
-    ASSERT_LT(n, 200);
-  }
+// Symbols and the libraries' own buffers are made once, outside the count.
+void failEachAllocationAfterWarming(const std::function<K()>& operation) {
+  cd(operation());
+  failEachAllocation(operation);
 }
 
 #ifdef W_HAVE_SIMDJSON
 TEST_F(TextLibraries, JsonReadAndWriteReleaseEverythingOnFailure) {
   K text = chars(R"({"a":[1,2,3],"b":[1.5,"x",null,{"c":[]}],"d":"text","a":[true]})");
-  failEachAllocation([&] { return _fromjson(text); });
+  failEachAllocationAfterWarming([&] { return _fromjson(text); });
   K value = _fromjson(text);
   ASSERT_NE(value, nullptr);
-  failEachAllocation([&] { return _tojson(value); });
+  failEachAllocationAfterWarming([&] { return _tojson(value); });
   cd(value);
   cd(text);
 }
@@ -62,8 +51,8 @@ TEST_F(TextLibraries, MatchAndReplaceReleaseEverythingOnFailure) {
   K text = chars("x=1, y=22, z=");
   K pattern = chars("([a-z])=([0-9]+)?");
   K with = chars("<$2>");
-  failEachAllocation([&] { return _rx(text, pattern); });
-  failEachAllocation([&] { return _rxr(text, pattern, with); });
+  failEachAllocationAfterWarming([&] { return _rx(text, pattern); });
+  failEachAllocationAfterWarming([&] { return _rxr(text, pattern, with); });
   cd(text);
   cd(pattern);
   cd(with);
