@@ -146,11 +146,16 @@ K readOne(const C* p, const C* end, const C* start, I y, I swap, const VectorPla
     case T_NIL: return _n();
     case MONADIC_VERB_CODE: case DYADIC_VERB_CODE: return assignVerb(n);
     case -T_INT: case -T_FLOAT: case -T_CHAR: {
+      if (placer && placer->data == Placed::Apart) {
+        bool failed = false;
+        K z = placer->place(placer->context, p, p - start, &failed);
+        if (z || failed) return z;
+      }
       I room = left - h - (t == -T_CHAR ? 1 : 0);
       if (n < 0 || n > (t == -T_CHAR ? room : room / 8)) return nonce();
       I bytes = t == -T_CHAR ? n : 8 * n;
       *used = h + bytes + (t == -T_CHAR ? 1 : 0);
-      if (placer) {
+      if (placer && placer->data == Placed::InBuffer) {
         bool failed = false;
         K z = placer->place(placer->context, p, p - start, &failed);
         if (z || failed) return z;
@@ -219,6 +224,63 @@ void membswpI(V d, const void* s, I n, I x) {
 }
 
 void membswpF(V d, const void* s, I n, I x) { membswpI(d, s, n, x); }
+
+bool wireScan(WireScan* s, const C* buffer, I have, ApartVector* found) {
+  constexpr I h = 16;
+  while (!s->ended && s->scanned < have) {
+    if (s->skip > 0) {
+      I part = s->skip < have - s->scanned ? s->skip : have - s->scanned;
+      s->scanned += part;
+      s->skip -= part;
+      continue;
+    }
+    if (s->names > 0) {
+      const C* q = buffer + s->scanned;
+      const C* nul = static_cast<const C*>(std::memchr(q, 0, static_cast<size_t>(have - s->scanned)));
+      if (!nul) { s->scanned = have; break; }
+      s->scanned = nul + 1 - buffer;
+      s->names--;
+      continue;
+    }
+    if (s->expected == 0) { s->ended = true; break; }
+    if (have - s->scanned < h) break;
+    const C* p = buffer + s->scanned;
+    I t = get8(p, s->swap), n = get8(p + 8, s->swap);
+    // What the value has left after this header; a count beyond it is the reader's to refuse.
+    I left = s->total - (s->scanned + s->apart) - h;
+    s->expected--;
+    s->scanned += h;
+    if (left < 0) { s->ended = true; break; }
+    switch (t) {
+      case T_INT: case T_FLOAT: case T_CHAR: case T_NIL: case MONADIC_VERB_CODE: case DYADIC_VERB_CODE:
+        break;
+      case T_SYM:
+        if (!std::memchr(p + 8, 0, 8)) s->names = 1;  // the name runs past the header
+        break;
+      case -T_SYM:
+        if (n < 0 || n > left) s->ended = true;
+        else s->names = n;
+        break;
+      case -T_INT: case -T_FLOAT: case -T_CHAR: {
+        if (n < 0 || n > (t == -T_CHAR ? left - 1 : left / 8)) { s->ended = true; break; }
+        I bytes = t == -T_CHAR ? n + 1 : 8 * n;
+        if (bytes >= APART_BYTES) {
+          *found = ApartVector{s->scanned - h, t, n, bytes};
+          s->apart += bytes;
+          return true;
+        }
+        s->skip = bytes;
+        break;
+      }
+      case T_LIST: case T_DICT:
+        if (n < 0 || n > left / h) s->ended = true;
+        else s->expected += n;
+        break;
+      default: s->ended = true; break;
+    }
+  }
+  return false;
+}
 
 I rep(K x, I y) {
   I h = headerSize(y);
