@@ -260,6 +260,8 @@ TEST_F(Network, LargeVectorsArriveWholeInAnyPieces) {
       ".((`a;!10000);(`b;0.1*!10000))",       // the columns of a table
       // names of every length, small vectors, and large ones amid and after the rest
       "(!10000;`abc`defghijklmnop;\"s\";`averyverylongsymbolname;70000#\"q\";1 2 3;(1.5;!9000);`e)",
+      // a vector wholly inside what one read brings, with more behind it
+      "(20000#,\"ab\";!10000;\"after\";0.5*!10000)",
   };
   for (size_t piece : {size_t(1) << 20, size_t(4093), size_t(7)}) {
     for (cS text : values) {
@@ -302,26 +304,34 @@ TEST_F(Network, ALargeVectorFromTheOtherByteOrderIsReversed) {
   cd(z);
 }
 
-// A header of a vector of 240 MB followed by a few bytes of its data.
+// A message whose last vector is announced at 240 MB, after values of every other kind, and of
+// which only dataBytes of that vector's data come.
 std::string lyingVector(I dataBytes) {
-  std::string body;
-  auto put = [&body](I v) { body.append(reinterpret_cast<C*>(&v), 8); };
-  put(T_LIST), put(2), put(T_INT), put(0), put(-T_FLOAT), put(30000000);
-  body += std::string(static_cast<size_t>(dataBytes), '\1');
-  M1 header{};
-  header.a = 1;
-  header.d = MSG_RESPONSE;
-  header.n = 48 + 8 * 30000000;
-  return std::string(reinterpret_cast<C*>(&header), sizeof header) + body;
+  K v = X("(`abc`defghijklmnop;`averyverylongsymbolname;\"s\";1 2 3;\"c\";.((`a;1);(`b;2));(1.5;0 1.0))");
+  K m = v ? _bd(v) : nullptr;
+  EXPECT_TRUE(m);
+  if (!m) return "";
+  std::string bytes(kC(m), static_cast<size_t>(m->n - 16));  // without the last vector's data
+  cd(m);
+  cd(v);
+  I count = 30000000, size = static_cast<I>(bytes.size()) - 16 + 8 * count;
+  std::memcpy(bytes.data() + bytes.size() - 8, &count, 8);
+  std::memcpy(bytes.data() + 8, &size, 8);
+  bytes[0] = 1;
+  bytes[7] = static_cast<C>(MSG_RESPONSE);
+  return bytes + std::string(static_cast<size_t>(dataBytes), '\1');
 }
 
 TEST_F(Network, AVectorTakesMemoryAsItsDataComesNotAsItsHeaderSays) {
+  std::string bytes = lyingVector(100000);
   F before = mUsed;
-  peerSends(lyingVector(100000));
+  peerSends(bytes);
   for (int i = 0; i < 8; i++) EXPECT_EQ(read_tape(pair[0], 1), nullptr);
-  ASSERT_TRUE(tapeAt(pair[0]));
-  EXPECT_EQ(tapeAt(pair[0])->r, 16 + 48 + 100000);
+  M0* t = tapeAt(pair[0]);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->r, static_cast<I>(bytes.size()));
   EXPECT_LE(mUsed - before, 1 << 20);
+  EXPECT_LE(t->capacity, 64 * 1024) << "the vector's data went into the vector, not the buffer";
   close(pair[1]);
   pair[1] = dup(2);  // for TearDown to close
   EXPECT_EQ(read_tape(pair[0], 1), tapeClosed());
