@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Moves a 10-million-item vector between Python and w in each direction and compares the time
-with writing the same bytes to a loopback socket read by another process. Checks the values
-before it reports; prints the best of several runs.
+"""Moves a 10-million-item vector between Python and w in each direction, and between a w client
+and w, and compares the time with writing the same bytes to a loopback socket read by another
+process. Checks the values before it reports; prints the best of several runs.
 
     PYTHONPATH=python /usr/bin/python3 bench/python/wire.py [build/w] [runs]
 """
@@ -65,6 +65,26 @@ while True:
     return t / 2  # one direction
 
 
+# The same vector moved by a w client, timed inside it: its best set and get in milliseconds,
+# once it has checked what arrived both ways.
+W_CLIENT = """h:3:(`localhost;%d)
+v:0.5*!%d
+h 4:(`x;();(:);v)
+sayln[h 4:"x~0.5*!%d"]
+sayln[&/{[i]t:_T;h 4:(`x;();(:);v);86400000*_T-t}'!%d]
+sayln[&/{[i]t:_T;g::h 4:"x";86400000*_T-t}'!%d]
+sayln[g~v]
+"""
+
+
+def w_client(w, port, runs):
+    script = W_CLIENT % (port, N, N, runs, runs)
+    out = subprocess.run([w, "-b"], input=script.encode(), capture_output=True, check=True).stdout
+    lines = out.decode().replace("w> ", "").split()[-4:]  # what the lines before them show aside
+    assert lines[0] == "1" and lines[3] == "1", out
+    return float(lines[1]) / 1e3, float(lines[2]) / 1e3
+
+
 def main():
     w = sys.argv[1] if len(sys.argv) > 1 else "build/w"
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
@@ -78,6 +98,7 @@ def main():
         send = best(runs, lambda: conn.set("x", x))
         receive = best(runs, lambda: conn.get("x"))
         small = best(runs, lambda: conn("1+1"))
+        w_send, w_receive = w_client(w, port, runs)
     server.stdin.close()
     server.terminate()
     server.wait()
@@ -87,6 +108,8 @@ def main():
     print("%-28s %9.1f %9.0f %7s" % ("socket, one direction", floor * 1e3, mb / floor, "1.00"))
     print("%-28s %9.1f %9.0f %7.2f" % ("set (Python to w)", send * 1e3, mb / send, send / floor))
     print("%-28s %9.1f %9.0f %7.2f" % ("get (w to Python)", receive * 1e3, mb / receive, receive / floor))
+    print("%-28s %9.1f %9.0f %7.2f" % ("set from a w client", w_send * 1e3, mb / w_send, w_send / floor))
+    print("%-28s %9.1f %9.0f %7.2f" % ("get into a w client", w_receive * 1e3, mb / w_receive, w_receive / floor))
     print("%-28s %9.3f" % ("a small request", small * 1e3))
 
 

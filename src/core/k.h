@@ -117,6 +117,9 @@ constexpr int KP_MAX = 26;  // largest pooled class; larger objects are mapped a
 // As newK for a vector of numbers, characters or symbols whose every element the caller
 // writes at once: the data is not cleared (a string still gets its NUL).
 [[nodiscard]] K newKraw(I t, I n);
+// Whether the block an object of type t and count n needs is one the process holds already (freed
+// and kept for reuse), so that taking it commits no memory the process does not have.
+bool blockHeld(I t, I n);
 // Counts are shallow: an object's count is the number of its direct holders, and a container
 // lets go of its items only when it is freed itself.
 inline K ci(K x) {  // one more reference; returns x
@@ -134,6 +137,8 @@ inline K cd(K x) {  // one reference less; frees at zero; x while alive, null on
 }
 void mrc(K x, I c);  // sets x's reference count to c, keeping its size class
 [[nodiscard]] I kexpander(K* p, I n);
+// As kexpander for data the caller writes at once: the room past x's count is not cleared.
+[[nodiscard]] I kexpanderRaw(K* p, I n);
 void repool(V v, int r);
 [[nodiscard]] V newN();  // a block for a symbol-table node (freeN gives it back)
 void freeN(V v);

@@ -515,6 +515,21 @@ K newAtom(I t) {
 }
 K newKraw(I t, I n) { return allocateObject(t, n, Clear::None); }
 
+bool blockHeld(I t, I n) {
+#ifdef W_OBJECT_HEAP
+  (void)t; (void)n;
+  return false;
+#else
+  if (n < 0 || n > (II - 64) / 8) return false;
+  int r = lsz(sz(t, n));
+  if (r > 62) return false;
+  if (r <= KP_MAX) return KP[r] || carveNext[r] != carveEnd[r];
+  for (const CachedBlock& c : largeCache)
+    if (c.block && c.r == r) return true;
+  return false;
+#endif
+}
+
 void mrc(K x, I c) { x->_c = (c << 8) | lsz(sz(x->t, x->n)); }
 
 // Blocks of class 16 and up each have a mapping of their own, so growing one moves its pages
@@ -556,19 +571,19 @@ static K remapBlock(K x, int r, int r2) {
 #endif
 }
 
-I kexpander(K* p, I n) {
+static I expand(K* p, I n, Clear clear) {
   K x = *p;
   if (n < 0 || n > (II - 64) / 8) { kerr("wsfull"); return 0; }
   I have = sz(x->t, x->n);
   I need = sz(x->t, n);
   int r = kclass(x);
   if (need <= (I(1) << r)) {
-    if (need > have) std::memset(reinterpret_cast<char*>(x) + have, 0, static_cast<size_t>(need - have));
+    if (need > have && clear == Clear::Data) std::memset(reinterpret_cast<char*>(x) + have, 0, static_cast<size_t>(need - have));
     return 1;
   }
   int r2 = lsz(need);
   if (K y = remapBlock(x, r, r2)) {
-    std::memset(reinterpret_cast<char*>(y) + have, 0, static_cast<size_t>(need - have));
+    if (clear == Clear::Data) std::memset(reinterpret_cast<char*>(y) + have, 0, static_cast<size_t>(need - have));
     y->_c = (y->_c & ~I(63)) | r2;
     if (y != x && y->t == T_DICT && (y->_c & INDEXED_DICTIONARY)) dictionaryMoved(x, y);
     *p = y;
@@ -578,7 +593,7 @@ I kexpander(K* p, I n) {
   K y = static_cast<K>(takeBlock(r2, need));
   if (!y) return 0;
   std::memcpy(y, x, static_cast<size_t>(have));
-  std::memset(reinterpret_cast<char*>(y) + have, 0, static_cast<size_t>(need - have));
+  if (clear == Clear::Data) std::memset(reinterpret_cast<char*>(y) + have, 0, static_cast<size_t>(need - have));
   y->_c = (x->_c & ~I(63)) | r2;
   if (x->t == T_DICT && (x->_c & INDEXED_DICTIONARY)) dictionaryMoved(x, y);
   if (isMappedFileObject(x)) unmapFileObject(x);
@@ -586,6 +601,9 @@ I kexpander(K* p, I n) {
   *p = y;
   return 1;
 }
+
+I kexpander(K* p, I n) { return expand(p, n, Clear::Data); }
+I kexpanderRaw(K* p, I n) { return expand(p, n, Clear::None); }
 
 V newN() {
   V b = takeBlock(6);

@@ -14,6 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -58,6 +59,33 @@ I ninit() {
 
 // ---- Receive states, one per connection, indexed by descriptor ----
 
+// The large vectors of the message being received. Each is allocated when its header has come
+// and grows with its data as that arrives, in doubling steps that move its pages rather than
+// copying them; the message is then read with the vectors in place.
+struct ApartVectors {
+  WireScan scan;
+  struct Piece {
+    I offset;  // of the vector's header in the body buffer
+    K vector;  // null once the reader took it
+  };
+  Piece* pieces;  // malloc'd, room of them
+  I count, room;
+  I filling;      // the piece being received into, or -1
+  I bytes;        // its whole data
+  I got;          // its data bytes so far
+  I capacity;     // its room for them
+  I outside;      // data bytes of the message received into vectors, all of them together
+};
+
+static void freeApart(M0* t) {
+  ApartVectors* a = t->apart;
+  if (!a) return;
+  for (I i = 0; i < a->count; i++) cd(a->pieces[i].vector);
+  std::free(a->pieces);
+  std::free(a);
+  t->apart = nullptr;
+}
+
 // Changed under the execution lock, like every connection's state below.
 PROCESS static M0** tapes = nullptr;
 PROCESS static I tapeCount = 0;
@@ -73,6 +101,7 @@ void dropTape(I fd) {
     cd(o->message);
     std::free(o);
   }
+  freeApart(t);
   std::free(t->body);
   std::free(t);
   tapes[fd] = nullptr;
@@ -97,6 +126,7 @@ M0* newTape(I fd) {
 void wipe_tape(I fd) {
   M0* t = tapeAt(fd);
   if (!t) return;
+  freeApart(t);
   std::free(t->body);
   t->body = nullptr;
   t->capacity = 0;
@@ -498,6 +528,106 @@ constexpr I BODY_STEP = 64 * 1024;
 // Set when read_tape took the awaited response, also one that reports a failure.
 PROCESS static bool answered = false;
 
+// Items of type t whose data takes at least bytes (a string's room holds its NUL too), and the
+// room such items give.
+static I itemsFor(I t, I bytes) {
+  I items = t == -T_CHAR ? bytes - 1 : (bytes + 7) / 8;
+  return items > 0 ? items : 0;
+}
+static I roomOf(I t, I items) { return t == -T_CHAR ? items + 1 : 8 * items; }
+
+// Body bytes the buffer holds.
+static I buffered(const M0* s) { return s->r - 16 - (s->apart ? s->apart->outside : 0); }
+
+// The vector being filled has all its data: its count, its string's NUL, its byte order.
+static void finishApart(ApartVectors* a) {
+  K v = a->pieces[a->filling].vector;
+  v->n = itemsFor(v->t, a->bytes);
+  if (v->t == -T_CHAR) kC(v)[v->n] = 0;
+  else if (a->scan.swap) membswpI(kV(v), kV(v), a->bytes, 1);
+  a->filling = -1;
+}
+
+// Doubles the room of the vector being filled, never beyond its data. False when out of memory.
+static bool growApart(ApartVectors* a) {
+  K* v = &a->pieces[a->filling].vector;
+  I t = (*v)->t;
+  I room = a->bytes / 2 > a->capacity ? 2 * a->capacity : a->bytes;
+  (*v)->n = itemsFor(t, a->got);  // what a move to another block keeps
+  if (!kexpanderRaw(v, itemsFor(t, room))) return false;
+  a->capacity = roomOf(t, itemsFor(t, room));
+  return true;
+}
+
+static bool addPiece(ApartVectors* a, I offset, K v) {
+  if (a->count == a->room) {
+    I room = a->room ? 2 * a->room : 4;
+    auto* grown = static_cast<ApartVectors::Piece*>(std::realloc(a->pieces, static_cast<size_t>(room) * sizeof(ApartVectors::Piece)));
+    if (!grown) return false;
+    a->pieces = grown;
+    a->room = room;
+  }
+  a->pieces[a->count++] = ApartVectors::Piece{offset, v};
+  return true;
+}
+
+// Follows what came into the buffer to the headers of large vectors. The bytes of such a
+// vector's data that came with its header go into the vector, and what came after them moves
+// back down the buffer, where the next object belongs. False when out of memory.
+static bool scanApart(M0* s) {
+  ApartVectors* a = s->apart;
+  ApartVector found;
+  while (a->filling < 0 && wireScan(&a->scan, s->body, buffered(s), &found)) {
+    I start = a->scan.scanned, tail = buffered(s) - start;
+    // A block the size of the whole vector that is free already costs nothing to take: the
+    // data then lands where it stays without a page to fault in. Otherwise the room starts
+    // small and follows the data.
+    I first = tail > BODY_STEP ? tail : BODY_STEP;
+    if (first > found.bytes || blockHeld(found.t, found.n)) first = found.bytes;
+    K v = newKraw(found.t, itemsFor(found.t, first));
+    if (!v) return false;
+    if (!addPiece(a, found.offset, v)) {
+      cd(v);
+      return false;
+    }
+    I moved = tail < found.bytes ? tail : found.bytes;
+    std::memcpy(kC(v), s->body + start, static_cast<size_t>(moved));
+    std::memmove(s->body + start, s->body + start + moved, static_cast<size_t>(tail - moved));
+    a->filling = a->count - 1;
+    a->bytes = found.bytes;
+    a->capacity = roomOf(found.t, itemsFor(found.t, first));
+    a->got = moved;
+    a->outside += moved;
+    if (moved == found.bytes) finishApart(a);
+  }
+  return true;
+}
+
+// Gives the reader the vector received apart whose header stands at offset of the buffer.
+static K placeApart(V context, const C* encoding, I offset, bool*) {
+  ApartVectors* a = static_cast<ApartVectors*>(context);
+  ApartVectors::Piece* end = a->pieces + a->count;
+  ApartVectors::Piece* piece = std::lower_bound(a->pieces, end, offset,
+      [](const ApartVectors::Piece& p, I o) { return p.offset < o; });
+  if (piece == end || piece->offset != offset || !piece->vector) return nullptr;
+  I t, n;
+  std::memcpy(&t, encoding, 8);
+  std::memcpy(&n, encoding + 8, 8);
+  if (a->scan.swap) t = bswapI(t), n = bswapI(n);
+  K v = piece->vector;
+  if (v->t != t || v->n != n) return nullptr;
+  piece->vector = nullptr;
+  return v;
+}
+
+// Out of memory while receiving: the connection cannot go on.
+static K receiveFailed(I j, M0* s) {
+  diagnose(s, "out of memory for a message");
+  kerr("wsfull");
+  close_tape(j);
+  return tapeClosed();
+}
+
 K read_tape(I j, I type) {
   bool received;
   return receiveStep(j, type, &received);
@@ -510,28 +640,32 @@ K receiveStep(I j, I type, bool* received) {
   M0* s = tapeAt(j);
   if (!s) return tapeClosed();
   bool header = s->r < 16;
+  ApartVectors* a = s->apart;
+  bool intoVector = !header && a && a->filling >= 0;
   C* into;
   I want;
   if (header) {
     into = reinterpret_cast<C*>(&s->m1) + s->r;
     want = 16 - s->r;
+  } else if (intoVector) {
+    if (a->got == a->capacity && !growApart(a)) return receiveFailed(j, s);
+    into = kC(a->pieces[a->filling].vector) + a->got;
+    want = a->capacity - a->got;
   } else {
-    I have = s->r - 16;
+    I have = buffered(s);
     if (have == s->capacity) {
       I grown = s->capacity ? 2 * s->capacity : BODY_STEP;
-      if (grown > s->m1.n) grown = s->m1.n;
+      I most = have + 16 + s->m1.n - s->r;  // all that is still to come
+      if (grown > most) grown = most;
       C* body = static_cast<C*>(std::realloc(s->body, static_cast<size_t>(grown)));
-      if (!body) {
-        diagnose(s, "out of memory for a message");
-        kerr("wsfull");
-        close_tape(j);
-        return tapeClosed();
-      }
+      if (!body) return receiveFailed(j, s);
       s->body = body;
       s->capacity = grown;
     }
     into = s->body + have;
+    // Room left by a vector received apart is not for the next message.
     want = s->capacity - have;
+    if (want > 16 + s->m1.n - s->r) want = 16 + s->m1.n - s->r;
   }
   ssize_t got = recv(static_cast<int>(j), into, static_cast<size_t>(want), MSG_DONTWAIT);
   if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return nullptr;
@@ -554,6 +688,13 @@ K receiveStep(I j, I type, bool* received) {
   }
   s->r += got;
   s->lastByte = monotonicSeconds();
+  if (intoVector) {
+    a->got += got;
+    a->outside += got;
+    if (a->got == a->bytes) finishApart(a);
+  } else if (!header && a && !scanApart(s)) {
+    return receiveFailed(j, s);
+  }
   if (header && s->r == 16) {
     if (s->m1.a != 1) s->m1.n = bswapI(s->m1.n);
     // A size the peer cannot mean ends the connection before anything is allocated.
@@ -568,6 +709,12 @@ K receiveStep(I j, I type, bool* received) {
       close_tape(j);
       return tapeClosed();
     }
+    // Only a message that large can hold a vector worth receiving apart. Without the memory
+    // to follow it, it is received whole as any other.
+    if (s->m1.n >= 16 + APART_BYTES && (s->apart = static_cast<ApartVectors*>(std::calloc(1, sizeof(ApartVectors))))) {
+      s->apart->scan = wireScanStart(s->m1.n, s->m1.a != 1);
+      s->apart->filling = -1;
+    }
   }
   if (s->r < 16 || s->r < 16 + s->m1.n) return nullptr;
 
@@ -575,8 +722,14 @@ K receiveStep(I j, I type, bool* received) {
   I swap = s->m1.a != 1;
   I used = 0;
   K x;
-  if (s->m1.n == 0) x = kerr("nonce");
-  else x = rrep(s->body, s->body + s->m1.n, &used, WIRE_FORM, swap);
+  if (s->m1.n == 0) {
+    x = kerr("nonce");
+  } else if (s->apart) {
+    VectorPlacer placer{placeApart, s->apart, Placed::Apart};
+    x = rrepPlaced(s->body, s->body + buffered(s), &used, WIRE_FORM, swap, &placer);
+  } else {
+    x = rrep(s->body, s->body + s->m1.n, &used, WIRE_FORM, swap);
+  }
   if (!x) {
     diagnose(s, "a message that cannot be read");
     close_tape(j);

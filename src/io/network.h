@@ -27,8 +27,11 @@ struct Outgoing {
   Outgoing* next;
 };
 
+struct ApartVectors;  // the large vectors of a message, read straight into place (network.cpp)
+
 // Receive state of one connection, found by its descriptor. The body buffer grows as bytes
-// arrive, so memory follows what a peer sent, not what its header announced. What goes to a
+// arrive, so memory follows what a peer sent, not what its header announced; so does each large
+// vector of the message, which is received into the vector itself rather than into the buffer. What goes to a
 // peer this interpreter accepted is queued and sent as its socket takes it, so that a peer that
 // reads slowly or not at all holds up nobody but itself.
 struct M0 {
@@ -36,6 +39,7 @@ struct M0 {
   I r;             // bytes of the current message so far, header included
   C* body;         // malloc'd, capacity bytes; null before the first body byte
   I capacity;
+  ApartVectors* apart;  // for a large message: its large vectors, kept out of body; else null
   I abandoned;     // responses still owed to requests given up (interrupted); dropped on arrival
   bool accepted;   // the connection came in through a listening socket
   C host[48];      // the peer's address and port, for an accepted connection

@@ -146,11 +146,17 @@ K readOne(const C* p, const C* end, const C* start, I y, I swap, const VectorPla
     case T_NIL: return _n();
     case MONADIC_VERB_CODE: case DYADIC_VERB_CODE: return assignVerb(n);
     case -T_INT: case -T_FLOAT: case -T_CHAR: {
+      // Only a vector that large is ever received apart.
+      if (placer && placer->data == Placed::Apart && n >= (t == -T_CHAR ? APART_BYTES - 1 : APART_BYTES / 8)) {
+        bool failed = false;
+        K z = placer->place(placer->context, p, p - start, &failed);
+        if (z || failed) return z;
+      }
       I room = left - h - (t == -T_CHAR ? 1 : 0);
       if (n < 0 || n > (t == -T_CHAR ? room : room / 8)) return nonce();
       I bytes = t == -T_CHAR ? n : 8 * n;
       *used = h + bytes + (t == -T_CHAR ? 1 : 0);
-      if (placer) {
+      if (placer && placer->data == Placed::InBuffer) {
         bool failed = false;
         K z = placer->place(placer->context, p, p - start, &failed);
         if (z || failed) return z;
@@ -219,6 +225,74 @@ void membswpI(V d, const void* s, I n, I x) {
 }
 
 void membswpF(V d, const void* s, I n, I x) { membswpI(d, s, n, x); }
+
+bool wireScan(WireScan* s, const C* buffer, I have, ApartVector* found) {
+  constexpr I h = 16;
+  // Worked on in locals: the buffer's characters may alias anything, so the fields would be
+  // read and written again at every step.
+  I at = s->scanned, skip = s->skip, names = s->names, expected = s->expected;
+  const I swap = s->swap, last = s->total - s->apart - h;  // last - at: what follows a header at at
+  bool ended = s->ended, stopped = false;
+  while (!ended && at < have) {
+    if (skip > 0) {
+      I part = skip < have - at ? skip : have - at;
+      at += part;
+      skip -= part;
+      continue;
+    }
+    if (names > 0) {
+      const C* nul = static_cast<const C*>(std::memchr(buffer + at, 0, static_cast<size_t>(have - at)));
+      if (!nul) { at = have; break; }
+      at = nul + 1 - buffer;
+      names--;
+      continue;
+    }
+    if (expected == 0) { ended = true; break; }
+    if (have - at < h) break;
+    const C* p = buffer + at;
+    I t = get8(p, swap), n = get8(p + 8, swap);
+    // What the value has left after this header; a count beyond it is the reader's to refuse.
+    I left = last - at;
+    expected--;
+    at += h;
+    if (left < 0) { ended = true; break; }
+    switch (t) {
+      case T_INT: case T_FLOAT: case T_CHAR: case T_NIL: case MONADIC_VERB_CODE: case DYADIC_VERB_CODE:
+        break;
+      case T_SYM:
+        if (!std::memchr(p + 8, 0, 8)) names = 1;  // the name runs past the header
+        break;
+      case -T_SYM:
+        if (n < 0 || n > left) ended = true;
+        else names = n;
+        break;
+      case -T_INT: case -T_FLOAT: case -T_CHAR: {
+        if (n < 0 || n > (t == -T_CHAR ? left - 1 : left / 8)) { ended = true; break; }
+        I bytes = t == -T_CHAR ? n + 1 : 8 * n;
+        if (bytes >= APART_BYTES) {
+          *found = ApartVector{at - h, t, n, bytes};
+          s->apart += bytes;
+          stopped = true;
+          break;
+        }
+        skip = bytes;
+        break;
+      }
+      case T_LIST: case T_DICT:
+        if (n < 0 || n > left / h) ended = true;
+        else expected += n;
+        break;
+      default: ended = true; break;
+    }
+    if (stopped) break;
+  }
+  s->scanned = at;
+  s->skip = skip;
+  s->names = names;
+  s->expected = expected;
+  s->ended = ended;
+  return stopped;
+}
 
 I rep(K x, I y) {
   I h = headerSize(y);

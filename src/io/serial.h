@@ -36,11 +36,42 @@ I wrepStream(K x, I y, ByteSink sink, V context);
 // instead of copying them. The hook gets the vector's encoding, already checked to be complete,
 // and its offset from the start of the read; it returns the object, or null with *failed set
 // and the error recorded, or null with *failed clear to have the vector copied as usual.
+//
+// A receiver that read large vectors apart from the rest of a message (wireScan) places them
+// too: its buffer then holds only such a vector's header, and the hook is asked before the data
+// is looked for.
+enum class Placed { InBuffer, Apart };
 struct VectorPlacer {
   K (*place)(V context, const C* encoding, I offset, bool* failed);
   V context;
+  Placed data = Placed::InBuffer;
 };
 [[nodiscard]] K rrepPlaced(V v, V aft, I* b, I y, I x, const VectorPlacer* placer);
+
+// Follows a wire-form value while its bytes arrive, to find each numeric or character vector of
+// at least APART_BYTES of data before that data comes, so that a receiver can read it straight
+// into the vector. The receiver keeps every other byte in one buffer, in order, and of such a
+// vector only its 16-byte header; a VectorPlacer of Placed::Apart hands the vectors to the reader.
+constexpr I APART_BYTES = I(1) << 16;
+struct WireScan {
+  I total;        // bytes of the whole value, as announced
+  I swap;         // non-zero: the sender's byte order is the other one
+  I scanned;      // bytes of the buffer passed over
+  I apart;        // data bytes of the vectors found, which the buffer does not hold
+  I expected;     // objects still to begin (1 at the start)
+  I skip;         // data bytes of the current object still to pass over
+  I names;        // NUL-ended names of the current object still to pass over
+  bool ended;     // nothing more to find: the value is whole, or malformed (the reader says how)
+};
+struct ApartVector {
+  I offset;  // of its header in the buffer
+  I t, n;
+  I bytes;   // its data: 8n, or n + 1 for a string (its NUL)
+};
+inline WireScan wireScanStart(I total, I swap) { return WireScan{total, swap, 0, 0, 1, 0, 0, false}; }
+// Passes over buffer[scanned, have). True when it stopped at the header of a vector to read
+// apart (*found; scanned then stands past that header, where the bytes after its data go).
+bool wireScan(WireScan* s, const C* buffer, I have, ApartVector* found);
 
 I bswapI(I n);
 // Copy n bytes from s to d, reversing each 8-byte group when x is set.
