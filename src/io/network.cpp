@@ -41,6 +41,9 @@
 
 namespace w {
 
+// A non-blocking call found nothing to do now; the two codes are one on Linux, not everywhere.
+static bool wouldBlock() { return errno == EAGAIN || (EWOULDBLOCK != EAGAIN && errno == EWOULDBLOCK); }
+
 // The handle whose message is being handled, 0 when none; the language sees it as .who. Set by
 // the message handler, under the execution lock.
 PROCESS static I WHO = 0;
@@ -183,7 +186,7 @@ static Sent sendAll(I fd, const C* p, I n, bool* partial) {
       continue;
     }
     if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    if (sent < 0 && wouldBlock()) {
       Wait w = waitFor(static_cast<int>(fd), POLLOUT, INFINITY);
       if (w == Wait::Interrupted) return Sent::Interrupted;
       if (w == Wait::Failed) return Sent::Failed;
@@ -212,7 +215,7 @@ static bool sendSome(I fd, K m, I* done) {
       continue;
     }
     if (sent < 0 && errno == EINTR) continue;
-    return sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    return sent < 0 && wouldBlock();
   }
   return true;
 }
@@ -793,7 +796,7 @@ static Link connectWithin(addrinfo* p, double quiet, int* fd, int* last) {
     close(*fd);
     return Link::Refused;
   }
-  Wait w = waitFor(*fd, POLLOUT, std::isfinite(quiet) ? monotonicSeconds() + quiet : INFINITY);
+  Wait w = waitFor(*fd, POLLOUT, std::isfinite(quiet) ? monotonicSeconds() + quiet : HUGE_VAL);
   int error = 0;
   socklen_t length = sizeof error;
   if (w == Wait::Ready && getsockopt(*fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) return Link::Open;
@@ -944,7 +947,7 @@ K request(K h, K y) {
     t = tapeAt(fd);
     bool waiting = t && t->out;
     Wait w = waitFor(static_cast<int>(fd), waiting ? POLLIN | POLLOUT : POLLIN,
-                     waiting ? t->lastSent + stallSeconds : INFINITY);
+                     waiting ? t->lastSent + stallSeconds : HUGE_VAL);
     if (w == Wait::TimedOut) {
       diagnose(t, "stopped reading");
       close_tape(fd);
@@ -997,7 +1000,7 @@ static K receiveAll(int fd, double quiet, I limit) {
     }
     if (got == 0) break;
     if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) { failure = "read"; break; }
+    if (!wouldBlock()) { failure = "read"; break; }
     Wait w = waitFor(fd, POLLIN, last + quiet);
     if (w == Wait::Interrupted) { failure = "break"; break; }
     if (w == Wait::Failed) { failure = "read"; break; }
