@@ -78,14 +78,6 @@ I partBegin(const Job& j, I part) {
   return part == 0 ? 0 : b - b % j.align;
 }
 
-inline void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__)
-  asm volatile("yield");
-#endif
-}
-
 // Takes parts of job j until none is left; the one who finishes the last part wakes the caller.
 void takeParts(Pool& p, const Job& j) {
   uint64_t mine = j.generation << PART_BITS;

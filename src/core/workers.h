@@ -10,6 +10,15 @@
 
 namespace w {
 
+// A pause inside a spinning wait, which lets the core run its other work meanwhile.
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
 // Threads that share a job, the calling one included: WEXL_THREADS when it is set (1 turns
 // the pool off), otherwise the cores this process may run on; never more than the cores.
 int workerThreads();
