@@ -119,6 +119,7 @@ static void eachChunk(I k, Body&& body) {
   split.grain = 1;
   split.parts = k;
   split.align = 1;
+  split.choice = Choice::Always;
   runParts(k, split, [](void* c, I, I begin, I end) { for (I i = begin; i < end; i++) (*static_cast<B*>(c))(i); }, &body);
 }
 
