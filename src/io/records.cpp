@@ -560,7 +560,7 @@ static bool cutChunks(Delimited& r, Chunk* chunks, I k, bool* again) {
   I quotes = 0;
   for (I i = 0; i < k; i++) quotes += chunks[i].quotes;
   if (!quotes) return true;
-  // Nothing has been parsed yet, so the quote search of one thread is settled here.
+  // A quote anywhere makes every record walk field by field, as on one thread.
   r.quoted = true;
   I before[MAX_PARTS];
   for (I i = 0, q = 0; i < k; i++) {
