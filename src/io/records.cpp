@@ -93,13 +93,14 @@ struct Target {
 
 // Chunks share a file's parse. Below SPLIT_MIN bytes waking the pool costs more than it saves;
 // above it each chunk is at least CHUNK_BYTES, few enough that a chunk edge costs nothing.
+// One thread cuts the file too: a chunk's buffers stay in the cache between its parse and
+// the making of its strings.
 constexpr I SPLIT_MIN = I(1) << 20;
 constexpr I CHUNK_BYTES = I(1) << 18;
 
 static I chunkCount(I bytes) {
-  int threads = workerThreads();
-  if (threads < 2 || bytes < SPLIT_MIN) return 1;
-  return std::max<I>(1, std::min<I>({MAX_PARTS, I(threads) * 4, bytes / CHUNK_BYTES}));
+  if (bytes < SPLIT_MIN) return 1;
+  return std::min<I>(MAX_PARTS, bytes / CHUNK_BYTES);
 }
 
 // Where chunk i of k nominally begins. The first chunk is small: the calling thread makes the
@@ -146,11 +147,15 @@ static void fillNulls(const Target& t, I from, I to) {
 // r of a number buffer. False when they are not a number: the row keeps its null.
 static bool storeNumber(const Target& t, I r, const C* s, I n) {
   I ok;
+  // Fields are short: a plain loop finds a NUL sooner than a call would.
+  I length = 0;
+  while (length < n && s[length]) length++;
+  n = length;
   if (t.letter == 'I') {
-    I v = parseInt(s, strlenn(s, n), &ok);
+    I v = parseInt(s, n, &ok);
     if (ok) static_cast<I*>(t.data)[r] = v;
   } else {
-    F v = parseFloat(s, strlenn(s, n), &ok);
+    F v = parseFloat(s, n, &ok);
     if (ok) static_cast<F*>(t.data)[r] = v;
   }
   return ok;
@@ -221,7 +226,7 @@ struct Buffers {
 };
 
 // The string and symbol columns of a parse, made row by row on the calling thread from the
-// spans of the chunks that have finished. A string's bytes are copied afterwards, on the pool.
+// spans of the chunks that have finished. A string's bytes are copied afterwards, on any thread.
 struct Strings {
   K* columns = nullptr;  // per non-blank letter: the string or symbol column, null for numbers
   I made = 0;            // rows made in every column
@@ -245,7 +250,8 @@ struct Strings {
   }
 
   // Rows [made, to) of every column; on failure the column in hand keeps the rows it made.
-  void make(const Buffers& b, I columnCount, const C* base, I to) {
+  // With copy, the strings get their bytes at once, as when one thread does everything.
+  void make(const Buffers& b, I columnCount, const C* base, I to, bool copy) {
     if (failed) return;
     for (I c = 0; c < columnCount; c++) {
       K column = columns[c];
@@ -256,7 +262,12 @@ struct Strings {
         K* items = kK(column);
         for (; r < to; r++) {
           I n = spans[r].length;
-          if (!(items[r] = newKraw(-T_CHAR, n < 0 ? unescapedLength(base + spans[r].start, -n) : n))) break;
+          const C* s = base + spans[r].start;
+          K v = newKraw(-T_CHAR, n < 0 ? unescapedLength(s, -n) : n);
+          if (!(items[r] = v)) break;
+          if (!copy) continue;
+          if (n < 0) unescape(s, -n, kC(v));
+          else if (n) std::memcpy(kC(v), s, static_cast<size_t>(n));
         }
       } else {
         S* symbols = kS(column);
@@ -285,6 +296,21 @@ struct Strings {
     made = to;
   }
 
+  // The bytes of the strings of rows [from, to), which make gave their lengths; any thread.
+  void copy(const Buffers& b, I columnCount, const C* base, I from, I to) const {
+    for (I c = 0; c < columnCount; c++) {
+      if (!columns[c] || columns[c]->t != T_LIST) continue;
+      const Span* spans = static_cast<const Span*>(b.targets[c].data);
+      K* items = kK(columns[c]);
+      for (I r = from; r < to; r++) {
+        I n = spans[r].length;
+        const C* s = base + spans[r].start;
+        if (n < 0) unescape(s, -n, kC(items[r]));
+        else if (n) std::memcpy(kC(items[r]), s, static_cast<size_t>(n));
+      }
+    }
+  }
+
   // Rows not made become null strings or empty symbols, so that the column can be released.
   static void clearFrom(K column, I from) {
     if (!column) return;
@@ -306,37 +332,71 @@ struct Strings {
 };
 
 // Runs parse(i) for every chunk i < k on the pool while the calling thread makes the strings
-// of the chunks that have finished, in file order (make(i)), and parses a chunk itself whenever
-// the next one in order is not finished and one is left to take.
-template <class Parse, class Make>
-static void parseChunks(I k, Parse&& parse, Make&& make) {
-  std::atomic<I> next{0};
-  std::atomic<bool> finished[MAX_PARTS];
-  for (I i = 0; i < k; i++) finished[i].store(false, std::memory_order_relaxed);
+// of the chunks that have finished, in file order (make(i, fill), true when it made them, with
+// their bytes too when fill), and
+// parses a chunk itself whenever the next one in order is not finished and one is left to
+// take. Once no chunk is left to parse, every thread copies the bytes of the strings made
+// (copy(i)), chunk by chunk, as the calling thread makes them.
+template <class Parse, class Make, class Copy>
+static void parseChunks(I k, Parse&& parse, Make&& make, Copy&& copy) {
+  enum : int { WAITING, PARSED, MADE, SKIPPED };
+  std::atomic<I> next{0}, nextCopy{0};
+  std::atomic<int> state[MAX_PARTS];
+  for (I i = 0; i < k; i++) state[i].store(WAITING, std::memory_order_relaxed);
   I made = 0;
   const std::thread::id caller = std::this_thread::get_id();
   auto take = [&]() {
     I j = next.fetch_add(1, std::memory_order_relaxed);
     if (j >= k) return false;
     parse(j);
-    finished[j].store(true, std::memory_order_release);
+    state[j].store(PARSED, std::memory_order_release);
     return true;
   };
-  auto callerWork = [&]() {
-    while (made < k) {
-      if (finished[made].load(std::memory_order_acquire)) make(made++);
-      else if (!take()) relax();
+  // A chunk is taken for copying only once made. A worker waits for the next one only while
+  // the calling thread is making them, which waits only for parses in progress; otherwise it
+  // leaves the rest to the calling thread, which may still be waiting for the job to end.
+  std::atomic<bool> making{false};
+  auto copies = [&](bool worker) {
+    for (;;) {
+      I j = nextCopy.load(std::memory_order_relaxed);
+      if (j >= k) return;
+      int s = state[j].load(std::memory_order_acquire);
+      if (s < MADE) {
+        if (worker && !making.load(std::memory_order_acquire)) return;
+        relax();
+      } else if (nextCopy.compare_exchange_weak(j, j + 1, std::memory_order_relaxed)) {
+        if (s == MADE) copy(j);
+      }
     }
   };
+  // Alone, the strings are filled as they are made, while their blocks are in the cache.
+  const bool alone = workerThreads() < 2;
+  auto callerWork = [&]() {
+    making.store(true, std::memory_order_release);
+    while (made < k) {
+      if (state[made].load(std::memory_order_acquire) == PARSED) {
+        bool strings = make(made, alone);
+        state[made].store(alone || !strings ? SKIPPED : MADE, std::memory_order_release);
+        made++;
+      } else if (!take()) {
+        relax();
+      }
+    }
+    copies(false);
+  };
   eachChunk(k, [&](I) {
-    if (std::this_thread::get_id() == caller) callerWork();
-    else while (take()) {}
+    if (std::this_thread::get_id() == caller) {
+      callerWork();
+    } else {
+      while (take()) {}
+      copies(true);
+    }
   });
   callerWork();
 }
 
 // The columns of the letters in letter order, from the number buffers (the columns themselves)
-// and the strings made. Consumes both, on failure too.
+// and the strings made and filled. Consumes both, on failure too.
 static K joinColumns(const Layout& l, Buffers& b, Strings& strings, const C* base, I rows) {
   K columns = strings.failed ? nullptr : newK(T_LIST, l.columns);
   if (!columns) {
@@ -353,18 +413,6 @@ static K joinColumns(const Layout& l, Buffers& b, Strings& strings, const C* bas
     }
     kK(columns)[c] = column;
     strings.columns[c] = nullptr;
-    if (column->t == T_LIST) {
-      const Span* spans = static_cast<const Span*>(b.targets[c].data);
-      K* items = kK(column);
-      parallelFor(rows, [=](I begin, I end) {
-        for (I r = begin; r < end; r++) {
-          I n = spans[r].length;
-          const C* s = base + spans[r].start;
-          if (n < 0) unescape(s, -n, kC(items[r]));
-          else if (n) std::memcpy(kC(items[r]), s, static_cast<size_t>(n));
-        }
-      });
-    }
     cd(b.buffers[c]);
   }
   b.free();
@@ -656,10 +704,12 @@ static K delimitedColumns(Delimited& r, Chunk* chunks, I k, K names) {
   // Strings stop at the first chunk with a fault: nothing after it is kept.
   bool faulted = false;
   parseChunks(k, [&](I i) { fillChunk(r, b.targets, chunks[i]); },
-              [&](I i) {
+              [&](I i, bool fill) {
                 faulted = faulted || chunks[i].failure.fault != Fault::None;
-                if (!faulted) strings.make(b, l.columns, r.begin, chunks[i].row + chunks[i].rows);
-              });
+                if (!faulted) strings.make(b, l.columns, r.begin, chunks[i].row + chunks[i].rows, fill);
+                return !faulted && !strings.failed;
+              },
+              [&](I i) { strings.copy(b, l.columns, r.begin, chunks[i].row, chunks[i].row + chunks[i].rows); });
   for (I i = 0; i < k; i++) {
     if (chunks[i].failure.fault == Fault::None) continue;
     report(r, chunks[i].failure);
@@ -805,7 +855,10 @@ static K fixedWidth(const Layout& l, K widths, K source) {
       r++;
       return true;
     });
-  }, [&](I i) { strings.make(b, l.columns, p, chunks[i].row + chunks[i].rows); });
+  }, [&](I i, bool fill) {
+    strings.make(b, l.columns, p, chunks[i].row + chunks[i].rows, fill);
+    return !strings.failed;
+  }, [&](I i) { strings.copy(b, l.columns, p, chunks[i].row, chunks[i].row + chunks[i].rows); });
   bool bad = false;
   for (I i = 0; i < k; i++) bad |= chunks[i].bad;
   K columns = joinColumns(l, b, strings, p, rows);
