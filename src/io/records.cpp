@@ -69,11 +69,23 @@ static K finish(K result, FileBytes* f, bool bad) {
   return result;
 }
 
-static bool sized(cS name) {
+static I chunkCount(I bytes);
+
+// The file's size into *size. False, with the system's message, when it cannot be known.
+static bool sized(cS name, I* size) {
   struct stat st;
-  if (::stat(name, &st) == 0) return true;
+  if (::stat(name, &st) == 0) {
+    *size = static_cast<I>(st.st_size);
+    return true;
+  }
   kerr(std::strerror(errno));
   return false;
+}
+
+// A file that the pool will read in chunks is mapped without faulting it in first: the
+// chunks' threads fault their own parts in, together faster than one thread alone.
+static Populate populateFor(I bytes) {
+  return workerThreads() > 1 && chunkCount(bytes) > 1 ? Populate::No : Populate::Yes;
 }
 
 // Where a string field lies in the data: the offset of its first byte and its length. A
@@ -728,9 +740,10 @@ static K delimitedColumns(Delimited& r, Chunk* chunks, I k, K names) {
 }
 
 static K delimited(const Layout& l, C d, cS name, bool header) {
-  if (!sized(name)) return nullptr;
+  I size;
+  if (!sized(name, &size)) return nullptr;
   FileBytes f;
-  I read = fileRead(name, 0, II, &f);
+  I read = fileRead(name, 0, II, &f, populateFor(size));
   if (read == FILE_MAP_FAILED) std::printf("mmap failed\n");
   if (read != 0) return nullptr;
   const C* p = f.p;
@@ -813,9 +826,10 @@ static K fixedWidth(const Layout& l, K widths, K source) {
   } else {
     name = CSK(source);
   }
-  if (!sized(name)) return nullptr;
+  I size;
+  if (!sized(name, &size)) return nullptr;
   FileBytes f;
-  if (fileRead(name, offset, length, &f) != 0) return nullptr;
+  if (fileRead(name, offset, length, &f, populateFor(std::min(size, length))) != 0) return nullptr;
   const C *p = f.p, *e = f.p + f.n;
   I k = chunkCount(e - p), bytes = e - p;
   FixedChunk chunks[MAX_PARTS];
