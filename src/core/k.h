@@ -117,6 +117,9 @@ constexpr int KP_MAX = 26;  // largest pooled class; larger objects are mapped a
 // As newK for a vector of numbers, characters or symbols whose every element the caller
 // writes at once: the data is not cleared (a string still gets its NUL).
 [[nodiscard]] K newKraw(I t, I n);
+// count character vectors as newKraw makes them, of the lengths lengths[0], lengths[stride],
+// ..., into out; returns how many were made, fewer when memory ran out (the error is then set).
+I newCharVectors(K* out, I count, const I* lengths, I stride);
 // Counts are shallow: an object's count is the number of its direct holders, and a container
 // lets go of its items only when it is freed itself.
 inline K ci(K x) {  // one more reference; returns x

@@ -272,7 +272,21 @@ struct Strings {
       I r = made;
       if (column->t == T_LIST) {
         K* items = kK(column);
-        for (; r < to; r++) {
+        bool ranOut = false;  // memory ran out
+        while (!copy && r < to) {
+          // Runs of plain fields in one call, then a field with doubled quotes, shorter made single.
+          I plain = r;
+          while (plain < to && spans[plain].length >= 0) plain++;
+          r += newCharVectors(items + r, plain - r, &spans[r].length, 2);
+          if (r < plain) { ranOut = true; break; }
+          if (r == to) break;
+          if (!(items[r] = newKraw(-T_CHAR, unescapedLength(base + spans[r].start, -spans[r].length)))) {
+            ranOut = true;
+            break;
+          }
+          r++;
+        }
+        for (; r < to && !ranOut; r++) {
           I n = spans[r].length;
           const C* s = base + spans[r].start;
           K v = newKraw(-T_CHAR, n < 0 ? unescapedLength(s, -n) : n);
