@@ -222,10 +222,12 @@ struct Site {
   int settle;       // calls after a run that are not counted either
   int calls;        // since the way not taken was last measured
   int interval;     // calls between measurements of the way not taken
-  double sum;       // of the counted calls of the run
+  double best;      // the fastest of the counted calls of the run so far
 };
 constexpr int SITES = 512;
-constexpr int RUN = 6, COUNTED = 3;
+// The first run splits for longer: a loop called a few times only (as a benchmark calls its
+// work) is not worth measuring alone, and splitting was the way to bet.
+constexpr int RUN = 6, COUNTED = 3, FIRST_RUN = 16;
 constexpr int INTERVAL_FIRST = 256, INTERVAL_MOST = 16384;
 // The other way must be this much faster to be taken: a change of ways costs a few calls.
 constexpr double MARGIN = 0.9;
@@ -244,9 +246,14 @@ Site* siteOf(PartFunction fn, int size) {
   return nullptr;
 }
 
-// Whether to split this call: a way not measured yet is measured first (split, then alone);
-// after that the way taken, except that now and then the other is measured again, less often
-// each time it is still the slower.
+// A run is cut short when its first call is this many times slower than the other way: even
+// paying for data in the other caches does not cost that much, and a long job measured the
+// slow way costs a lot.
+constexpr double HOPELESS = 4;
+
+// Whether to split this call: split is measured first, then alone; after that the way taken,
+// except that now and then the other is measured again, less often each time it is still the
+// slower.
 bool chooseSplit(Site* s) {
   if (!s) return true;
   if (s->left > 0) return s->measuring;
@@ -258,8 +265,8 @@ bool chooseSplit(Site* s) {
   if (run) {
     s->calls = 0;
     s->measuring = way;
-    s->left = RUN;
-    s->sum = 0;
+    s->left = s->split == 0 ? FIRST_RUN : RUN;
+    s->best = 0;
   }
   return way;
 }
@@ -269,19 +276,29 @@ void learn(Site* s, bool split, I n, int64_t ns) {
   double c = static_cast<double>(ns) / static_cast<double>(n);
   double& cost = split ? s->split : s->alone;
   if (s->left == 0) {
+    // A call the machine held up (another process took the core) moves the average little.
     if (s->settle > 0) s->settle--;
-    else cost = 0.75 * cost + 0.25 * c;
+    else cost = 0.75 * cost + 0.25 * std::min(c, 1.5 * cost);
     if (s->split != 0 && s->alone != 0 && (s->way ? s->alone < MARGIN * s->split : s->split < MARGIN * s->alone)) {
       s->way = !s->way;
       s->settle = RUN - COUNTED;
     }
     return;
   }
+  double other = split ? s->alone : s->split;
+  if (s->left == RUN && s->measuring == split && other != 0 && c > HOPELESS * other) {
+    cost = c;
+    s->left = 0;
+    s->interval = std::min(s->interval * 2, INTERVAL_MOST);
+    s->settle = RUN - COUNTED;
+    return;
+  }
   if (--s->left >= COUNTED) return;
-  s->sum += c;
+  s->best = s->best == 0 ? c : std::min(s->best, c);
   if (s->left > 0) return;
-  // The counted calls of a run replace what was known of that way.
-  cost = s->sum / COUNTED;
+  // The fastest counted call of a run replaces what was known of that way: a slower one was
+  // held up by something else.
+  cost = s->best;
   s->settle = RUN - COUNTED;
   if (s->split == 0 || s->alone == 0) return;
   bool way = s->way ? !(s->alone < MARGIN * s->split) : s->split < MARGIN * s->alone;

@@ -6,13 +6,13 @@
 // symbols and messages, so results and errors are those of one thread reading the whole file.
 #include "io/records.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <sys/stat.h>
-
 #include <thread>
 
 #include "core/errdetail.h"
@@ -358,11 +358,10 @@ struct Strings {
 };
 
 // Runs parse(i) for every chunk i < k on the pool while the calling thread makes the strings
-// of the chunks that have finished, in file order (make(i, fill), true when it made them, with
-// their bytes too when fill), and
-// parses a chunk itself whenever the next one in order is not finished and one is left to
-// take. Once no chunk is left to parse, every thread copies the bytes of the strings made
-// (copy(i)), chunk by chunk, as the calling thread makes them.
+// of the chunks that have finished, in file order (make(i, fill): true when it made them, with
+// their bytes too when fill), and parses a chunk itself whenever the next one in order is not
+// finished and one is left to take. Once no chunk is left to parse, every thread copies the
+// bytes of the strings made (copy(i)), chunk by chunk, as the calling thread makes them.
 template <class Parse, class Make, class Copy>
 static void parseChunks(I k, Parse&& parse, Make&& make, Copy&& copy) {
   enum : int { WAITING, PARSED, MADE, SKIPPED };

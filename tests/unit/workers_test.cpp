@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <vector>
 
 #include "core/workers.h"
@@ -86,11 +87,16 @@ TEST(Workers, AJobStartedInsideAJobRunsOnItsCaller) {
 }
 
 // A loop whose parts take `split` microseconds each when it is cut and `alone` in all when it
-// runs as one part: sleeping, so that the outcome does not hang on free cores.
+// runs as one part.
 struct Timed {
   I n;
-  useconds_t alone, split;
+  int64_t alone, split;
 };
+
+void busy(int64_t microseconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
+  while (std::chrono::steady_clock::now() < end) {}
+}
 
 I runTimed(Timed& t) {
   Split split;
@@ -99,15 +105,16 @@ I runTimed(Timed& t) {
   return runParts(t.n, split,
                   [](void* c, I, I begin, I end) {
                     Timed& t = *static_cast<Timed*>(c);
-                    usleep(end - begin == t.n ? t.alone : t.split);
+                    busy(end - begin == t.n ? t.alone : t.split);
                   },
                   &t);
 }
 
 TEST(Workers, ALoopIsSplitOnlyWhereThatMeasuredFaster) {
   if (workerThreads() < 2) GTEST_SKIP() << "one thread: nothing is split";
-  // Sizes of their own, so that each loop is measured afresh.
-  Timed slowAlone{1 << 10, 8000, 500}, slowSplit{1 << 12, 0, 2000};
+  // Sizes of their own, so that each loop is measured afresh. Cut, the second loop costs
+  // tens of microseconds more than whole: what handing over small work costs.
+  Timed slowAlone{1 << 10, 8000, 300}, slowSplit{1 << 12, 0, 10};
   I lastSlowAlone = 0, lastSlowSplit = 0;
   for (int call = 0; call < 30; call++) {
     lastSlowAlone = runTimed(slowAlone);
