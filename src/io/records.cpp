@@ -584,9 +584,16 @@ static const C* lineStart(const C* begin, const C* e, const C* b) {
 static void countLinesAndQuotes(Chunk& c) {
   const UC* u = reinterpret_cast<const UC*>(c.start);
   I n = c.cut - c.start, lines = 0, quotes = 0;
-  for (I i = 0; i < n; i++) {
-    lines += u[i] == '\n';
-    quotes += u[i] == '"';
+  // Counted in blocks of 255 bytes into byte-wide sums, which the compiler keeps in vector lanes.
+  for (I i = 0; i < n; i += 255) {
+    I m = std::min<I>(255, n - i);
+    UC l = 0, q = 0;
+    for (I j = 0; j < m; j++) {
+      l += u[i + j] == '\n';
+      q += u[i + j] == '"';
+    }
+    lines += l;
+    quotes += q;
   }
   c.quotes = quotes;
   c.rows = n == 0 ? 0 : lines + (u[n - 1] == '\n' ? 0 : 1);

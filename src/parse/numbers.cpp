@@ -55,9 +55,13 @@ I parseNI(cS s, I n) {
   return state == DONE ? index : 0;
 }
 
+// Only a text whose first character is a blank, a minus or a zero can be a special literal:
+// most numbers are settled without looking for one.
+inline bool maySpecial(cS s, I n) { return n > 0 && (s[0] == '0' || s[0] == '-' || isBlank(s[0])); }
+
 I parseInt(cS s, I n, I* ok) {
   *ok = 1;
-  I special = parseNI(s, n);
+  I special = maySpecial(s, n) ? parseNI(s, n) : 0;
   if (special) return NI[special];
   I p = 0;
   while (p < n && isSpace(s[p])) p++;
@@ -84,7 +88,7 @@ I parseInt(cS s, I n, I* ok) {
 
 F parseFloat(cS s, I n, I* ok) {
   *ok = 1;
-  I special = parseNI(s, n);
+  I special = maySpecial(s, n) ? parseNI(s, n) : 0;
   if (special) return ni[special];
   I p = 0;
   while (p < n && isSpace(s[p])) p++;
