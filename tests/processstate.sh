@@ -14,9 +14,8 @@
 root=${1:-.}
 cd "$root/src" || exit 2
 
-# Files another change owns for now, with the variables that change is to tag; any other
-# untagged variable there still fails.
-known_untagged="core/workers.cpp:pool core/workers.cpp:threadCount core/workers.cpp:running"
+# Variables let through untagged for a while (file:name, blank-separated); none today.
+known_untagged=""
 
 status=0
 for file in $(find . -path ./eval -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||' | sort); do

@@ -120,6 +120,9 @@ constexpr int KP_MAX = 26;  // largest pooled class; larger objects are mapped a
 // Whether the block an object of type t and count n needs is one the process holds already (freed
 // and kept for reuse), so that taking it commits no memory the process does not have.
 bool blockHeld(I t, I n);
+// count character vectors as newKraw makes them, of the lengths lengths[0], lengths[stride],
+// ..., into out; returns how many were made, fewer when memory ran out (the error is then set).
+I newCharVectors(K* out, I count, const I* lengths, I stride);
 // Counts are shallow: an object's count is the number of its direct holders, and a container
 // lets go of its items only when it is freed itself.
 inline K ci(K x) {  // one more reference; returns x

@@ -530,6 +530,34 @@ bool blockHeld(I t, I n) {
 #endif
 }
 
+I newCharVectors(K* out, I count, const I* lengths, I stride) {
+  // The pools' common case in one loop, counting the bytes once: a parse makes a million
+  // short strings at a time.
+  I used = 0, i = 0;
+#ifndef W_OBJECT_HEAP
+  if (failCountdown <= 0) {
+    for (; i < count; i++) {
+      I n = lengths[i * stride];
+      int r = lsz(sz(-T_CHAR, n));
+      V b = r <= KP_MAX ? KP[r] : nullptr;
+      if (!b) break;
+      KP[r] = *static_cast<V*>(b);
+      used += I(1) << r;
+      K x = static_cast<K>(b);
+      x->_c = 256 + r;
+      x->t = -T_CHAR;
+      x->n = n;
+      kC(x)[n] = 0;
+      out[i] = x;
+    }
+  }
+  noteUsed(static_cast<F>(used));
+#endif
+  for (; i < count; i++)
+    if (!(out[i] = newKraw(-T_CHAR, lengths[i * stride]))) return i;
+  return count;
+}
+
 void mrc(K x, I c) { x->_c = (c << 8) | lsz(sz(x->t, x->n)); }
 
 // Blocks of class 16 and up each have a mapping of their own, so growing one moves its pages

@@ -10,18 +10,32 @@
 
 namespace w {
 
+// A pause inside a spinning wait, which lets the core run its other work meanwhile.
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
 // Threads that share a job, the calling one included: WEXL_THREADS when it is set (1 turns
 // the pool off), otherwise the cores this process may run on; never more than the cores.
 int workerThreads();
 
-// Element-wise loops shorter than this run on the calling thread: below it, waking the pool
-// costs more than the work it takes over.
+// Element-wise loops shorter than this run on the calling thread: below it, even handing the
+// work to watching workers costs more than it saves. Above it the pool measures which is faster.
 constexpr I PARALLEL_MIN = I(1) << 17;
 
 // The most parts a job is cut into; per-part results of a reduction fit an array of this size.
 constexpr I MAX_PARTS = 64;
 
-// How a job over [0, n) is cut: it runs on the pool only when n is at least minimum; a part
+// Whether a job large enough to split is split: Measured when the pool times the loop both
+// ways (by its part function and size) and takes the faster; Always for a caller whose parts
+// are each a large piece of work.
+enum class Choice { Measured, Always };
+
+// How a job over [0, n) is cut: it may run on the pool only when n is at least minimum; a part
 // covers at least grain elements; at most parts parts (never more than MAX_PARTS); every inner
 // boundary is a multiple of align.
 struct Split {
@@ -29,6 +43,7 @@ struct Split {
   I grain = I(1) << 14;
   I parts = MAX_PARTS;
   I align = 8;
+  Choice choice = Choice::Measured;
 };
 
 // Runs fn(context, part, begin, end) over consecutive parts covering [0, n) and returns the

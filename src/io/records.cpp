@@ -1,16 +1,23 @@
 // Typed columns from text records: delimiter-separated lines (optionally under a header line
 // naming the columns) and fixed-width records of a whole file or a byte range of it. Columns are
-// sized from a counting pass and filled in place; numbers convert without allocating.
+// sized from a counting pass and filled in place; numbers convert without allocating. A large
+// file is cut into chunks at record boundaries that the worker pool parses into raw buffers,
+// each chunk noting its first fault as a position; the calling thread then makes the strings,
+// symbols and messages, so results and errors are those of one thread reading the whole file.
 #include "io/records.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <sys/stat.h>
+#include <thread>
 
 #include "core/errdetail.h"
 #include "core/symbols.h"
+#include "core/workers.h"
 #include "io/textfile.h"
 #include "verbs/format.h"
 
@@ -53,68 +60,6 @@ static bool layoutOf(K types, Layout* l) {
   return true;
 }
 
-// One column per non-blank letter, each of `rows` elements holding its type's null; string
-// columns hold null pointers until filled (see fillMissing).
-static K newColumns(const Layout& l, I rows) {
-  K list = newK(T_LIST, l.columns);
-  if (!list) return nullptr;
-  I c = 0;
-  for (I i = 0; i < l.count; i++) {
-    I t = columnType(l.letters[i]);
-    if (t == T_CHAR) continue;
-    K column = newK(t, rows);
-    if (!column) { cd(list); return nullptr; }
-    kK(list)[c++] = column;
-    if (t == -T_INT) for (I r = 0; r < rows; r++) kI(column)[r] = IN;
-    if (t == -T_FLOAT) for (I r = 0; r < rows; r++) kF(column)[r] = FN;
-    if (t == -T_SYM) for (I r = 0; r < rows; r++) kS(column)[r] = LS;
-  }
-  return list;
-}
-
-// Cells no row supplied in a string column become empty strings.
-static bool fillMissing(K columns) {
-  for (I c = 0; c < columns->n; c++) {
-    K column = kK(columns)[c];
-    if (column->t != T_LIST) continue;
-    for (I r = 0; r < column->n; r++)
-      if (!kK(column)[r] && !(kK(column)[r] = newK(-T_CHAR, 0))) return false;
-  }
-  return true;
-}
-
-// Stores the n bytes at s into row r of the column for letter c. A number that does not
-// convert keeps the null and sets *bad. False when memory runs out.
-static bool store(K column, I r, C c, const C* s, I n, bool* bad) {
-  I ok;
-  switch (c) {
-    case 'I': {
-      // Conversion of the field as a C string: it ends at a NUL byte.
-      I v = parseInt(s, strlenn(s, n), &ok);
-      if (ok) kI(column)[r] = v; else *bad = true;
-      return true;
-    }
-    case 'F': {
-      F v = parseFloat(s, strlenn(s, n), &ok);
-      if (ok) kF(column)[r] = v; else *bad = true;
-      return true;
-    }
-    case 'S': {
-      S v = spn(s, n);
-      if (!v) return false;
-      kS(column)[r] = v;
-      return true;
-    }
-    default: {
-      K v = newK(-T_CHAR, n);
-      if (!v) return false;
-      if (n) std::memcpy(kC(v), s, static_cast<size_t>(n));
-      kK(column)[r] = v;
-      return true;
-    }
-  }
-}
-
 // The result once the bytes are released: null when parsing or unmapping failed.
 static K finish(K result, FileBytes* f, bool bad) {
   if (fileRelease(f) != 0 || bad) {
@@ -124,11 +69,380 @@ static K finish(K result, FileBytes* f, bool bad) {
   return result;
 }
 
-static bool sized(cS name) {
+static I chunkCount(I bytes);
+
+// The file's size into *size. False, with the system's message, when it cannot be known.
+static bool sized(cS name, I* size) {
   struct stat st;
-  if (::stat(name, &st) == 0) return true;
+  if (::stat(name, &st) == 0) {
+    *size = static_cast<I>(st.st_size);
+    return true;
+  }
   openError(name);
   return false;
+}
+
+// A file that the pool will read in chunks is mapped without faulting it in first: the
+// chunks' threads fault their own parts in, together faster than one thread alone.
+static Populate populateFor(I bytes) {
+  return workerThreads() > 1 && chunkCount(bytes) > 1 ? Populate::No : Populate::Yes;
+}
+
+// Where a string field lies in the data: the offset of its first byte and its length. A
+// negative length marks a quoted field holding doubled quotes, -length bytes before they are
+// made single.
+struct Span {
+  I start;
+  I length;
+};
+
+// The raw buffer a letter's column is parsed into, one element per row: integers, floats, or
+// the spans of strings and symbols, which only the calling thread may allocate.
+struct Target {
+  C letter;
+  V data;
+};
+
+// Chunks share a file's parse. Below SPLIT_MIN bytes waking the pool costs more than it saves;
+// above it each chunk is at least CHUNK_BYTES, few enough that a chunk edge costs nothing.
+// One thread cuts the file too: a chunk's buffers stay in the cache between its parse and
+// the making of its strings.
+constexpr I SPLIT_MIN = I(1) << 20;
+constexpr I CHUNK_BYTES = I(1) << 18;
+
+static I chunkCount(I bytes) {
+  if (bytes < SPLIT_MIN) return 1;
+  return std::min<I>(MAX_PARTS, bytes / CHUNK_BYTES);
+}
+
+// Where chunk i of k nominally begins. The first chunk is small: the calling thread makes the
+// strings of the chunks in order and should not wait long for the first.
+static I chunkOffset(I bytes, I k, I i) {
+  if (i == 0 || k < 2) return 0;
+  I first = bytes / k / 8;
+  return first + (bytes - first) / (k - 1) * (i - 1);
+}
+
+// body(i) for every chunk i < k, on the pool when there is more than one.
+template <class Body>
+static void eachChunk(I k, Body&& body) {
+  using B = std::remove_reference_t<Body>;
+  Split split;
+  split.minimum = 2;
+  split.grain = 1;
+  split.parts = k;
+  split.align = 1;
+  split.choice = Choice::Always;
+  runParts(k, split, [](void* c, I, I begin, I end) { for (I i = begin; i < end; i++) (*static_cast<B*>(c))(i); }, &body);
+}
+
+enum class Fault { None, QuoteOpen, AfterQuote, Fields, NotInteger, NotNumber };
+
+// A chunk's first fault: what it is, the record it is in, and the record's field count
+// (Fields) or the field's index (NotInteger, NotNumber).
+struct Failure {
+  Fault fault = Fault::None;
+  const C* record = nullptr;
+  I value = 0;
+};
+
+// Row r of the buffer gets its type's null.
+static void fillNulls(const Target& t, I from, I to) {
+  switch (t.letter) {
+    case 'I': std::fill(static_cast<I*>(t.data) + from, static_cast<I*>(t.data) + to, IN); break;
+    case 'F': std::fill(static_cast<F*>(t.data) + from, static_cast<F*>(t.data) + to, FN); break;
+    default: std::fill(static_cast<Span*>(t.data) + from, static_cast<Span*>(t.data) + to, Span{0, 0});
+  }
+}
+
+// Converts the n bytes at s, up to a NUL byte as the conversion of a C string would, into row
+// r of a number buffer. False when they are not a number: the row keeps its null.
+static bool storeNumber(const Target& t, I r, const C* s, I n) {
+  I ok;
+  // Fields are short: a plain loop finds a NUL sooner than a call would.
+  I length = 0;
+  while (length < n && s[length]) length++;
+  n = length;
+  if (t.letter == 'I') {
+    I v = parseInt(s, n, &ok);
+    if (ok) static_cast<I*>(t.data)[r] = v;
+  } else {
+    F v = parseFloat(s, n, &ok);
+    if (ok) static_cast<F*>(t.data)[r] = v;
+  }
+  return ok;
+}
+
+// The n bytes of a quoted field's text with each doubled quote made single, into out; returns
+// the length. Inside such a text every quote is one of a pair.
+static I unescape(const C* s, I n, C* out) {
+  I length = 0;
+  for (I i = 0; i < n; i++) {
+    out[length++] = s[i];
+    if (s[i] == '"') i++;
+  }
+  return length;
+}
+
+static I unescapedLength(const C* s, I n) {
+  I quotes = 0;
+  for (I i = 0; i < n; i++) quotes += s[i] == '"';
+  return n - quotes / 2;
+}
+
+// The raw buffers of a parse: per non-blank letter, a number column that becomes the result's
+// own, or an integer vector holding the spans of a string or symbol column. Vectors rather than
+// heap blocks, so that a large one reuses memory already faulted in.
+static void releaseBuffers(I columns, K* buffers) {
+  for (I c = 0; c < columns; c++) cd(buffers[c]);
+}
+
+// False when memory runs out, with everything released.
+static bool newBuffers(const Layout& l, I rows, K* buffers, Target* targets) {
+  I c = 0;
+  for (I i = 0; i < l.count; i++) {
+    C letter = l.letters[i];
+    if (letter == ' ') continue;
+    bool number = letter == 'I' || letter == 'F';
+    K buffer = number ? newKraw(columnType(letter), rows) : newKraw(-T_INT, 2 * rows);
+    if (!buffer) {
+      releaseBuffers(c, buffers);
+      return false;
+    }
+    buffers[c] = buffer;
+    targets[c] = Target{letter, letter == 'F' ? static_cast<V>(kF(buffer)) : static_cast<V>(kI(buffer))};
+    c++;
+  }
+  return true;
+}
+
+// The buffers of one parse and their targets, one per non-blank letter.
+struct Buffers {
+  K* buffers = nullptr;
+  Target* targets = nullptr;
+  bool allocate(const Layout& l, I rows) {
+    size_t columns = static_cast<size_t>(std::max<I>(l.columns, 1));
+    buffers = static_cast<K*>(std::malloc(columns * sizeof(K)));
+    targets = static_cast<Target*>(std::malloc(columns * sizeof(Target)));
+    if (!buffers || !targets) kerr("wsfull");
+    else if (newBuffers(l, rows, buffers, targets)) return true;
+    free();
+    return false;
+  }
+  void free() {
+    std::free(buffers);
+    std::free(targets);
+    buffers = nullptr;
+    targets = nullptr;
+  }
+};
+
+// The string and symbol columns of a parse, made row by row on the calling thread from the
+// spans of the chunks that have finished. A string's bytes are copied afterwards, on any thread.
+struct Strings {
+  K* columns = nullptr;  // per non-blank letter: the string or symbol column, null for numbers
+  I made = 0;            // rows made in every column
+  bool failed = false;   // memory ran out
+  C* scratch = nullptr;  // a symbol's text with its doubled quotes made single
+  I scratchSize = 0;
+
+  bool allocate(const Layout& l, const Buffers& b, I rows) {
+    columns = static_cast<K*>(std::calloc(static_cast<size_t>(std::max<I>(l.columns, 1)), sizeof(K)));
+    if (!columns) { kerr("wsfull"); return false; }
+    for (I c = 0; c < l.columns; c++) {
+      C letter = b.targets[c].letter;
+      if (letter == 'I' || letter == 'F') continue;
+      // Every row is made in order; those not made are cleared before a release.
+      if (!(columns[c] = newKraw(letter == 'C' ? T_LIST : -T_SYM, rows))) {
+        release(l.columns);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Rows [made, to) of every column; on failure the column in hand keeps the rows it made.
+  // With copy, the strings get their bytes at once, as when one thread does everything.
+  void make(const Buffers& b, I columnCount, const C* base, I to, bool copy) {
+    if (failed) return;
+    for (I c = 0; c < columnCount; c++) {
+      K column = columns[c];
+      if (!column) continue;
+      const Span* spans = static_cast<const Span*>(b.targets[c].data);
+      I r = made;
+      if (column->t == T_LIST) {
+        K* items = kK(column);
+        bool ranOut = false;  // memory ran out
+        while (!copy && r < to) {
+          // Runs of plain fields in one call, then a field with doubled quotes, shorter made single.
+          I plain = r;
+          while (plain < to && spans[plain].length >= 0) plain++;
+          r += newCharVectors(items + r, plain - r, &spans[r].length, 2);
+          if (r < plain) { ranOut = true; break; }
+          if (r == to) break;
+          if (!(items[r] = newKraw(-T_CHAR, unescapedLength(base + spans[r].start, -spans[r].length)))) {
+            ranOut = true;
+            break;
+          }
+          r++;
+        }
+        for (; r < to && !ranOut; r++) {
+          I n = spans[r].length;
+          const C* s = base + spans[r].start;
+          K v = newKraw(-T_CHAR, n < 0 ? unescapedLength(s, -n) : n);
+          if (!(items[r] = v)) break;
+          if (!copy) continue;
+          if (n < 0) unescape(s, -n, kC(v));
+          else if (n) std::memcpy(kC(v), s, static_cast<size_t>(n));
+        }
+      } else {
+        S* symbols = kS(column);
+        for (; r < to; r++) {
+          I n = spans[r].length;
+          const C* s = base + spans[r].start;
+          if (n < 0) {
+            if (-n > scratchSize) {
+              C* grown = static_cast<C*>(std::realloc(scratch, static_cast<size_t>(-n)));
+              if (!grown) { kerr("wsfull"); break; }
+              scratch = grown;
+              scratchSize = -n;
+            }
+            n = unescape(s, -n, scratch);
+            s = scratch;
+          }
+          if (!(symbols[r] = n ? spn(s, n) : LS)) break;
+        }
+      }
+      if (r < to) {
+        failed = true;
+        for (I d = 0; d < columnCount; d++) clearFrom(columns[d], d < c ? to : d == c ? r : made);
+        return;
+      }
+    }
+    made = to;
+  }
+
+  // The bytes of the strings of rows [from, to), which make gave their lengths; any thread.
+  void copy(const Buffers& b, I columnCount, const C* base, I from, I to) const {
+    for (I c = 0; c < columnCount; c++) {
+      if (!columns[c] || columns[c]->t != T_LIST) continue;
+      const Span* spans = static_cast<const Span*>(b.targets[c].data);
+      K* items = kK(columns[c]);
+      for (I r = from; r < to; r++) {
+        I n = spans[r].length;
+        const C* s = base + spans[r].start;
+        if (n < 0) unescape(s, -n, kC(items[r]));
+        else if (n) std::memcpy(kC(items[r]), s, static_cast<size_t>(n));
+      }
+    }
+  }
+
+  // Rows not made become null strings or empty symbols, so that the column can be released.
+  static void clearFrom(K column, I from) {
+    if (!column) return;
+    if (column->t == T_LIST) std::fill(kK(column) + from, kK(column) + column->n, nullptr);
+    else std::fill(kS(column) + from, kS(column) + column->n, LS);
+  }
+
+  void release(I columnCount) {
+    for (I c = 0; c < columnCount; c++) {
+      if (!columns[c]) continue;
+      if (!failed) clearFrom(columns[c], made);
+      cd(columns[c]);
+    }
+    std::free(columns);
+    std::free(scratch);
+    columns = nullptr;
+    scratch = nullptr;
+  }
+};
+
+// Runs parse(i) for every chunk i < k on the pool while the calling thread makes the strings
+// of the chunks that have finished, in file order (make(i, fill): true when it made them, with
+// their bytes too when fill), and parses a chunk itself whenever the next one in order is not
+// finished and one is left to take. Once no chunk is left to parse, every thread copies the
+// bytes of the strings made (copy(i)), chunk by chunk, as the calling thread makes them.
+template <class Parse, class Make, class Copy>
+static void parseChunks(I k, Parse&& parse, Make&& make, Copy&& copy) {
+  enum : int { WAITING, PARSED, MADE, SKIPPED };
+  std::atomic<I> next{0}, nextCopy{0};
+  std::atomic<int> chunkState[MAX_PARTS];
+  for (I i = 0; i < k; i++) chunkState[i].store(WAITING, std::memory_order_relaxed);
+  I made = 0;
+  const std::thread::id caller = std::this_thread::get_id();
+  auto take = [&]() {
+    I j = next.fetch_add(1, std::memory_order_relaxed);
+    if (j >= k) return false;
+    parse(j);
+    chunkState[j].store(PARSED, std::memory_order_release);
+    return true;
+  };
+  // A chunk is taken for copying only once made. A worker waits for the next one only while
+  // the calling thread is making them, which waits only for parses in progress; otherwise it
+  // leaves the rest to the calling thread, which may still be waiting for the job to end.
+  std::atomic<bool> making{false};
+  auto copies = [&](bool worker) {
+    for (;;) {
+      I j = nextCopy.load(std::memory_order_relaxed);
+      if (j >= k) return;
+      int s = chunkState[j].load(std::memory_order_acquire);
+      if (s < MADE) {
+        if (worker && !making.load(std::memory_order_acquire)) return;
+        relax();
+      } else if (nextCopy.compare_exchange_weak(j, j + 1, std::memory_order_relaxed)) {
+        if (s == MADE) copy(j);
+      }
+    }
+  };
+  // Alone, the strings are filled as they are made, while their blocks are in the cache.
+  const bool alone = workerThreads() < 2;
+  auto callerWork = [&]() {
+    making.store(true, std::memory_order_release);
+    while (made < k) {
+      if (chunkState[made].load(std::memory_order_acquire) == PARSED) {
+        bool strings = make(made, alone);
+        chunkState[made].store(alone || !strings ? SKIPPED : MADE, std::memory_order_release);
+        made++;
+      } else if (!take()) {
+        relax();
+      }
+    }
+    copies(false);
+  };
+  eachChunk(k, [&](I) {
+    if (std::this_thread::get_id() == caller) {
+      callerWork();
+    } else {
+      while (take()) {}
+      copies(true);
+    }
+  });
+  callerWork();
+}
+
+// The columns of the letters in letter order, from the number buffers (the columns themselves)
+// and the strings made and filled. Consumes both, on failure too.
+static K joinColumns(const Layout& l, Buffers& b, Strings& strings, const C* base, I rows) {
+  K columns = strings.failed ? nullptr : newK(T_LIST, l.columns);
+  if (!columns) {
+    releaseBuffers(l.columns, b.buffers);
+    b.free();
+    strings.release(l.columns);
+    return nullptr;
+  }
+  for (I c = 0; c < l.columns; c++) {
+    K column = strings.columns[c];
+    if (!column) {
+      kK(columns)[c] = b.buffers[c];
+      continue;
+    }
+    kK(columns)[c] = column;
+    strings.columns[c] = nullptr;
+    cd(b.buffers[c]);
+  }
+  b.free();
+  strings.release(0);
+  return columns;
 }
 
 // Delimiter-separated records. Every delimiter ends a field, so an empty field keeps its
@@ -141,8 +455,6 @@ struct Delimited {
   const C* begin;     // the data, after a byte order mark
   const C* e;
   bool quoted;        // the data holds a double quote somewhere
-  C* scratch;         // a quoted field with doubled quotes is unescaped here
-  I scratchSize;
 };
 
 static I lineNumber(const Delimited& r, const C* record) {
@@ -152,53 +464,48 @@ static I lineNumber(const Delimited& r, const C* record) {
   return n;
 }
 
-// The text of a quoted field starting at q (on its opening quote): *s and *n, and *after the
-// byte after the closing quote. False with the error set when the quote is not closed or
-// memory runs out.
-static bool quotedField(Delimited& r, const C* record, const C* q, const C** s, I* n, const C** after) {
+static K report(const Delimited& r, const Failure& f) {
+  long long line = static_cast<long long>(lineNumber(r, f.record)), value = static_cast<long long>(f.value);
+  switch (f.fault) {
+    case Fault::QuoteOpen: return kerrDetail("domain", "%s:%lld: quote not closed", r.name, line);
+    case Fault::AfterQuote: return kerrDetail("domain", "%s:%lld: text after a closing quote", r.name, line);
+    case Fault::Fields:
+      return kerrDetail("length", "%s:%lld: %lld fields, %lld expected", r.name, line, value,
+                        static_cast<long long>(r.layout.count));
+    case Fault::NotInteger: return kerrDetail("domain", "%s:%lld: field %lld is not an integer", r.name, line, value + 1);
+    case Fault::NotNumber: return kerrDetail("domain", "%s:%lld: field %lld is not a number", r.name, line, value + 1);
+    case Fault::None: break;
+  }
+  return nullptr;
+}
+
+// The raw text of a quoted field whose opening quote is at q: *s and *n, whether it holds
+// doubled quotes, and *after, the byte after the closing quote. False when the quote is not
+// closed.
+static bool quotedField(const Delimited& r, const C* q, const C** s, I* n, bool* doubled, const C** after) {
   const C* p = q + 1;
-  I length = 0;
-  bool copied = false;
+  *doubled = false;
   for (;;) {
     const C* close = static_cast<const C*>(std::memchr(p, '"', static_cast<size_t>(r.e - p)));
-    if (!close) {
-      kerrDetail("domain", "%s:%lld: quote not closed", r.name, static_cast<long long>(lineNumber(r, record)));
-      return false;
+    if (!close) return false;
+    if (close + 1 < r.e && close[1] == '"') {
+      *doubled = true;
+      p = close + 2;
+      continue;
     }
-    bool doubled = close + 1 < r.e && close[1] == '"';
-    if (!doubled && !copied) {
-      *s = p;
-      *n = close - p;
-      *after = close + 1;
-      return true;
-    }
-    // Copy the piece up to the quote (keeping one quote when it is doubled).
-    I piece = close - p + (doubled ? 1 : 0);
-    if (length + piece > r.scratchSize) {
-      I size = std::max<I>(2 * r.scratchSize, length + piece);
-      C* grown = static_cast<C*>(std::realloc(r.scratch, static_cast<size_t>(size)));
-      if (!grown) { kerr("wsfull"); return false; }
-      r.scratch = grown;
-      r.scratchSize = size;
-    }
-    std::memcpy(r.scratch + length, p, static_cast<size_t>(piece));
-    length += piece;
-    copied = true;
-    if (!doubled) {
-      *s = r.scratch;
-      *n = length;
-      *after = close + 1;
-      return true;
-    }
-    p = close + 2;
+    *s = q + 1;
+    *n = close - *s;
+    *after = close + 1;
+    return true;
   }
 }
 
-// Walks the record starting at p, calling each(k, s, n) for its fields k = 0, 1, … while k is
-// below the letter count, and returns the start of the next record, or null with the error
-// set. A record with too many fields is a "length" error; an empty line has no fields.
+// Walks the record starting at p, calling each(k, s, n, doubled) for its fields k = 0, 1, …
+// while k is below the letter count, and returns the start of the next record, or null with
+// *failure set (or left unset when each returned false: each says why). A record with too
+// many fields is a fault; an empty line has no fields.
 template <typename Each>
-static const C* walkRecord(Delimited& r, const C* p, Each each) {
+static const C* walkRecord(const Delimited& r, const C* p, Failure* failure, Each each) {
   const C* record = p;
   const C* e = r.e;
   I k = 0, letters = r.layout.count;
@@ -210,7 +517,7 @@ static const C* walkRecord(Delimited& r, const C* p, Each each) {
       for (;;) {
         const C* f = static_cast<const C*>(std::memchr(p, r.d, static_cast<size_t>(end - p)));
         const C* fieldEnd = f ? f : end;
-        if (k < letters && !each(k, p, fieldEnd - p)) return nullptr;
+        if (k < letters && !each(k, p, fieldEnd - p, false)) return nullptr;
         k++;
         if (!f) break;
         p = f + 1;
@@ -221,20 +528,24 @@ static const C* walkRecord(Delimited& r, const C* p, Each each) {
     while (!atLineEnd) {
       const C *s, *q = p;
       I n;
+      bool doubled = false;
       if (*q == '"' && r.d != '"') {
-        if (!quotedField(r, record, q, &s, &n, &q)) return nullptr;
+        if (!quotedField(r, q, &s, &n, &doubled, &q)) {
+          *failure = {Fault::QuoteOpen, record, 0};
+          return nullptr;
+        }
       } else {
         while (q < e && *q != r.d && *q != '\n') q++;
         s = p;
         n = (q < e && *q == '\n' && q > p && q[-1] == '\r' ? q - 1 : q) - p;
       }
-      if (k < letters && !each(k, s, n)) return nullptr;
+      if (k < letters && !each(k, s, n, doubled)) return nullptr;
       k++;
       // After a field: a delimiter (another field follows), a line end or the end of the data.
       if (q < e && *q == r.d) { p = q + 1; continue; }
       if (q < e && *q == '\r' && q + 1 < e && q[1] == '\n') q++;
       if (q < e && *q != '\n') {
-        kerrDetail("domain", "%s:%lld: text after a closing quote", r.name, static_cast<long long>(lineNumber(r, record)));
+        *failure = {Fault::AfterQuote, record, 0};
         return nullptr;
       }
       p = q;
@@ -243,55 +554,140 @@ static const C* walkRecord(Delimited& r, const C* p, Each each) {
   }
   if (r.quoted) next = p < e && *p == '\r' ? p + 2 : p < e ? p + 1 : e;
   if (k > letters) {
-    kerrDetail("length", "%s:%lld: %lld fields, %lld expected", r.name, static_cast<long long>(lineNumber(r, record)),
-               static_cast<long long>(k), static_cast<long long>(letters));
+    *failure = {Fault::Fields, record, k};
     return nullptr;
   }
   return next;
 }
 
-// Records in the data: lines, except that a quoted field may hold line ends. -1 with the error
-// set when the data is malformed.
-static I countRecords(Delimited& r) {
-  if (!r.quoted) return countLines(r.begin, r.e - r.begin);
-  I rows = 0;
-  for (const C* p = r.begin; p < r.e; rows++)
-    if (!(p = walkRecord(r, p, [](I, const C*, I) { return true; }))) return -1;
-  return rows;
+// A stretch of the data parsed as a unit: records starting in it, in file order.
+struct Chunk {
+  const C* start;   // its first record
+  const C* cut;     // the first record start after it by line ends alone, quotes aside
+  const C* stop;    // where its records end
+  I rows;
+  I row;            // its first record's row
+  I quotes;         // double quotes in [start, cut)
+  Failure failure;
+};
+
+// The first record start at or after b by line ends alone.
+static const C* lineStart(const C* begin, const C* e, const C* b) {
+  if (b <= begin) return begin;
+  if (b >= e) return e;
+  if (b[-1] == '\n') return b;
+  const C* lf = static_cast<const C*>(std::memchr(b, '\n', static_cast<size_t>(e - b)));
+  return lf ? lf + 1 : e;
 }
 
-static K delimitedColumns(Delimited& r, K names, const C* p, I rows) {
+// Lines and double quotes of a chunk cut at line ends.
+static void countLinesAndQuotes(Chunk& c) {
+  const UC* u = reinterpret_cast<const UC*>(c.start);
+  I n = c.cut - c.start, lines = 0, quotes = 0;
+  // Counted in blocks of 255 bytes into byte-wide sums, which the compiler keeps in vector lanes.
+  for (I i = 0; i < n; i += 255) {
+    I m = std::min<I>(255, n - i);
+    UC l = 0, q = 0;
+    for (I j = 0; j < m; j++) {
+      l = static_cast<UC>(l + (u[i + j] == '\n'));
+      q = static_cast<UC>(q + (u[i + j] == '"'));
+    }
+    lines += l;
+    quotes += q;
+  }
+  c.quotes = quotes;
+  c.rows = n == 0 ? 0 : lines + (u[n - 1] == '\n' ? 0 : 1);
+  c.stop = c.cut;
+}
+
+// In a quoted file a line end inside a quoted field is no boundary. A chunk's first record
+// is taken to begin at the first line start, from its start by line ends on, that an even
+// number of quotes precede (odd: the count before the chunk's start is odd); the chunk then
+// walks its records until one starts at or past its cut. Where a quote that opens no field
+// broke the count, a chunk's walk does not end where the next one begins, and the caller
+// reads the file as one chunk.
+static void walkQuoted(const Delimited& r, Chunk& c, bool odd) {
+  const C* p = c.start;
+  if (odd) {
+    for (; p < r.e; p++) {
+      if (*p == '"') odd = !odd;
+      else if (*p == '\n' && !odd) { p++; break; }
+    }
+  }
+  c.start = p;
+  I rows = 0;
+  while (p < c.cut && p < r.e) {
+    p = walkRecord(r, p, &c.failure, [](I, const C*, I, bool) { return true; });
+    if (!p) return;
+    rows++;
+  }
+  c.rows = rows;
+  c.stop = p;
+}
+
+// Cuts the data into k chunks and counts their records. False with the error set when the
+// data is malformed; false with *again set when the chunks must be cut again as one.
+static bool cutChunks(Delimited& r, Chunk* chunks, I k, bool* again) {
+  *again = false;
+  I bytes = r.e - r.begin;
+  for (I i = 0; i < k; i++) chunks[i] = Chunk{nullptr, nullptr, nullptr, 0, 0, 0, Failure{}};
+  eachChunk(k, [&](I i) {
+    Chunk& c = chunks[i];
+    c.start = lineStart(r.begin, r.e, r.begin + chunkOffset(bytes, k, i));
+    c.cut = i + 1 == k ? r.e : lineStart(r.begin, r.e, r.begin + chunkOffset(bytes, k, i + 1));
+    countLinesAndQuotes(c);
+  });
+  I quotes = 0;
+  for (I i = 0; i < k; i++) quotes += chunks[i].quotes;
+  if (!quotes) return true;
+  // A quote anywhere makes every record walk field by field, as on one thread.
+  r.quoted = true;
+  I before[MAX_PARTS];
+  for (I i = 0, q = 0; i < k; i++) {
+    before[i] = q;
+    q += chunks[i].quotes;
+  }
+  eachChunk(k, [&](I i) { walkQuoted(r, chunks[i], before[i] % 2 != 0); });
+  for (I i = 0; i < k; i++) {
+    if (i > 0 && chunks[i - 1].stop != chunks[i].start) { *again = true; return false; }
+    if (chunks[i].failure.fault != Fault::None) { report(r, chunks[i].failure); return false; }
+  }
+  return true;
+}
+
+// Parses the records of a chunk into the buffers, stopping at its first fault.
+static void fillChunk(const Delimited& r, const Target* targets, Chunk& c) {
   const Layout& l = r.layout;
-  K columns = newColumns(l, rows);
-  if (!columns) return nullptr;
-  for (I row = 0; row < rows; row++) {
+  for (I t = 0; t < l.columns; t++) fillNulls(targets[t], c.row, c.row + c.rows);
+  const C* p = c.start;
+  for (I i = 0; i < c.rows; i++) {
+    I row = c.row + i;
     const C* record = p;
-    bool bad = false;
-    I c = 0;  // the column of the next non-blank letter: fields come in order
-    p = walkRecord(r, p, [&](I k, const C* s, I n) {
+    I column = 0;  // the column of the next non-blank letter: fields come in order
+    p = walkRecord(r, p, &c.failure, [&](I k, const C* s, I n, bool doubled) {
       C letter = l.letters[k];
       if (letter == ' ') return true;
-      K column = kK(columns)[c++];
+      const Target& t = targets[column++];
       if (n == 0) return true;  // an empty field is the column's null
-      if (!store(column, row, letter, s, n, &bad)) return false;
-      if (!bad) return true;
-      kerrDetail("domain", "%s:%lld: field %lld is not %s", r.name, static_cast<long long>(lineNumber(r, record)),
-                 static_cast<long long>(k + 1), letter == 'I' ? "an integer" : "a number");
+      if (letter == 'C' || letter == 'S') {
+        static_cast<Span*>(t.data)[row] = Span{s - r.begin, doubled ? -n : n};
+        return true;
+      }
+      // A quoted number with doubled quotes does not convert either way; a short one is made
+      // single so that the conversion sees the text it would see from one thread.
+      C small[128];
+      if (doubled && n <= static_cast<I>(sizeof small)) n = unescape(s, n, small), s = small;
+      if (storeNumber(t, row, s, n)) return true;
+      c.failure = {letter == 'I' ? Fault::NotInteger : Fault::NotNumber, record, k};
       return false;
     });
-    if (!p) { cd(columns); return nullptr; }
+    if (!p) return;
   }
-  if (!fillMissing(columns)) { cd(columns); return nullptr; }
-  if (!names) return columns;
-  K result = newK(T_LIST, 2);
-  if (!result) { cd(columns); return nullptr; }
-  kK(result)[0] = ci(names);
-  kK(result)[1] = columns;
-  return result;
 }
 
 // The header's names, one per non-blank letter; names the header lacks are the empty symbol.
-static K headerNames(Delimited& r, const C** p) {
+// *p moves past the header.
+static K headerNames(const Delimited& r, const C** p) {
   const Layout& l = r.layout;
   // An empty file has no header and so no names.
   K names = newK(-T_SYM, *p == r.e ? 0 : l.columns);
@@ -299,30 +695,92 @@ static K headerNames(Delimited& r, const C** p) {
   for (I c = 0; c < names->n; c++) kS(names)[c] = LS;
   if (*p == r.e) return names;
   I c = 0;
-  const C* next = walkRecord(r, *p, [&](I k, const C* s, I n) {
+  Failure failure;
+  const C* next = walkRecord(r, *p, &failure, [&](I k, const C* s, I n, bool doubled) {
     if (l.letters[k] == ' ') return true;
-    return (kS(names)[c++] = spn(s, n)) != nullptr;
+    S name;
+    if (!doubled) {
+      name = spn(s, n);
+    } else {
+      C* text = static_cast<C*>(std::malloc(static_cast<size_t>(n) + 1));
+      if (!text) { kerr("wsfull"); return false; }
+      name = spn(text, unescape(s, n, text));
+      std::free(text);
+    }
+    return (kS(names)[c++] = name) != nullptr;
   });
-  if (!next) { cd(names); return nullptr; }
+  if (!next) {
+    if (failure.fault != Fault::None) report(r, failure);
+    cd(names);
+    return nullptr;
+  }
   *p = next;
   return names;
 }
 
+static K delimitedColumns(Delimited& r, Chunk* chunks, I k, K names) {
+  const Layout& l = r.layout;
+  I rows = 0;
+  for (I i = 0; i < k; i++) {
+    chunks[i].row = rows;
+    rows += chunks[i].rows;
+  }
+  Buffers b;
+  Strings strings;
+  if (!b.allocate(l, rows)) return nullptr;
+  if (!strings.allocate(l, b, rows)) {
+    releaseBuffers(l.columns, b.buffers);
+    b.free();
+    return nullptr;
+  }
+  // Strings stop at the first chunk with a fault: nothing after it is kept.
+  bool faulted = false;
+  parseChunks(k, [&](I i) { fillChunk(r, b.targets, chunks[i]); },
+              [&](I i, bool fill) {
+                faulted = faulted || chunks[i].failure.fault != Fault::None;
+                if (!faulted) strings.make(b, l.columns, r.begin, chunks[i].row + chunks[i].rows, fill);
+                return !faulted && !strings.failed;
+              },
+              [&](I i) { strings.copy(b, l.columns, r.begin, chunks[i].row, chunks[i].row + chunks[i].rows); });
+  for (I i = 0; i < k; i++) {
+    if (chunks[i].failure.fault == Fault::None) continue;
+    report(r, chunks[i].failure);
+    releaseBuffers(l.columns, b.buffers);
+    b.free();
+    strings.release(l.columns);
+    return nullptr;
+  }
+  K columns = joinColumns(l, b, strings, r.begin, rows);
+  if (!columns || !names) return columns;
+  K result = newK(T_LIST, 2);
+  if (!result) { cd(columns); return nullptr; }
+  kK(result)[0] = ci(names);
+  kK(result)[1] = columns;
+  return result;
+}
+
 static K delimited(const Layout& l, C d, cS name, bool header) {
-  if (!sized(name)) return nullptr;
+  I size;
+  if (!sized(name, &size)) return nullptr;
   FileBytes f;
-  I read = fileRead(name, 0, II, &f);
+  I read = fileRead(name, 0, II, &f, populateFor(size));
   if (read == FILE_MAP_FAILED) std::printf("mmap failed\n");
   if (read != 0) return nullptr;
   const C* p = f.p;
   if (f.n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
-  Delimited r{l, d, name, p, f.p + f.n, std::memchr(p, '"', static_cast<size_t>(f.p + f.n - p)) != nullptr, nullptr, 0};
-  K result = nullptr;
-  I rows = countRecords(r);
-  K names = header && rows >= 0 ? headerNames(r, &p) : nullptr;
-  if (rows >= 0 && (!header || names)) result = delimitedColumns(r, names, p, header && rows ? rows - 1 : rows);
+  Delimited r{l, d, name, p, f.p + f.n, false};
+  Chunk chunks[MAX_PARTS];
+  I k = chunkCount(r.e - r.begin);
+  bool again;
+  bool cut = cutChunks(r, chunks, k, &again);
+  if (again) cut = cutChunks(r, chunks, k = 1, &again);
+  K result = nullptr, names = nullptr;
+  if (cut && header) {
+    names = headerNames(r, &chunks[0].start);
+    if (chunks[0].rows) chunks[0].rows--;
+  }
+  if (cut && (!header || names)) result = delimitedColumns(r, chunks, k, names);
   cd(names);
-  std::free(r.scratch);
   if (fileRelease(&f) != 0) { cd(result); return nullptr; }
   return result;
 }
@@ -351,6 +809,22 @@ static bool eachRecord(const C* p, const C* e, I w, Each each) {
   return true;
 }
 
+// The first record start at or after b: the byte after a CR or LF.
+static const C* fixedStart(const C* begin, const C* e, const C* b) {
+  if (b <= begin) return begin;
+  while (b < e && !isLineEnd(b[-1])) b++;
+  return std::min(b, e);
+}
+
+// A stretch of a fixed-width range parsed as a unit.
+struct FixedChunk {
+  const C* start;
+  const C* end;
+  I rows;
+  I row;     // its first record's row
+  bool bad;  // a number field did not convert
+};
+
 static K fixedWidth(const Layout& l, K widths, K source) {
   if (widths->n != l.count || l.count == 0) return kerr("length");
   const I* width = kI(widths);
@@ -372,26 +846,57 @@ static K fixedWidth(const Layout& l, K widths, K source) {
   } else {
     name = CSK(source);
   }
-  if (!sized(name)) return nullptr;
+  I size;
+  if (!sized(name, &size)) return nullptr;
   FileBytes f;
-  if (fileRead(name, offset, length, &f) != 0) return nullptr;
+  if (fileRead(name, offset, length, &f, populateFor(std::min(size, length))) != 0) return nullptr;
   const C *p = f.p, *e = f.p + f.n;
-  I rows = 0;
-  eachRecord(p, e, w, [&](const C*) { rows++; return true; });
-  K columns = newColumns(l, rows);
-  if (!columns) { fileRelease(&f); return nullptr; }
-  bool bad = false;
-  I r = 0;
-  bool filled = eachRecord(p, e, w, [&](const C* record) {
-    for (I k = 0, c = 0; k < l.count; k++) {
-      C letter = l.letters[k];
-      if (letter != ' ' && !store(kK(columns)[c++], r, letter, record, width[k], &bad)) return false;
-      record += width[k];
-    }
-    r++;
-    return true;
+  I k = chunkCount(e - p), bytes = e - p;
+  FixedChunk chunks[MAX_PARTS];
+  eachChunk(k, [&](I i) {
+    FixedChunk& c = chunks[i];
+    c.start = fixedStart(p, e, p + chunkOffset(bytes, k, i));
+    c.end = i + 1 == k ? e : fixedStart(p, e, p + chunkOffset(bytes, k, i + 1));
+    c.rows = 0;
+    c.bad = false;
+    eachRecord(c.start, c.end, w, [&](const C*) { c.rows++; return true; });
   });
-  if (!filled || !fillMissing(columns)) { cd(columns); fileRelease(&f); return nullptr; }
+  I rows = 0;
+  for (I i = 0; i < k; i++) {
+    chunks[i].row = rows;
+    rows += chunks[i].rows;
+  }
+  Buffers b;
+  Strings strings;
+  if (!b.allocate(l, rows)) { fileRelease(&f); return nullptr; }
+  if (!strings.allocate(l, b, rows)) {
+    releaseBuffers(l.columns, b.buffers);
+    b.free();
+    fileRelease(&f);
+    return nullptr;
+  }
+  parseChunks(k, [&](I i) {
+    FixedChunk& c = chunks[i];
+    for (I t = 0; t < l.columns; t++) fillNulls(b.targets[t], c.row, c.row + c.rows);
+    I r = c.row;
+    eachRecord(c.start, c.end, w, [&](const C* record) {
+      for (I j = 0, column = 0; j < l.count; j++) {
+        C letter = l.letters[j];
+        if (letter == 'I' || letter == 'F') c.bad |= !storeNumber(b.targets[column++], r, record, width[j]);
+        else if (letter != ' ') static_cast<Span*>(b.targets[column++].data)[r] = Span{record - p, width[j]};
+        record += width[j];
+      }
+      r++;
+      return true;
+    });
+  }, [&](I i, bool fill) {
+    strings.make(b, l.columns, p, chunks[i].row + chunks[i].rows, fill);
+    return !strings.failed;
+  }, [&](I i) { strings.copy(b, l.columns, p, chunks[i].row, chunks[i].row + chunks[i].rows); });
+  bool bad = false;
+  for (I i = 0; i < k; i++) bad |= chunks[i].bad;
+  K columns = joinColumns(l, b, strings, p, rows);
+  if (!columns) { fileRelease(&f); return nullptr; }
   return finish(columns, &f, bad);
 }
 

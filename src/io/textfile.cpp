@@ -342,7 +342,7 @@ K replaceClose(Replacement* r, bool failed, bool sync, Publish how, bool* presen
   return result;
 }
 
-I fileRead(cS name, I offset, I length, FileBytes* f) {
+I fileRead(cS name, I offset, I length, FileBytes* f, Populate populate) {
   *f = FileBytes{nullptr, 0, nullptr, 0, nullptr};
   guardFileMappings();
   int fd = ::open(name, O_RDONLY | O_CLOEXEC);
@@ -368,7 +368,8 @@ I fileRead(cS name, I offset, I length, FileBytes* f) {
       // Map from the page holding the offset.
       I start = offset & ~(PG - 1);
       I span = offset - start + length;
-      V m = ::mmap(nullptr, static_cast<size_t>(span), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, start);
+      int flags = MAP_PRIVATE | (populate == Populate::Yes ? MAP_POPULATE : 0);
+      V m = ::mmap(nullptr, static_cast<size_t>(span), PROT_READ, flags, fd, start);
       if (m == MAP_FAILED) {
         systemError();
         ::close(fd);

@@ -25,8 +25,10 @@ enum : I { FILE_FAILED = -1, FILE_MAP_FAILED = -2 };
 // files are mapped; anything else is read to its end. 0, or FILE_FAILED with the error set
 // ("domain" when the file cannot be opened, the system's text when stat fails, "file" when
 // closing fails), or FILE_MAP_FAILED with the system's text when the mapping fails.
-// offset and length must not be negative.
-[[nodiscard]] I fileRead(cS name, I offset, I length, FileBytes* f);
+// offset and length must not be negative. A mapping is faulted in at once, unless the caller
+// reads it on several threads, which fault it in faster between them (Populate::No).
+enum class Populate { Yes, No };
+[[nodiscard]] I fileRead(cS name, I offset, I length, FileBytes* f, Populate populate = Populate::Yes);
 // Unmaps or frees; 0, or -1 with "munmap".
 I fileRelease(FileBytes* f);
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 
@@ -54,9 +55,13 @@ I parseNI(cS s, I n) {
   return state == DONE ? index : 0;
 }
 
+// Only a text whose first character is a blank, a minus or a zero can be a special literal:
+// most numbers are settled without looking for one.
+inline bool maySpecial(cS s, I n) { return n > 0 && (s[0] == '0' || s[0] == '-' || isBlank(s[0])); }
+
 I parseInt(cS s, I n, I* ok) {
   *ok = 1;
-  I special = parseNI(s, n);
+  I special = maySpecial(s, n) ? parseNI(s, n) : 0;
   if (special) return NI[special];
   I p = 0;
   while (p < n && isSpace(s[p])) p++;
@@ -83,7 +88,7 @@ I parseInt(cS s, I n, I* ok) {
 
 F parseFloat(cS s, I n, I* ok) {
   *ok = 1;
-  I special = parseNI(s, n);
+  I special = maySpecial(s, n) ? parseNI(s, n) : 0;
   if (special) return ni[special];
   I p = 0;
   while (p < n && isSpace(s[p])) p++;
@@ -92,6 +97,28 @@ F parseFloat(cS s, I n, I* ok) {
   bool negative = false;
   if (*q == '+' || *q == '-') negative = *q++ == '-';
   if (q == end || *q == '+' || *q == '-') { *ok = 0; return 0; }
+  // Plain decimals first: digits with at most one point and nothing after but a blank. A
+  // mantissa up to 2^53 and a power of ten up to 1e22 are both exact, so one division gives
+  // the correctly rounded value, the one from_chars gives.
+  {
+    static constexpr F powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    uint64_t m = 0;
+    int digits = 0, fraction = -1;
+    cS r = q;
+    for (; r < end && digits < 20; r++) {
+      if (isDigit(*r)) m = m * 10 + static_cast<uint64_t>(*r - '0'), digits++;
+      else if (*r == '.' && fraction < 0) fraction = digits;
+      else break;
+    }
+    if (digits > 0 && digits < 20 && (r == end || isBlank(*r)) && m <= (uint64_t(1) << 53)) {
+      I scale = fraction < 0 ? 0 : digits - fraction;
+      if (scale <= 22) {
+        F v = static_cast<F>(m) / powers[scale];
+        return negative ? -v : v;
+      }
+    }
+  }
   bool hex = end - q >= 2 && q[0] == '0' && (q[1] == 'x' || q[1] == 'X');
   F v = 0;
   cS stop = q;

@@ -105,6 +105,7 @@ void forEachPart(const Radix& r, Body&& body) {
   split.grain = 1;
   split.parts = r.parts;
   split.align = 1;
+  split.choice = Choice::Always;
   using B = std::remove_reference_t<Body>;
   struct Call {
     B* body;

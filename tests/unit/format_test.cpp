@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -130,6 +132,25 @@ TEST_F(Format, TextToFloat) {
   // Correct rounding, as the platform conversion gives it.
   EXPECT_EQ(parseFloat("2.2250738585072011e-308", 23, &ok), 2.2250738585072011e-308);
   EXPECT_EQ(parseFloat("9007199254740993", 16, &ok), 9007199254740992.0);
+  // Plain decimals of every length and scale read as the platform conversion reads them.
+  uint64_t seed = 12345;
+  auto next = [&] { return seed = seed * 6364136223846793005u + 1442695040888963407u; };
+  for (int i = 0; i < 200000; i++) {
+    char text[40];
+    int digits = 1 + static_cast<int>(next() >> 59) % 20, point = static_cast<int>(next() >> 58) % 24;
+    int n = 0;
+    if (next() >> 63) text[n++] = '-';
+    for (int d = 0; d < digits; d++) {
+      if (d == point) text[n++] = '.';
+      text[n++] = static_cast<char>('0' + (next() >> 60) % 10);
+    }
+    double expected;
+    std::from_chars(text + (text[0] == '-'), text + n, expected);
+    if (text[0] == '-') expected = -expected;
+    double got = parseFloat(text, n, &ok);
+    ASSERT_EQ(ok, 1) << std::string(text, static_cast<size_t>(n));
+    ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << std::string(text, static_cast<size_t>(n));
+  }
 }
 
 TEST_F(Format, Monadic) {

@@ -1,8 +1,12 @@
-// The worker pool: parts cover a job exactly once on aligned boundaries, and a job started
-// from inside another runs on its caller instead of waiting for the busy pool.
+// The worker pool: parts cover a job exactly once on aligned boundaries, a job started from
+// inside another runs on its caller instead of waiting for the busy pool, a loop is split only
+// where splitting it measured faster, and idle workers sleep.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <vector>
 
 #include "core/workers.h"
@@ -80,6 +84,63 @@ TEST(Workers, AJobStartedInsideAJobRunsOnItsCaller) {
            &context);
   EXPECT_EQ(inner.load(), 64 * 100);
   EXPECT_EQ(innerParts.load(), 64);
+}
+
+// A loop whose parts take `split` microseconds each when it is cut and `alone` in all when it
+// runs as one part.
+struct Timed {
+  I n;
+  int64_t alone, split;
+};
+
+void busy(int64_t microseconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
+  while (std::chrono::steady_clock::now() < end) {}
+}
+
+I runTimed(Timed& t) {
+  Split split;
+  split.minimum = 1;
+  split.grain = 1;
+  return runParts(t.n, split,
+                  [](void* c, I, I begin, I end) {
+                    Timed& timed = *static_cast<Timed*>(c);
+                    busy(end - begin == timed.n ? timed.alone : timed.split);
+                  },
+                  &t);
+}
+
+TEST(Workers, ALoopIsSplitOnlyWhereThatMeasuredFaster) {
+  if (workerThreads() < 2) GTEST_SKIP() << "one thread: nothing is split";
+  // Sizes of their own, so that each loop is measured afresh. Cut, the second loop costs
+  // tens of microseconds more than whole: what handing over small work costs.
+  Timed slowAlone{1 << 10, 8000, 300}, slowSplit{1 << 12, 0, 10};
+  I lastSlowAlone = 0, lastSlowSplit = 0;
+  for (int call = 0; call < 30; call++) {
+    lastSlowAlone = runTimed(slowAlone);
+    lastSlowSplit = runTimed(slowSplit);
+  }
+  EXPECT_GT(lastSlowAlone, 1);
+  EXPECT_EQ(lastSlowSplit, 1);
+}
+
+double cpuSeconds() {
+  rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+TEST(Workers, IdleWorkersSleep) {
+  if (workerThreads() < 2) GTEST_SKIP() << "one thread: no workers";
+  std::vector<I> v(1 << 20);
+  parallelFor(static_cast<I>(v.size()), [&](I begin, I end) {
+    for (I i = begin; i < end; i++) v[static_cast<size_t>(i)] = i;
+  }, 1);
+  usleep(20000);  // the workers stop watching for a next job
+  double before = cpuSeconds();
+  usleep(200000);
+  EXPECT_LT(cpuSeconds() - before, 0.02);
 }
 
 }  // namespace
