@@ -1075,7 +1075,9 @@ K runUnit(K x, Mode mode) {
   return ex0(codeItems(kVK(x, CODE)), mode, nullptr);
 }
 
-bool callInOneStep(K f, K x, K* z) {
+// f, a plain lambda of one parameter, applied to x (not consumed) in one step where its frame
+// and body are ready: false, with nothing done, where the call goes the general way.
+static bool callInOneStep(K f, K x, K* z) {
   if (!isObject(x) || f->t != T_FUNC || f->n != KIND_LAMBDA || kVK(f, CONJ) || kVK(f, PARAMS)->n != 1) return false;
   K arg = ci(x);
   Val v;
@@ -1087,18 +1089,20 @@ bool callInOneStep(K f, K x, K* z) {
   return true;
 }
 
-K exBody(K unit) {
-  exDepth++;
-  PlanHeader* h = planOf(unit);
-  K z = nullptr;
-  if (h) {
-    Runner r{h, nodesOf(h), argumentsOf(h)};
-    z = box(r.body());
+K callLambdaFramed(K f, K* argv, I argc) {
+  K z;
+  if (argc == 1 && callInOneStep(f, argv[0], &z)) return z;
+  // The call takes over references of its own to the arguments.
+  constexpr I OWN = 8;
+  K local[OWN];
+  std::vector<K> more;
+  K* own = local;
+  if (argc > OWN) {
+    more.resize(static_cast<size_t>(argc));
+    own = more.data();
   }
-  exDepth--;
-  if (exDepth == 0) z = endOutermost(z);
-  if (isSeparatorValue(z)) z = _n();
-  return z;
+  for (I j = 0; j < argc; j++) own[j] = ci(argv[j]);
+  return box(Runner::callFramed(f, own, argc));
 }
 
 }  // namespace w
