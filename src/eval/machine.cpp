@@ -1020,6 +1020,12 @@ inline Val Runner::finishCall(K f, Val z, bool firstInteger, I firstValue, K kep
   if (isSeparatorValue(z.k)) z.k = _n();
   K returned = z.k;
   bool lambda = isObject(returned) && returned->t == T_FUNC && returned->n == KIND_LAMBDA;
+  // A value that is no lambda has no argument to capture: only the unwinding ends here.
+  if (returned && !lambda) [[likely]] {
+    if (state.unwind.fer == Unwind::Return) state.unwind.fer = Unwind::None;
+    state.unwind.fer1 = 0;
+    return z;
+  }
   K original = !lambda ? nullptr : firstInteger ? newInteger(firstValue) : kept ? ci(kept) : first;
   z.k = finishBody(f, returned, original);
   if (lambda && original != first) release(original);
