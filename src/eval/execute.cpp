@@ -406,12 +406,7 @@ K ex1(V* w, K k, I* i, I n, I f) {
   return formDerived(w, end);
 }
 
-// The value of a slot item, evaluated in list mode. A function literal met while another
-// function runs is made to see that function's variables.
-
-// x, the value of the slot item e: a function literal becomes a closure when a function runs.
-K literalValue(V e, K x) {
-  if (!x || isRow(x) || x->t != T_FUNC || x->n != KIND_LAMBDA || kVK(x, LOCALS)->n) return x;
+K closeLiteral(V e, K x) {
   K* slot = static_cast<K*>(e);
   // Only literals: a constant holding the function itself, not a parenthesis or a dotted name
   // whose value is a function named elsewhere.

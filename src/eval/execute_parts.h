@@ -36,7 +36,13 @@ K ex1(V* w, K k, I* i, I n, I f);
 K asObject(K y);  // consumes y
 K finishBracket(K x, K y, Mode mode, K* known = nullptr);  // consumes y
 bool conditionValue(K c, I* value);
-K literalValue(V e, K x);
+// x, the value of the slot item e: a function literal met while another function runs becomes
+// a closure that sees that function's variables (closeLiteral); any other value is itself.
+K closeLiteral(V e, K x);
+inline K literalValue(V e, K x) {
+  if (!x || isRow(x) || x->t != T_FUNC || x->n != KIND_LAMBDA || kVK(x, LOCALS)->n) return x;
+  return closeLiteral(e, x);
+}
 // The value of a slot item, evaluated in list mode.
 inline K itemValue(V e) { return literalValue(e, ex_(e, Mode::List)); }
 
