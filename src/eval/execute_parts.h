@@ -40,7 +40,7 @@ bool conditionValue(K c, I* value);
 // a closure that sees that function's variables (closeLiteral); any other value is itself.
 K closeLiteral(V e, K x);
 inline K literalValue(V e, K x) {
-  if (!x || isRow(x) || x->t != T_FUNC || x->n != KIND_LAMBDA || kVK(x, LOCALS)->n) return x;
+  if (!x || isRow(x) || x->t != T_FUNC || x->n != KIND_LAMBDA || kVK(x, LOCALS)->n) [[likely]] return x;
   return closeLiteral(e, x);
 }
 // The value of a slot item, evaluated in list mode.
