@@ -349,33 +349,6 @@ void leaveLambda(K f, I parked) { leaveCall(f, parked); }
 
 namespace {
 
-K callLambda(K f, K* argv, I argc) {
-  I parked;
-  K body = nullptr;
-  constexpr I OWN = 8;
-  if (argc <= OWN) {
-    // The common call in one step; it takes references of its own to the arguments.
-    K own[OWN];
-    for (I j = 0; j < argc; j++) own[j] = ci(argv[j]);
-    body = enterReady(f, own, argc, &parked);
-    if (!body)
-      for (I j = 0; j < argc; j++) cd(own[j]);
-  }
-  if (!body) {
-    if (!enterLambda(f, argv, argc, &parked, false)) return nullptr;
-    body = lambdaBody(f, parked);
-  }
-  K z = nullptr;
-  if (body) {
-    state.calls.stk1++;
-    z = exBody(body);
-    state.calls.stk1--;
-    z = finishBody(f, z, argc ? argv[0] : nullptr);
-  }
-  leaveLambda(f, parked);
-  return z;
-}
-
 using Native0 = K (*)();
 using Native1 = K (*)(K);
 using Native2 = K (*)(K, K);
@@ -452,7 +425,7 @@ K callFunction(K f, K args, I valenceOfF) {
   if (missing) return project(f, args, valenceOfF);
   switch (f->n) {
     case KIND_NATIVE: return callNative(f, args);
-    case KIND_LAMBDA: return callLambda(f, kK(args), args->n);
+    case KIND_LAMBDA: return callLambdaFramed(f, kK(args), args->n);
     case KIND_DERIVED: {
       K conj = kVK(f, CONJ);
       V* items = codeItems(kVK(f, CODE));
@@ -491,8 +464,7 @@ K callFunction(K f, K args, I valenceOfF) {
 K applyFromStatement(K f, K* argv, I argc) {
   if (state.calls.stk > MAX_CALLS) return kerr("stack");
   state.calls.stk++;
-  K z;
-  if (argc != 1 || !callInOneStep(f, argv[0], &z)) z = callLambda(f, argv, argc);
+  K z = callLambdaFramed(f, argv, argc);
   state.calls.stk--;
   return z;
 }

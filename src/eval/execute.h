@@ -9,10 +9,9 @@
 namespace w {
 
 [[nodiscard]] K ex(K a);      // run a compiled unit at the top of a line or call; consumes a
-[[nodiscard]] K exBody(K unit);  // as ex for a function's compiled body, which the function keeps
-// f, a plain lambda of one parameter, applied to x (not consumed) in one step where its frame
-// and body are ready: false, with nothing done, where the call goes the general way.
-bool callInOneStep(K f, K x, K* z);
+// f, a lambda, applied to argv (borrowed) through the machine's own call: in one step where
+// its frame and body are ready, else entered the full way, its body run by the machine.
+[[nodiscard]] K callLambdaFramed(K f, K* argv, I argc);
 [[nodiscard]] K X(cS s);      // compile and run a text
 [[nodiscard]] K KX(K x);      // the same for a character vector
 I cirRef(K x, K y);           // 1 when the object x occurs inside y

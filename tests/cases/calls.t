@@ -156,3 +156,25 @@ f:{m:(1 2;3 4); m[5;0]}; f[]
 ---
 index error
 m:(1 2;3 4); m[5;0]
+
+### more arguments than a call holds in place: brackets, apply, each-pair and over
+f:{[a;b;c;d;e;f;g;h;i] a+i}
+f[1;2;3;4;5;6;7;8;9]
+f . 1+!9
+{[a;b;c;d;e;f;g;h;i;j] j,a}[1;2;3;4;5;6;7;8;9;10]
+{x+y}'[1 2;10 20]
+{x*y}/[1;2 3 4]
+---
+10
+10
+10 1
+11 22
+24
+
+### an error in a call of nine arguments shows the failing body
+@status 1
+{[a;b;c;d;e;f;g;h;i] a+i}[1;2;3;4;5;6;7;8;`x]
+---
+type error
+[a;b;c;d;e;f;g;h;i] a+i
+                     ^

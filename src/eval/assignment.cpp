@@ -1,0 +1,270 @@
+// Assignment: a whole value, an indexed or modified one, and a join onto the variable itself,
+// as the general path and the plan both store them.
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include "core/clone.h"
+#include "core/interrupt.h"
+#include "core/outofmemory.h"
+#include "core/stack.h"
+#include "core/state.h"
+#include "core/tree.h"
+#include "eval/apply.h"
+#include "eval/calls.h"
+#include "eval/index.h"
+#include "eval/intcode.h"
+#include "eval/plan.h"
+#include "eval/signal.h"
+#include "parse/compile.h"
+#include "parse/primitives.h"
+#include "parse/recur.h"
+#include "verbs/arith.h"
+#include "verbs/compare.h"
+#include "verbs/shape.h"
+#include "verbs/verbs.h"
+#include "eval/execute_parts.h"
+
+namespace w {
+
+// x,y for a statement x:x,y whose target is the slot x: when only the slot holds x it grows
+// where it stands, and the result is the slot's value again.
+bool joinsOntoItself(V* w, V target) {
+  if (w[0] != target || w[1] != offsetJoin || !w[2] || bk(w[2]) || adverbClass(w[2])) return false;
+  // As ex1 reads the statement: one that ends in a verb forms a derived verb instead.
+  I count = 0;
+  while (w[count] && !bk(w[count])) {
+    count++;
+    if (w[count - 1] == offsetColon) break;
+  }
+  V last = w[count - 1];
+  return !VA(last) || last == offsetColon;
+}
+
+K joinOnto(V* w, K k, K* target) {
+  K right = ex2(w + 2, k);
+  if (!right) return nullptr;
+  if (stopsStatements() && !errorClear()) return right;
+  K left = itemValue(w[0]);
+  if (!left || (stopsStatements() && !errorClear())) { release(right); return left; }
+  if (left == *target && rc(left) == 2) {
+    cd(left);
+    I done = appendInPlace(target, right);
+    if (done) {
+      release(right);
+      return done > 0 ? ci(*target) : nullptr;
+    }
+    ci(left);
+  }
+  K z = dv_ex(left, &w[1], right);
+  release(left);
+  release(right);
+  return z;
+}
+
+// The path of a whole assignment, for the amend: it is never changed, so one shared object
+// serves every one.
+static K emptyPath() {
+  static K path = nullptr;
+  if (!path && !(path = newK(0, 0))) return nullptr;
+  return ci(path);
+}
+
+// Whether slot holds a parameter or local of the innermost running lambda. Compiled names never
+// resolve through such a value (a dotted name in a body is a name of the tree), so a dictionary
+// put there or taken from there leaves compiled bodies current, unless names were resolved
+// through the old one some other way (it is marked named).
+static bool isFrameSlot(K* slot) {
+  K f = runningFunction();
+  K frame = f ? kVK(f, CACHE_TREE) : nullptr;
+  if (!frame || frame->t != T_DICT) return false;
+  for (I i = 0; i < frame->n; i++)
+    if (EVP(DI(frame, i)) == slot) return true;
+  return false;
+}
+
+// Stores y (consumed, null for none) into the slot target, whole when index is null, else at
+// index (consumed); modifier is the colon or the verb of a modified assignment. The result is
+// the assigned part of the new value.
+K assignValue(K* target, bool modified, V modifier, K index, K y) {
+  K t = *target;
+  bool whole = !index || (index->t == T_LIST && index->n == 0);
+  if (modified && whole && t && t->t != T_DICT) {
+    // The whole value changed by a verb (s+:1): the verb makes a new value from the old one,
+    // except that x,:y grows x where it stands when nothing else holds it.
+    if (modifier == offsetJoin && y) {
+      I done = appendInPlace(target, y);
+      if (done) {
+        release(y);
+        release(index);
+        return done > 0 ? ci(*target) : nullptr;
+      }
+    }
+    K value;
+    if (isRow(modifier) && y && sva(modifier) == 2) {
+      value = callDyadic(modifier, t, y);
+      release(y);
+    } else {
+      K args = newK(0, y ? 2 : 1);
+      if (!args) { release(y); release(index); return nullptr; }
+      kK(args)[0] = ci(t);
+      if (y) kK(args)[1] = y;
+      value = vf_ex(modifier, args);
+      cd(args);
+    }
+    release(index);
+    if (!value) return nullptr;
+    if (value->t == T_DICT) treeChanged();
+    cd(t);
+    *target = value;
+    return ci(value);
+  }
+  if (!modified && whole) {
+    // The whole value is replaced: nothing is changed in place, so neither the old value
+    // nor the new one needs a private copy, unless the new one is a directory of names,
+    // which could then come to hold itself.
+    if (y && y->t == T_DICT && (y->_c & NAMED_DICTIONARY)) {
+      K copy = kclone(y);
+      cd(y);
+      if (!copy) { release(index); return nullptr; }
+      y = copy;
+    }
+    release(index);
+    if (((t && t->t == T_DICT) || (y && y->t == T_DICT)) &&
+        (!isFrameSlot(target) || (t && t->t == T_DICT && (t->_c & NAMED_DICTIONARY))))
+      treeChanged();
+    if (t) cd(t);
+    *target = y ? y : _n();
+    return ci(*target);
+  }
+  if (!modified && t && t->t < 0 && t->t >= -T_SYM && rc(t) <= 1 && y && y->t == -t->t && index && index->t == T_LIST &&
+      index->n == 1) {
+    // a[i]:y with i one position of a vector that only this slot holds and y an atom of its
+    // type: the amend would write the item where it is, and so does this, without the amend.
+    K i = kK(index)[0];
+    if (i && i->t == T_INT && Ik(i) >= 0 && Ik(i) < t->n) {
+      writeAtom(t, Ik(i), y);
+      cd(index);
+      return y;
+    }
+  }
+  if (!modified && t && t->t == T_DICT && rc(t) <= 1 && y && y->t != T_DICT && index && index->t == T_LIST &&
+      index->n == 1 && kK(index)[0] && kK(index)[0]->t == T_SYM) {
+    // d[s]:y with s one key of a dictionary that only this slot holds, its entry not shared and
+    // neither value a dictionary: the value replaced, or a new entry made, as the amend does.
+    S key = Sk(kK(index)[0]);
+    K e = DE(t, key);
+    if (!e || (rc(e) == 1 && !(EV(e) && EV(e)->t == T_DICT))) {
+      if (!e && !(e = newEntryIn(target, key))) { release(y); cd(index); return nullptr; }
+      K old = EV(e);
+      *EVP(e) = y;
+      if (old) cd(old);
+      cd(index);
+      return ci(y);
+    }
+  }
+  if (modified && t && t->t == T_DICT && rc(t) <= 1 && isRow(modifier) && y && y->t != T_DICT &&
+      sva(modifier) == 2 && writesOverSpare(fn2(DT[row(modifier)])) && index && index->t == T_LIST &&
+      index->n == 1 && kK(index)[0] && kK(index)[0]->t == T_SYM) {
+    // d[s]+:y (and d.s+:y) with s one key of a dictionary that only this slot holds, its entry
+    // not shared, and an arithmetic verb, which runs no code of the user's: the verb's value
+    // replaces the old one, as the amend does.
+    K e = DE(t, Sk(kK(index)[0]));
+    K old = e ? EV(e) : nullptr;
+    if (e && rc(e) == 1 && old && old->t != T_DICT && old->t != T_NIL && old->t != T_FUNC) {
+      if (FastOp op = fastOp(modifier); op && old->t == T_INT && y->t == T_INT && rc(old) == 1) {
+        // Two integers: the verb's value is written into the atom that only the entry holds.
+        state.where.fnc = DT[row(modifier)].text;
+        if (state.where.fnci < 127) state.where.fncp[state.where.fnci++] = modifier;
+        Ik(old) = compute(op, Ik(old), Ik(y));
+        release(y);
+        cd(index);
+        return ci(old);
+      }
+      K value = callDyadic(modifier, old, y);
+      release(y);
+      cd(index);
+      if (!value) return nullptr;
+      if (value->t == T_DICT) { cd(value); return kerr("type"); }
+      *EVP(e) = value;
+      cd(old);
+      return ci(value);
+    }
+  }
+  if (!index && !(index = emptyPath())) { release(y); return nullptr; }
+  // A shared target needs no copy here: the amend copies, level by level, just the path it
+  // changes.
+  if (cirRef(t, y)) {
+    K copy = kclone(y);
+    release(y);
+    if (!copy) { cd(index); return nullptr; }
+    y = copy;
+  }
+  K verb = Kv();
+  K code = newK(-T_SYM, 2);
+  if (!OOM_CD(0, verb, code, KEND)) { release(y); cd(index); return nullptr; }
+  kVK(verb, CODE) = code;
+  codeItems(code)[0] = modifier;
+  K result = dot_tetradic_2(target, index, verb, y);
+  cd(verb);
+  release(y);
+  if (!result) { cd(index); return nullptr; }
+  K part = of(result, index);
+  cd(result);
+  cd(index);
+  return part;
+}
+
+// The slot of the indexed target a[i] that holder holds, with its index evaluated into *index
+// (an empty one of a dictionary is all its keys); null on failure, the index released.
+K* indexedSlot(K holder, K* index) {
+  *index = ex_(&kVK(holder, CONJ), Mode::Arguments);
+  if (!*index) return nullptr;
+  V item = codeItems(kVK(holder, CODE))[0];
+  K* target = static_cast<K*>(item);
+  if ((*index)->t == T_LIST && (*index)->n == 0 && *target && (*target)->t == T_DICT) {
+    cd(*index);
+    K keys = enumerate(*target);
+    *index = keys ? enlist(keys) : nullptr;
+    release(keys);
+    if (!*index) return nullptr;
+  }
+  if (!isSlot(item) || item == static_cast<V>(&NIL)) {
+    release(*index);
+    *index = nullptr;
+    kerr("value");
+    return nullptr;
+  }
+  return target;
+}
+
+K assign(V* v, K k) {
+  bool modified = v[1] != offsetColon;
+  V modifier = modified ? v[1] : offsetColon;
+  if (adverbClass(modifier)) return kerr("syntax");
+  V targetItem = v[0];
+  K index = nullptr;
+  K holder = slotValue(targetItem);
+  if (indexedTarget(holder)) {
+    K* slot = indexedSlot(holder, &index);
+    if (!slot) return nullptr;
+    targetItem = slot;
+  }
+  if (!isSlot(targetItem) || targetItem == static_cast<V>(&NIL)) { release(index); return kerr("value"); }
+  K* target = static_cast<K*>(targetItem);
+  I colonAt = modified ? 2 : 1;
+  K y = nullptr;
+  if (!(modified && sva(modifier) == 1)) {
+    I position = 0;
+    bool whole = !index || (index->t == T_LIST && !index->n);
+    y = !modified && whole && joinsOntoItself(v + colonAt + 1, targetItem) ? joinOnto(v + colonAt + 1, k, target)
+                                                                         : ex1(v + colonAt + 1, k, &position, 0, 0);
+    if (isSeparatorValue(y)) y = nullptr;
+    if (unwinding()) { release(y); release(index); return state.unwind.fer == Unwind::Error && !y ? nullptr : _n(); }
+  }
+  return assignValue(target, modified, modifier, index, y);
+}
+
+}  // namespace w

@@ -1,0 +1,95 @@
+// What the executor's files share: the small tests every one of them makes on values and
+// slots, and the steps of the general path, assignment and the plan that call one another.
+#pragma once
+
+#include <cstring>
+#include <vector>
+
+#include "core/k.h"
+#include "core/state.h"
+#include "eval/execute.h"
+#include "eval/plan.h"
+#include "parse/primitives.h"
+#include "verbs/arith.h"
+
+namespace w {
+
+// Nesting of ex and of the bodies the plan runs: the state resets when the outermost ends.
+extern __thread I exDepth __attribute__((tls_model("local-exec")));
+
+// A value that is a table row travels as its index; only real objects are counted.
+inline bool isObject(K x) { return x && !isRow(x); }
+inline void release(K x) { if (isObject(x)) cd(x); }
+inline K separatorValue() { return reinterpret_cast<K>(item(DT_END_OFFSET)); }
+inline bool isSeparatorValue(K x) { return reinterpret_cast<V>(x) == item(DT_END_OFFSET); }
+// A return or an error ends the statements running, except while an error suspension is open.
+inline bool stopsStatements() { return unwinding() && !state.display.fCheck; }
+inline bool isSlot(V p) { return p && !isRow(p); }
+inline K slotValue(V p) { return *static_cast<K*>(p); }
+
+// The outermost evaluation on this thread has ended with z: what it left is reset.
+K endOutermost(K z);
+
+// The general path (execute.cpp).
+K ex0(V* v, Mode r, K k);
+K ex1(V* w, K k, I* i, I n, I f);
+K asObject(K y);  // consumes y
+K finishBracket(K x, K y, Mode mode, K* known = nullptr);  // consumes y
+bool conditionValue(K c, I* value);
+// x, the value of the slot item e: a function literal met while another function runs becomes
+// a closure that sees that function's variables (closeLiteral); any other value is itself.
+K closeLiteral(V e, K x);
+inline K literalValue(V e, K x) {
+  if (!x || isRow(x) || x->t != T_FUNC || x->n != KIND_LAMBDA || kVK(x, LOCALS)->n) [[likely]] return x;
+  return closeLiteral(e, x);
+}
+// The value of a slot item, evaluated in list mode.
+inline K itemValue(V e) { return literalValue(e, ex_(e, Mode::List)); }
+
+// Assignment (assignment.cpp).
+bool joinsOntoItself(V* w, V target);
+K joinOnto(V* w, K k, K* target);
+K assignValue(K* target, bool modified, V modifier, K index, K y);  // consumes index and y
+// Whether the value in an assignment's target slot is an indexed target a[i].
+inline bool indexedTarget(K holder) {
+  return holder && holder->t == T_FUNC && holder->n == KIND_UNIT && kVK(holder, CONJ);
+}
+K* indexedSlot(K holder, K* index);
+K assign(V* v, K k);
+
+// An operand and its adverbs as dv_ex reads them, ending at the last adverb. Without a value
+// to stand in the operand's place the compiled items themselves are used.
+class OperandCopy {
+ public:
+  OperandCopy(V* items, I count, K* value) : items(items), count(count) {
+    if (!value) return;
+    copy = count <= LOCAL ? local : (more.assign(items, items + count), more.data());
+    if (count <= LOCAL) std::memcpy(local, items, static_cast<size_t>(count) * sizeof(V));
+    copy[0] = value;
+  }
+  V* last() { return (copy ? copy : items) + count - 1; }
+
+ private:
+  static constexpr I LOCAL = 8;
+  V* items;
+  I count;
+  V* copy = nullptr;
+  V local[LOCAL];
+  std::vector<V> more;
+};
+
+// The plan's compiler (plan.cpp) and machine (machine.cpp).
+FastOp fastOp(V verb);
+I adverbRun(V* v, I from);
+K runUnit(K x, Mode mode);
+
+// An intermediate vector that only the running code holds can take the result of arithmetic
+// on it rather than a fresh block; the float one where the result may be float.
+inline bool heldAlone(K x) { return isObject(x) && x->t < 0 && rc(x) == 1; }
+inline void offerSpare(V verb, K left, K right) {
+  bool l = heldAlone(left), r = heldAlone(right);
+  if (!(l || r) || !isRow(verb) || DT[row(verb)].arity != 2 || !writesOverSpare(fn2(DT[row(verb)]))) return;
+  spareOperand = r && (!l || right->t <= left->t) ? right : left;
+}
+
+}  // namespace w
