@@ -61,7 +61,7 @@ K assign(V* v, K k);
 // to stand in the operand's place the compiled items themselves are used.
 class OperandCopy {
  public:
-  OperandCopy(V* items, I count, K* value) : items(items), count(count) {
+  OperandCopy(V* from, I length, K* value) : items(from), count(length) {
     if (!value) return;
     copy = count <= LOCAL ? local : (more.assign(items, items + count), more.data());
     if (count <= LOCAL) std::memcpy(local, items, static_cast<size_t>(count) * sizeof(V));

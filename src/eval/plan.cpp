@@ -48,7 +48,7 @@ struct Builder {
     nodes.push_back(n);
     return static_cast<int32_t>(nodes.size() - 1);
   }
-  int32_t general(int32_t kind, V* at) {
+  int32_t general(int8_t kind, V* at) {
     PlanNode n{};
     n.kind = kind;
     n.at = at;
