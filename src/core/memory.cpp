@@ -533,8 +533,9 @@ bool blockHeld(I t, I n) {
 I newCharVectors(K* out, I count, const I* lengths, I stride) {
   // The pools' common case in one loop, counting the bytes once: a parse makes a million
   // short strings at a time.
-  I used = 0, i = 0;
+  I i = 0;
 #ifndef W_OBJECT_HEAP
+  I used = 0;
   if (failCountdown <= 0) {
     for (; i < count; i++) {
       I n = lengths[i * stride];
