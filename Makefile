@@ -7,13 +7,15 @@
 # only counts the lines it would change; `make lint` runs the static analysis.
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Extra settings for both builds, e.g. CMAKE_ARGS=-DW_WERROR=ON to stop on any warning.
+CMAKE_ARGS ?=
 
 .PHONY: all run test test-asan bench fuzz install clean build/w format format-check lint
 
 all: build/w
 
 build/w:
-	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS) >/dev/null
 	@cmake --build build -j $(JOBS)
 
 run: build/w
@@ -23,7 +25,7 @@ test: build/w
 	cd build && ctest --output-on-failure -j $(JOBS)
 
 test-asan:
-	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DW_SANITIZE=ON >/dev/null
+	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DW_SANITIZE=ON $(CMAKE_ARGS) >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 

@@ -478,18 +478,19 @@ K vf_ex(V q, K g) {
   bool owned = args != g;
   auto drop = [&] { if (owned) cd(args); };
   K held = isRow(q) ? nullptr : slotValue(q);
+  K fn = isFunction(held) ? held : nullptr;  // held when it is a function
   // A derived verb that is a bare primitive applies as the primitive itself, so that f[a;b;c]
   // reaches the three- and four-argument forms of @ . ? and _ssr.
-  if (isFunction(held) && held->n == KIND_DERIVED && !kVK(held, CONJ) && args->n >= 3) {
-    V* items = codeItems(kVK(held, CODE));
+  if (fn && fn->n == KIND_DERIVED && !kVK(fn, CONJ) && args->n >= 3) {
+    V* items = codeItems(kVK(fn, CODE));
     if (items[0] && isRow(items[0]) && !items[1] && sva(items[0])) {
       drop();
       return vf_ex(items[0], g);
     }
   }
   // A derived verb that only wraps data indexes it.
-  if (isFunction(held) && held->n == KIND_DERIVED) {
-    V* items = codeItems(kVK(held, CODE));
+  if (fn && fn->n == KIND_DERIVED) {
+    V* items = codeItems(kVK(fn, CODE));
     if (items[0] && !isRow(items[0]) && items[1] && !items[2]) {
       K data = slotValue(items[0]);
       if (data && data->t == T_LIST) { K z = dot(data, args); drop(); return z; }
@@ -503,27 +504,27 @@ K vf_ex(V q, K g) {
   I n = args->n;
   I v = valence(q);
   // f[] passes nil: a function without parameters takes it as no argument at all.
-  if (v == 0 && isFunction(held) && (held->n == KIND_LAMBDA || held->n == KIND_NATIVE) && n == 1 && kK(args)[0] &&
+  if (v == 0 && fn && (fn->n == KIND_LAMBDA || fn->n == KIND_NATIVE) && n == 1 && kK(args)[0] &&
       kK(args)[0]->t == T_NIL)
     n = 0;
-  if (isFunction(held) && held->n == KIND_DERIVED) {
-    V first = codeItems(kVK(held, CODE))[0];
+  if (fn && fn->n == KIND_DERIVED) {
+    V first = codeItems(kVK(fn, CODE))[0];
     if (first && !isRow(first) && isFunction(slotValue(first))) {
       v = 2;
     }
   }
   // A composition ending in a value and the dyadic @ . or ? (f@, |/#:'f@) is applied to one
   // argument as 2+ is: the longer forms of those verbs are reached only through brackets.
-  if (n == 1 && v > 1 && kK(args)[0] && isFunction(held) && held->n == KIND_DERIVED && !kVK(held, CONJ)) {
-    V* items = codeItems(kVK(held, CODE));
+  if (n == 1 && v > 1 && kK(args)[0] && fn && fn->n == KIND_DERIVED && !kVK(fn, CONJ)) {
+    V* items = codeItems(kVK(fn, CODE));
     I m = 0;
     while (items[m]) m++;
     V last = m >= 2 ? items[m - 1] : nullptr;
     if ((last == offsetAt || last == offsetDot || last == offsetWhat) && !isRow(items[m - 2])) v = 1;
   }
   if (n > v) {
-    bool noun = held && !isFunction(held);
-    if (isFunction(held) && held->n != KIND_DERIVED && n >= 2 && kK(args)[0] && kK(args)[0]->t == T_CHAR) {
+    bool noun = held && !fn;
+    if (fn && fn->n != KIND_DERIVED && n >= 2 && kK(args)[0] && kK(args)[0]->t == T_CHAR) {
       K joined = collapse(ci(args));
       K single = joined ? enlist(joined) : nullptr;
       if (joined) cd(joined);

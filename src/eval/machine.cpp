@@ -983,7 +983,8 @@ Val Runner::callFramed(K f, K* argv, I argc) {
   I parked;
   // The first argument as it came, for a lambda returned by the call; the body may reassign
   // the parameter that now holds the only reference.
-  K first = argc ? argv[0] : nullptr;
+  // The analyser follows paths where a count of arguments is negative, which none is.
+  K first = argc ? argv[0] : nullptr;  // NOLINT(clang-analyzer-core.uninitialized.Assign)
   bool firstInteger = isObject(first) && first->t == T_INT;
   I firstValue = firstInteger ? Ik(first) : 0;
   K kept = isObject(first) && !firstInteger ? ci(first) : nullptr;
