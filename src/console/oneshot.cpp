@@ -169,8 +169,11 @@ void runExpression(cS text, bool showValue) {
   finish(0);
 }
 
-void runScript(cS file, cS text) {
-  start();
+namespace {
+
+// The lines of a script, one complete expression after another; an error reports and exits.
+// Nested is a script included by one that runs: a return at its top level ends it alone.
+void runLines(cS file, cS text, bool nested) {
   std::lock_guard<std::recursive_mutex> lock(execute_mutex);
   cS at = text;
   I line = 1;
@@ -222,7 +225,11 @@ void runScript(cS file, cS text) {
       std::fflush(stdout);
       std::fputs(failure.undefinedName.c_str(), stderr);
     }
-    if (state.unwind.returnedAtTop) finish(0);
+    if (state.unwind.returnedAtTop) {
+      if (!nested) finish(0);
+      state.unwind.returnedAtTop = 0;
+      return;
+    }
     gathered.clear();
   }
   pdafree(p);
@@ -233,6 +240,17 @@ void runScript(cS file, cS text) {
     report(file, first, gathered.c_str());
     finish(1);
   }
+}
+
+}  // namespace
+
+bool oneShotRunning() { return failure.running; }
+
+void runIncluded(cS file, cS text) { runLines(file, text, true); }
+
+void runScript(cS file, cS text) {
+  start();
+  runLines(file, text, false);
   finish(0);
 }
 

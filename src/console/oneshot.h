@@ -20,4 +20,12 @@ void reportUndefinedName(cS name);
 // "#!" is skipped.
 [[noreturn]] void runScript(cS file, cS text);
 
+// True while one of the one-shot options runs.
+bool oneShotRunning();
+
+// A script included (_incl, use) while one runs: its lines run as those of -f, and an error
+// in one ends the run as theirs would, naming this file and line, instead of suspending at a
+// console that reads the run's standard input.
+void runIncluded(cS file, cS text);
+
 }  // namespace w

@@ -275,14 +275,23 @@ static bool settingCommand(C which, cS rest) {
 
 bool consoleCommand(cS text) {
   if (text[0] != '\\') return false;
-  if (text[1] == 'e' && (text[2] == ' ' || text[2] == '\t')) {
-    cS digits = text + 3;
-    while (*digits == ' ') digits++;
-    if (*digits >= '0' && *digits <= '2' && (digits[1] == '\n' || !digits[1])) {
-      console.fError = *digits - '0';
+  if (text[1] == 'e' && (text[2] == ' ' || text[2] == '\t' || text[2] == '\n' || !text[2])) {
+    cS digits = text + 2;
+    while (*digits == ' ' || *digits == '\t') digits++;
+    if (*digits == '\n' || !*digits) {
+      std::printf("%lld\n", static_cast<long long>(console.fError));
       return true;
     }
-    return false;
+    // Anything but a mode is refused here: read as an expression it was a puzzling value error.
+    cS after = digits + 1;
+    while (*after == ' ' || *after == '\t') after++;
+    if (*digits >= '0' && *digits <= '2' && (*after == '\n' || !*after)) {
+      console.fError = *digits - '0';
+    } else {
+      kerr("domain");
+      oerr();
+    }
+    return true;
   }
   if (text[1] == 'w' && (text[2] == '\n' || !text[2])) { console.fWksp = 1; return true; }
   if (text[1] == 'i' && (text[2] == ' ' || text[2] == '\t' || text[2] == '\n' || !text[2])) return listenCommand(text + 2);
@@ -292,9 +301,11 @@ bool consoleCommand(cS text) {
     long long interval = std::strtoll(text + 3, &end, 10);
     if (end != text + 3 && interval >= 0 && (*end == '\n' || !*end)) {
       setTimerInterval(static_cast<I>(interval));
-      return true;
+    } else {
+      kerr("domain");
+      oerr();
     }
-    return false;
+    return true;
   }
   if (text[1] == 'p' || text[1] == 'r') return settingCommand(text[1], text + 2);
   if (text[1] == '\\' && (text[2] == '\n' || !text[2])) std::exit(0);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/state.h"
+#include "console/oneshot.h"
 #include "console/repl.h"
 #include "console/startup.h"
 #include "eval/execute.h"
@@ -90,6 +91,19 @@ K load(cS s) {
     if (!f) {
       kerr("file");
       std::printf("%s.w: file not found\n", s);
+    } else if (oneShotRunning()) {
+      std::string text;
+      char chunk[65536];
+      size_t got;
+      while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, got);
+      bool read = !std::ferror(f);
+      std::fclose(f);
+      if (!read) {
+        kerr("file");
+      } else {
+        runIncluded(kC(path), text.c_str());
+        result = _n();
+      }
     } else {
       I savedConsole = console.fConsole;
       auto savedHook = state.display.functionErrorHook;

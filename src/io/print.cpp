@@ -143,8 +143,13 @@ void putChars(Out& o, const C* s, I n) {
 void putName(Out& o, S s) {
   putChar(o, BQ);
   if (simpleString(s)) { putText(o, s); return; }
+  // A quote or a backslash in the name is escaped, so that the name reads back; other bytes
+  // are written as they are.
   putChar(o, '"');
-  putText(o, s);
+  for (cS p = s; *p; p++) {
+    if (*p == '"' || *p == '\\') putChar(o, '\\');
+    putChar(o, *p);
+  }
   putChar(o, '"');
 }
 

@@ -727,7 +727,9 @@ K _6d(K a, K b) {
   if (!isName(a)) return kerr("type");
   cS name = CSK(a);
   if (!name) return kerr("type");
-  if (!*name) return writeStdout(b);
+  // Replacing these would truncate a redirected output and write over what is already there.
+  if (isStdout(name)) return writeStdout(b);
+  if (isStderr(name)) return writeStdout(b, stderr);
   Replacement r;
   if (replaceOpen(name, b->n, &r)) return nullptr;
   return replaceClose(&r, writeAll(r.fd, kC(b), static_cast<size_t>(b->n)) != 0, false);
