@@ -112,9 +112,11 @@ I runTimed(Timed& t) {
 
 TEST(Workers, ALoopIsSplitOnlyWhereThatMeasuredFaster) {
   if (workerThreads() < 2) GTEST_SKIP() << "one thread: nothing is split";
-  // Sizes of their own, so that each loop is measured afresh. Cut, the second loop costs
-  // tens of microseconds more than whole: what handing over small work costs.
-  Timed slowAlone{1 << 10, 8000, 300}, slowSplit{1 << 12, 0, 10};
+  // Sizes of their own, so that each loop is measured afresh. The first loop's parts, even all
+  // run by the calling thread while a loaded machine keeps the workers off their cores, take
+  // less than a third of its time whole (at most 64 parts of 100 µs against 20 ms). Cut, the
+  // second loop costs tens of microseconds more than whole: what handing over small work costs.
+  Timed slowAlone{1 << 10, 20000, 100}, slowSplit{1 << 12, 0, 10};
   I lastSlowAlone = 0, lastSlowSplit = 0;
   for (int call = 0; call < 30; call++) {
     lastSlowAlone = runTimed(slowAlone);
