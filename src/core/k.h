@@ -150,6 +150,9 @@ I returnFreeMemory();
 // running out of memory has been reported; holdReserve takes it again when there is room.
 void memoryRanOut();
 void holdReserve();
+// While on, fresh small chunks come from large huge-page runs faulted in ahead, for code about
+// to make millions of small objects at once (a JSON reader); off, each page is faulted as used.
+void bulkSmallBlocks(bool on);
 
 // Checked builds: make the n-th block request from now on fail (0 turns it off).
 void failAllocationAfter(I n);

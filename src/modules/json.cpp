@@ -52,7 +52,7 @@ bool walkElement(simdjson::dom::element e, const JsonBuilder& b) {
     }
     case element_type::OBJECT: {
       simdjson::dom::object fields;
-      if (e.get_object().get(fields) || !b.beginObject(b.context)) return false;
+      if (e.get_object().get(fields) || !b.beginObject(b.context, fields.size())) return false;
       for (simdjson::dom::key_value_pair field : fields) {
         if (!b.key(b.context, field.key.data(), field.key.size())) return false;
         if (!walkElement(field.value, b)) return false;

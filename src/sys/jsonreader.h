@@ -20,7 +20,7 @@ struct JsonBuilder {
   bool (*string)(void* context, const char* text, size_t length);
   bool (*null)(void* context);
   bool (*beginArray)(void* context, size_t count, int kind);
-  bool (*beginObject)(void* context);
+  bool (*beginObject)(void* context, size_t count);  // count: its fields, repeats included
   bool (*key)(void* context, const char* text, size_t length);  // before each value of an object
   bool (*end)(void* context);                                   // of the innermost array or object
 };
