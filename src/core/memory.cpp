@@ -445,6 +445,12 @@ static bool isMappedFileObject(K x) {
   return (reinterpret_cast<uintptr_t>(x) & (static_cast<uintptr_t>(PG) - 1)) == 8;
 }
 
+I spareBytes(K x) {
+  if (isMappedFileObject(x)) return 0;
+  I room = (I(1) << kclass(x)) - sz(x->t, x->n);
+  return room > 0 ? room : 0;
+}
+
 static void unmapFileObject(K x) {
   I length = sz(x->t, x->n) + 8;
   I mapped = (I(1) << kclass(x)) + 8;

@@ -284,7 +284,9 @@ K _fromjson(K x) {
                     Builder::beginArray, Builder::beginObject, Builder::key, Builder::end};
   char message[200] = "";
   long long offset = -1;
-  switch (read(kC(x), static_cast<size_t>(n), JSON_DEPTH, &calls, message, sizeof message, &offset)) {
+  // The string's NUL and the rest of its block may be read too, which spares the reader a copy.
+  size_t readable = static_cast<size_t>(n + 1 + spareBytes(x));
+  switch (read(kC(x), static_cast<size_t>(n), readable, JSON_DEPTH, &calls, message, sizeof message, &offset)) {
     case JSON_DONE: {
       K z = b.result;
       b.result = nullptr;
