@@ -153,6 +153,12 @@ I returnFreeMemory();
 // running out of memory has been reported; holdReserve takes it again when there is room.
 void memoryRanOut();
 void holdReserve();
+// While on, fresh small chunks come from large huge-page runs faulted in ahead, for code about
+// to make millions of small objects at once (a JSON reader); off, each page is faulted as used.
+void bulkSmallBlocks(bool on);
+// Bytes of x's block past its data (and a string's NUL) that may be read; 0 for an object
+// mapped from a file, whose block may end before its class does.
+I spareBytes(K x);
 
 // Checked builds: make the n-th block request from now on fail (0 turns it off).
 void failAllocationAfter(I n);

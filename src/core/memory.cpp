@@ -134,8 +134,21 @@ static char* reserveChunks(I chunk, I count) {
   return aligned;
 }
 
+// In bulk, reservations are runs this long, mapped and faulted in ahead like a large block:
+// one fault per huge page instead of one per page, which is most of the cost of a fresh block.
+static constexpr size_t BULK_RUN = size_t(32) << 20;
+PROCESS static bool bulk = false;
+
+void bulkSmallBlocks(bool on) { bulk = on; }
+
 static V takeSmallChunk() {
   I chunk = smallChunk();
+  if (arenaNext == arenaEnd && bulk && BULK_RUN % static_cast<size_t>(chunk) == 0) {
+    if (V run = mapAnonymous(BULK_RUN, BULK_RUN)) {
+      arenaNext = static_cast<char*>(run);
+      arenaEnd = arenaNext + BULK_RUN;
+    }
+  }
   if (arenaNext == arenaEnd) {
     // When a reservation of many chunks is refused, one chunk may still be had.
     I count = ARENA_CHUNKS;
@@ -430,6 +443,12 @@ I returnFreeMemory() {
 // header, so it can grow in place; all of it goes back.
 static bool isMappedFileObject(K x) {
   return (reinterpret_cast<uintptr_t>(x) & (static_cast<uintptr_t>(PG) - 1)) == 8;
+}
+
+I spareBytes(K x) {
+  if (isMappedFileObject(x)) return 0;
+  I room = (I(1) << kclass(x)) - sz(x->t, x->n);
+  return room > 0 ? room : 0;
 }
 
 static void unmapFileObject(K x) {

@@ -3,6 +3,9 @@
 // use (sys/jsonreader.h says why); it knows nothing of the interpreter's objects.
 #include <simdjson.h>
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -52,7 +55,7 @@ bool walkElement(simdjson::dom::element e, const JsonBuilder& b) {
     }
     case element_type::OBJECT: {
       simdjson::dom::object fields;
-      if (e.get_object().get(fields) || !b.beginObject(b.context)) return false;
+      if (e.get_object().get(fields) || !b.beginObject(b.context, fields.size())) return false;
       for (simdjson::dom::key_value_pair field : fields) {
         if (!b.key(b.context, field.key.data(), field.key.size())) return false;
         if (!walkElement(field.value, b)) return false;
@@ -173,16 +176,36 @@ int locate(const simdjson::padded_string& text, error_code failed, int maxDepth,
   return fault.set(where.at, words);
 }
 
+// Fresh buffers for a large text are asked for huge pages: their first use then faults a few
+// hundred times rather than once a page, which costs more than the parse itself.
+void hugePages(const void* start, size_t bytes) {
+  constexpr uintptr_t HUGE_PAGE = uintptr_t(1) << 21;
+  uintptr_t from = (reinterpret_cast<uintptr_t>(start) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+  uintptr_t to = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(HUGE_PAGE - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+// Room for a text of length bytes in the parser's buffers; false when memory ran out.
+bool makeRoom(simdjson::dom::parser& parser, size_t length) {
+  if (length < simdjson::dom::MINIMAL_DOCUMENT_CAPACITY) length = simdjson::dom::MINIMAL_DOCUMENT_CAPACITY;
+  if (parser.capacity() >= length && parser.doc.capacity() >= length) return true;
+  if (parser.doc.capacity() < length && parser.doc.allocate(length) != simdjson::SUCCESS) return false;
+  if (parser.capacity() < length && parser.allocate(length, parser.max_depth()) != simdjson::SUCCESS) return false;
+  hugePages(parser.doc.tape.get(), length * sizeof(uint64_t));
+  hugePages(parser.doc.string_buf.get(), length);
+  if (parser.implementation) hugePages(parser.implementation->structural_indexes.get(), length * sizeof(uint32_t));
+  return true;
+}
+
 }  // namespace
 
 static_assert(std::is_same_v<decltype(&wexil_json_read), JsonRead>);
 
-extern "C" __attribute__((visibility("default"))) int wexil_json_read(const char* text, size_t length, int maxDepth,
-                                                                      const JsonBuilder* builder, char* message,
-                                                                      size_t messageSize, long long* offset) {
+extern "C" __attribute__((visibility("default"))) int wexil_json_read(const char* text, size_t length, size_t readable,
+                                                                      int maxDepth, const JsonBuilder* builder,
+                                                                      char* message, size_t messageSize,
+                                                                      long long* offset) {
   Fault fault{message, messageSize, offset};
-  simdjson::padded_string padded(text, length);
-  if (padded.size() != length) return JSON_NO_MEMORY;
   // One parser for the process: it keeps its buffers between calls, as the library intends.
   // Its parse picks the fastest kernels of the machine it runs on. It is never destroyed: its
   // kernel's state is made inside the library and would be freed out here, at exit.
@@ -192,14 +215,27 @@ extern "C" __attribute__((visibility("default"))) int wexil_json_read(const char
     if (parser.allocate(0, static_cast<size_t>(maxDepth)) != simdjson::SUCCESS) return JSON_NO_MEMORY;
     sizedFor = maxDepth;
   }
+  if (!makeRoom(parser, length)) return JSON_NO_MEMORY;
+  // The parse reads a little past the text: a text with that much room behind it is parsed
+  // where it is, any other from a padded copy.
+  simdjson::padded_string padded;
+  bool inPlace = readable >= length + simdjson::SIMDJSON_PADDING;
+  if (!inPlace) {
+    padded = simdjson::padded_string(text, length);
+    if (padded.size() != length) return JSON_NO_MEMORY;
+  }
   simdjson::dom::element root;
-  if (error_code failed = parser.parse(padded).get(root)) {
+  if (error_code failed = parser.parse(inPlace ? text : padded.data(), length, false).get(root)) {
     if (failed == simdjson::DEPTH_ERROR) {
       std::snprintf(message, messageSize, "nested deeper than %d", maxDepth);
       *offset = -1;
       return JSON_FAULT;
     }
     if (failed == simdjson::MEMALLOC || failed == simdjson::CAPACITY) return JSON_NO_MEMORY;
+    if (inPlace) {  // finding the place walks the text again, from a copy of its own
+      padded = simdjson::padded_string(text, length);
+      if (padded.size() != length) return JSON_NO_MEMORY;
+    }
     return locate(padded, failed, maxDepth, fault);
   }
   return walkElement(root, *builder) ? JSON_DONE : JSON_STOPPED;

@@ -56,17 +56,27 @@ JsonRead reader() {
 // each put into the one below it when it ends.
 struct Builder {
   struct Open {
-    K container;  // a general list or a vector made at its full count, or a dictionary
+    K container;  // a general list, vector or dictionary made at its full count
     I filled = 0;
-    S key = nullptr;  // the key of the value that comes next, in a dictionary
+    K key = nullptr;  // the name atom of the value that comes next, in a dictionary (borrowed)
   };
+  // Keys repeat across the records of a document: each distinct one is interned once and its
+  // name atom shared by every entry, which a small direct-mapped cache finds by hash.
+  struct Key {
+    S name = nullptr;
+    I length = 0;
+    K atom = nullptr;  // one reference held here
+  };
+  static constexpr int KEYS = 1024;
   Open stack[JSON_DEPTH + 1];  // the reader refuses anything deeper
+  Key keys[KEYS];
   int depth = 0;
   K result = nullptr;
 
   ~Builder() {
     for (int i = 0; i < depth; i++) cd(stack[i].container);
     if (result) cd(result);
+    for (Key& k : keys) cd(k.atom);
   }
 
   bool place(K x) {  // consumes x
@@ -78,16 +88,19 @@ struct Builder {
       return true;
     }
     // A repeated key keeps its first place and its last value.
-    if (K entry = DE(o.container, o.key)) {
+    if (K entry = DE(o.container, Sk(o.key))) {
       cd(kK(entry)[1]);
       kK(entry)[1] = x;
       return true;
     }
-    K entry = newE(o.key, x);
-    if (!entry) return false;
-    bool added = kap(&o.container, &entry) != nullptr;
-    cd(entry);
-    return added;
+    // The dictionary was made with room for every field, so the entry goes straight in.
+    K entry = newK(T_LIST, 3);
+    if (!entry) { cd(x); return false; }
+    kK(entry)[0] = ci(o.key);
+    kK(entry)[1] = x;
+    kK(entry)[2] = _n();
+    kK(o.container)[o.container->n++] = entry;
+    return true;
   }
 
   static Builder& of(void* c) { return *static_cast<Builder*>(c); }
@@ -121,7 +134,12 @@ struct Builder {
     K z = type == T_LIST ? newK(T_LIST, static_cast<I>(count)) : newKraw(type, static_cast<I>(count));
     return push(c, z);
   }
-  static bool beginObject(void* c) { return push(c, Kd()); }
+  static bool beginObject(void* c, size_t count) {
+    // Room for every field; the count grows as entries go in (fewer when keys repeat).
+    K z = newKraw(T_DICT, static_cast<I>(count));
+    if (z) z->n = 0;
+    return push(c, z);
+  }
   static bool push(void* c, K z) {
     Builder& b = of(c);
     if (!z) return false;
@@ -130,15 +148,36 @@ struct Builder {
     return true;
   }
   static bool key(void* c, const char* text, size_t length) {
-    S name = spn(text, static_cast<I>(length));
-    of(c).stack[of(c).depth - 1].key = name;
-    return name != nullptr;
+    Builder& b = of(c);
+    // The symbol ends at the first NUL, as interning has it.
+    I n = static_cast<I>(strnlen(text, length));
+    uint64_t h = 14695981039346656037ull;
+    for (I i = 0; i < n; i++) h = (h ^ static_cast<UC>(text[i])) * 1099511628211ull;
+    Key& k = b.keys[h & (KEYS - 1)];
+    if (!k.atom || k.length != n || std::memcmp(k.name, text, static_cast<size_t>(n)) != 0) {
+      S name = spn(text, n);
+      K atom = name ? Ks(name) : nullptr;
+      if (!atom) return false;
+      cd(k.atom);
+      k = Key{name, n, atom};
+    }
+    b.stack[b.depth - 1].key = k.atom;
+    return true;
   }
   static bool end(void* c) {
     Builder& b = of(c);
     K done = b.stack[--b.depth].container;
     return b.place(done);
   }
+};
+
+// Texts this long make enough objects that their pages are best faulted in by runs.
+constexpr I BULK_TEXT = I(1) << 21;
+
+struct BulkBlocks {
+  bool on;
+  explicit BulkBlocks(bool wanted) : on(wanted) { if (on) bulkSmallBlocks(true); }
+  ~BulkBlocks() { if (on) bulkSmallBlocks(false); }
 };
 #endif
 
@@ -239,12 +278,15 @@ K _fromjson(K x) {
   JsonRead read = reader();
   if (!read) return kerrDetail("nyi", "JSON needs wexil-json.so, beside w or in ../lib/wexil from it");
   I n = x->t == T_CHAR ? 1 : x->n;
+  BulkBlocks bulk(n >= BULK_TEXT);
   Builder b;
   JsonBuilder calls{&b, Builder::integer, Builder::real, Builder::string, Builder::null,
                     Builder::beginArray, Builder::beginObject, Builder::key, Builder::end};
   char message[200] = "";
   long long offset = -1;
-  switch (read(kC(x), static_cast<size_t>(n), JSON_DEPTH, &calls, message, sizeof message, &offset)) {
+  // The string's NUL and the rest of its block may be read too, which spares the reader a copy.
+  size_t readable = static_cast<size_t>(n + 1 + spareBytes(x));
+  switch (read(kC(x), static_cast<size_t>(n), readable, JSON_DEPTH, &calls, message, sizeof message, &offset)) {
     case JSON_DONE: {
       K z = b.result;
       b.result = nullptr;

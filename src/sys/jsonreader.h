@@ -20,7 +20,7 @@ struct JsonBuilder {
   bool (*string)(void* context, const char* text, size_t length);
   bool (*null)(void* context);
   bool (*beginArray)(void* context, size_t count, int kind);
-  bool (*beginObject)(void* context);
+  bool (*beginObject)(void* context, size_t count);  // count: its fields, repeats included
   bool (*key)(void* context, const char* text, size_t length);  // before each value of an object
   bool (*end)(void* context);                                   // of the innermost array or object
 };
@@ -32,13 +32,15 @@ enum JsonReadResult : int { JSON_DONE = 0, JSON_FAULT = 1, JSON_STOPPED = 2, JSO
 // JSON_FAULT with message (at most messageSize bytes, with its NUL) and offset (-1 when the
 // place is not known) when it is not JSON or nests deeper than maxDepth; JSON_STOPPED when the
 // builder said stop; JSON_NO_MEMORY when the reader's own memory ran out.
-using JsonRead = int (*)(const char* text, size_t length, int maxDepth, const JsonBuilder* builder,
-                         char* message, size_t messageSize, long long* offset);
+// readable: how many bytes from text on may be read (at least length); the text is parsed in
+// place when that leaves the library its padding, else copied.
+using JsonRead = int (*)(const char* text, size_t length, size_t readable, int maxDepth,
+                         const JsonBuilder* builder, char* message, size_t messageSize, long long* offset);
 
 // The name the module exports JsonRead under, and the function itself (defined in the module
 // only; the interpreter finds it by that name).
 #define JSON_READ_SYMBOL "wexil_json_read"
-extern "C" int wexil_json_read(const char* text, size_t length, int maxDepth,
+extern "C" int wexil_json_read(const char* text, size_t length, size_t readable, int maxDepth,
                                const JsonBuilder* builder, char* message, size_t messageSize,
                                long long* offset);
 

@@ -111,3 +111,29 @@ type error
 a function has no JSON text
 type error
 type error
+
+### keys: one symbol per distinct key however many records repeat it, past the cache of keys too; a key ends at a NUL
+r:_fromjson "[",(-1_,/{"{\"k",($x),"\":",($x),",\"same\":",($x),"},"}'!3000),"]"
+(#r;#?,/{!x}'r;+/{x`same}'r;(r[2999])[`k2999])
+o:_fromjson "{",(-1_,/{"\"k",($x!40),"\":",($x),","}'!100),"}"
+(#!o;o`k0;o`k39)
+_fromjson "{\"a\\u0000b\":1,\"a\\u0000c\":2,\"b\":3}"
+---
+3000 3001 4498500 2999
+40 80 79
+.((`a;2;)
+  (`b;3;))
+
+### a large text reads as a small one does, in its block or mapped from a file
+t:"[",(-1_,/40000#,"{\"id\":7,\"name\":\"item\",\"dims\":[0.25,0.5],\"ok\":true,\"tags\":[\"a\",null]},"),"]"
+d:_fromjson t
+(#t;#d;+/{x`id}'d;+/,/{x`dims}'d;(_tojson d)~_tojson _fromjson _tojson d)
+d[39999]~_fromjson "{\"id\":7,\"name\":\"item\",\"dims\":[0.25,0.5],\"ok\":1,\"tags\":[\"a\",null]}"
+"data_out_json" 1: t
+(_fromjson 1: "data_out_json")~d
+&~{"data_out_json" 1: s:"\"",(x#"a"),"\""; (_fromjson 1: "data_out_json")~_fromjson s}'4040+!60
+---
+(2760001;40000;280000;30000.0;1)
+1
+1
+!0
