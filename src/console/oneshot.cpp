@@ -85,7 +85,7 @@ std::string captured(Write write) {
 // Called as an error leaves each lambda's body, innermost first. An error a trap catches is
 // not the run's.
 void functionFailed(K*, K func) {
-  if (state.unwind.fTrap || errorClear()) return;
+  if (state.unwind.trapping || errorClear()) return;
   if (failure.functions.empty()) failure.place = captured([func](FILE* out) { functionLocation(out, func); });
   failure.functions.push_back(functionName(func));
 }
@@ -97,7 +97,7 @@ void beginRun() {
   failure.place.clear();
 }
 
-bool failed(K result) { return !result && !errorClear() && state.unwind.fer != Unwind::Caught; }
+bool failed(K result) { return !result && !errorClear() && state.unwind.leaving != Unwind::Caught; }
 
 // The functions, outermost first; a long chain (deep recursion) shows its two ends.
 void showFunctions(FILE* out) {

@@ -40,7 +40,7 @@ PROCESS ConsoleState console;
 
 // At a terminal a suspension shows its depth; piped input and scripts always see "w> ".
 static std::string promptText() {
-  if (state.display.fCheck > 0 && isatty(0)) return "w[" + std::to_string(state.display.fCheck) + "]> ";
+  if (state.display.suspensionDepth > 0 && isatty(0)) return "w[" + std::to_string(state.display.suspensionDepth) + "]> ";
   return "w> ";
 }
 
@@ -121,42 +121,42 @@ static I showWithCaret(FILE* out, cS text, I position) {
 
 // The failing primitive's text as it is typed: the table's % rows hold "%%".
 static cS failingText() {
-  cS f = state.where.fnc;
+  cS f = state.where.appliedText;
   return f && std::strcmp(f, "%%") == 0 ? "%" : f;
 }
 
 static I instanceCount() {
   I count = 0;
-  for (I i = 0; i < state.where.fnci; i++) count += state.where.fncp[i] == state.where.fncp[state.where.fnci - 1];
+  for (I i = 0; i < state.where.appliedCount; i++) count += state.where.applied[i] == state.where.applied[state.where.appliedCount - 1];
   return count;
 }
 
 static void showLineB(FILE* out, cS f) {
   char first[2] = {f[0], 0};
-  I where = 0, count = occurrences(state.where.lineB, first, &where);
+  I where = 0, count = occurrences(state.where.compiledText, first, &where);
   if (count == 1) {
-    showWithCaret(out, state.where.lineB, where);
+    showWithCaret(out, state.where.compiledText, where);
     return;
   }
-  std::fprintf(out, "%s\n", state.where.lineB);
-  if (count > 1 && state.where.fnci >= 1 && state.where.fnci <= 126)
+  std::fprintf(out, "%s\n", state.where.compiledText);
+  if (count > 1 && state.where.appliedCount >= 1 && state.where.appliedCount <= 126)
     std::fprintf(out, "at execution instance %lld of %s\n", static_cast<long long>(instanceCount()), f);
 }
 
 bool errorLocation(FILE* out, cS gathered, I* linesBefore) {
-  cS f = failingText(), a = state.where.lineA;
+  cS f = failingText(), a = state.where.givenText;
   if (!a) {
-    if (!state.where.lineB) { std::fprintf(out, "%s\n", gathered); return false; }
+    if (!state.where.compiledText) { std::fprintf(out, "%s\n", gathered); return false; }
     if (f) showLineB(out, f);
     return true;
   }
   if (!f) return true;
   I where = 0, count = occurrences(a, f, &where);
-  bool otherB = state.where.lineB && std::strcmp(state.where.lineB, a) != 0;
+  bool otherB = state.where.compiledText && std::strcmp(state.where.compiledText, a) != 0;
   if (count == 1) {
     I before = showWithCaret(out, a, where);
     if (linesBefore) *linesBefore = before;
-  } else if (count > 1 && state.where.fnci >= 1 && state.where.fnci <= 126) {
+  } else if (count > 1 && state.where.appliedCount >= 1 && state.where.appliedCount <= 126) {
     std::fprintf(out, "%s\n", a);
     std::fprintf(out, "at execution instance %lld of \"%s\"\n", static_cast<long long>(instanceCount()), f);
     if (otherB) showLineB(out, f);
@@ -184,32 +184,32 @@ void functionLocation(FILE* out, K func) {
     return;
   }
   std::fprintf(out, "%s\n", body.c_str());
-  if (count > 1 && state.where.fnci >= 1 && state.where.fnci <= 126)
+  if (count > 1 && state.where.appliedCount >= 1 && state.where.appliedCount <= 126)
     std::fprintf(out, "at execution instance %lld of \"%s\"\n", static_cast<long long>(instanceCount()), f);
 }
 
 void resetLineState() {
   holdReserve();
   clearError();
-  state.where.fnci = 0;
-  state.unwind.fer1 = 0;
-  state.unwind.fer = Unwind::None;
-  state.compile.fll = 0;
-  state.where.lineA = nullptr;
-  state.where.lineB = nullptr;
-  state.where.fnc = nullptr;
-  state.display.fReported = 0;
+  state.where.appliedCount = 0;
+  state.unwind.leavingList = 0;
+  state.unwind.leaving = Unwind::None;
+  state.compile.lineLength = 0;
+  state.where.givenText = nullptr;
+  state.where.compiledText = nullptr;
+  state.where.appliedText = nullptr;
+  state.display.reported = 0;
 }
 
 static void suspend(cS gathered) {
-  I level = state.display.fCheck;
+  I level = state.display.suspensionDepth;
   clearError();
-  state.display.fCheck++;
+  state.display.suspensionDepth++;
   prompt(0);
   S a = nullptr;
   I n = 0;
   PDA p = nullptr;
-  while (state.display.fCheck > level) {
+  while (state.display.suspensionDepth > level) {
     if (line(stdin, &a, &n, &p) < 0) endSuspended();
   }
   std::free(a);
@@ -218,11 +218,11 @@ static void suspend(cS gathered) {
 }
 
 void suspendInFunction(K* frame, K func) {
-  if (!console.fConsole || state.display.fReported || state.unwind.fTrap || console.fError != 1 || errorClear() ||
+  if (!console.fConsole || state.display.reported || state.unwind.trapping || console.fError != 1 || errorClear() ||
       std::strcmp(state.unwind.errmsg, "value") == 0)
     return;
   std::string message = state.unwind.errmsg;
-  std::string text = state.where.lineA ? state.where.lineA : "";
+  std::string text = state.where.givenText ? state.where.givenText : "";
   oerr();
   functionLocation(stdout, func);
   K* savedScope = state.compile.suspensionScope;
@@ -233,7 +233,7 @@ void suspendInFunction(K* frame, K func) {
   state.compile.suspensionScope = savedScope;
   state.compile.suspensionFunction = savedFunction;
   kerr(message.c_str());
-  state.display.fReported = 1;
+  state.display.reported = 1;
 }
 
 I check() {
@@ -323,9 +323,9 @@ struct LineNesting {
 
 I line(FILE* f, S* a, I* n, PDA* p) {
   LineNesting nesting;
-  state.unwind.fer = Unwind::None;
-  state.compile.fbr = 0;
-  state.display.fam = 1;
+  state.unwind.leaving = Unwind::None;
+  state.compile.sawLiteral = 0;
+  state.display.showValue = 1;
   S s = nullptr;
   I length = 0;
   I r = readLine(&s, &length, f);
@@ -340,8 +340,8 @@ I line(FILE* f, S* a, I* n, PDA* p) {
   if (r < 0) goto report_error;
   if (console.fln && length >= 2 && s[0] == '#' && s[1] == '!') { report = false; goto report_error; }
   if (std::strcmp(s, "\\\n") == 0 || (std::strcmp(s, "\\") == 0 && std::feof(f))) {
-    if (state.display.fCheck > 0) {
-      state.display.fCheck--;
+    if (state.display.suspensionDepth > 0) {
+      state.display.suspensionDepth--;
       std::free(s);
       return 0;
     }
@@ -375,11 +375,11 @@ I line(FILE* f, S* a, I* n, PDA* p) {
     K result = guardMemory([&] {
       std::lock_guard<std::recursive_mutex> lock(execute_mutex);
       K unit = wd(text.c_str(), static_cast<int>(text.size()));
-      state.display.fLine = 1;
-      return ex(unit);
+      state.display.lineDecides = 1;
+      return runLine(unit);
     });
     interruptFlag = 0;  // a key pressed after the last safe point is not kept for the next line
-    if (state.display.fam && errorClear()) show(result);
+    if (state.display.showValue && errorClear()) show(result);
     cd(result);
     if (lineDepth == 1) releaseDeferred();
     std::fflush(stdout);
@@ -394,9 +394,9 @@ I line(FILE* f, S* a, I* n, PDA* p) {
 report_error:
   if (report) {
     bool highByte = r > 0 && static_cast<unsigned char>(s[length - 1]) >= 128;
-    if (state.display.fCheck > 0 && (r < 0 || highByte)) endSuspended();
-    if (!(errorClear() || std::strcmp(state.unwind.errmsg, "value") == 0 || state.unwind.fer == Unwind::Caught ||
-          state.display.fReported)) {
+    if (state.display.suspensionDepth > 0 && (r < 0 || highByte)) endSuspended();
+    if (!(errorClear() || std::strcmp(state.unwind.errmsg, "value") == 0 || state.unwind.leaving == Unwind::Caught ||
+          state.display.reported)) {
       oerr();
       if (console.fError == 2) { std::fflush(stdout); std::exit(1); }
       if (console.fError == 1) {

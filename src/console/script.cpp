@@ -73,7 +73,7 @@ S freadfp(cS name) {
 }
 
 K load(cS s) {
-  I savedLoad = console.fLoad, savedComplete = console.fCmplt, savedShow = state.display.fam;
+  I savedLoad = console.fLoad, savedComplete = console.fCmplt, savedShow = state.display.showValue;
   S savedDirectory = d_;
   console.fLoad = 1;
   console.fCmplt = 0;
@@ -121,8 +121,8 @@ K load(cS s) {
         kerr("file");
       } else {
         clearError();
-        state.unwind.fer = Unwind::None;
-        state.unwind.fer1 = 0;
+        state.unwind.leaving = Unwind::None;
+        state.unwind.leavingList = 0;
         result = _n();
       }
     }
@@ -131,7 +131,7 @@ K load(cS s) {
   cd(path);
   console.fLoad = savedLoad;
   console.fCmplt = savedComplete;
-  state.display.fam = savedShow;
+  state.display.showValue = savedShow;
   d_ = savedDirectory;
   return result;
 }

@@ -166,7 +166,7 @@ void installStandardLibrary() {
   (void)denameD(&KTREE, d_, 1);
   // The function literals of the definitions mark the start-up state as having seen one,
   // which the command-line options' text still sees until a console line begins.
-  state.compile.fbr = 1;
+  state.compile.sawLiteral = 1;
 }
 
 void setScriptArguments(K words) {

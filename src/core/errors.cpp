@@ -16,7 +16,7 @@ __thread EvalState state __attribute__((tls_model("local-exec"))) = FRESH_STATE;
 PROCESS volatile std::sig_atomic_t interruptFlag = 0;
 
 K kerr(cS s) {
-  state.unwind.fer = Unwind::Error;
+  state.unwind.leaving = Unwind::Error;
   std::snprintf(state.unwind.errmsg, sizeof state.unwind.errmsg, "%s", s);
   state.unwind.errdetail[0] = 0;
   return nullptr;

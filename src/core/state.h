@@ -22,9 +22,9 @@ enum class Unwind : I {
 // Who changes a field is named after its meaning; "the console" is console/repl.cpp, which
 // also clears the line's fields when a line ends (resetLineState).
 struct UnwindState {
-  Unwind fer;        // raised by kerr and by returns in the executor; lowered where the unwinding ends
-  I fer1;            // a return inside a list was taken: the enclosing list unwinds too (executor)
-  I fTrap;           // inside a trapped call: an error is a value, never shown (amend's trap, solving)
+  Unwind leaving;        // raised by kerr and by returns in the executor; lowered where the unwinding ends
+  I leavingList;            // a return inside a list was taken: the enclosing list unwinds too (executor)
+  I trapping;           // inside a trapped call: an error is a value, never shown (amend's trap, solving)
   C errmsg[256];     // the error word, empty when there is none: written by kerr and clearError only
   C errdetail[256];  // a second line for that error (file and line of bad input): kerrDetail; kerr clears it
   I returnedAtTop;   // the outermost run ended by a return (executor, at its end): a -f script stops there
@@ -33,19 +33,19 @@ struct UnwindState {
 // Nesting and application context of the executor.
 // All of it is changed by the executor (eval/execute.cpp, apply.cpp, adverbs.cpp) only.
 struct CallState {
-  I stk;   // nesting of function calls and adverb loops, against the "stack" limit
-  I stk1;  // nesting of lambda bodies running, against the "stack" limit
-  I prj;   // the bracket application being made has an empty argument: project
-  I prj2;  // a one-argument bracket call of a derived verb was widened to two
+  I callDepth;   // nesting of function calls and adverb loops, against the "stack" limit
+  I bodyDepth;  // nesting of lambda bodies running, against the "stack" limit
+  I projecting;   // the bracket application being made has an empty argument: project
+  I widened;  // a one-argument bracket call of a derived verb was widened to two
 };
 
 // The compiler's markers for the text being compiled.
 // Set by the compiler (parse/compile.cpp) as it works, except where noted.
 struct CompileState {
-  I fll;  // compacted length of the line's outermost text while it compiles, else 0 or -1; also
+  I lineLength;  // compacted length of the line's outermost text while it compiles, else 0 or -1; also
           // set by the console, by text reads that compile, and by calls that compile a body
-  I fbr;  // set once a function literal has been compiled on this line
-  I fdc;  // the statement compiling may assign the name being resolved
+  I sawLiteral;  // set once a function literal has been compiled on this line
+  I mayAssign;  // the statement compiling may assign the name being resolved
   // While a suspension inside a function is open, top-level lines read names of its frame: the
   // console sets both when it suspends in a function and clears them when the suspension ends.
   K* suspensionScope;
@@ -60,19 +60,19 @@ struct CompileState {
 // The executor records what it applies, the compiler what it compiles; the console reads both
 // to show the failing text with a caret.
 struct WhereState {
-  cS fnc;        // the text of the primitive being applied
-  I fnci;        // entries of fncp in use
-  V fncp[128];   // the primitive rows applied since the line began, up to 127
-  cS lineA;      // the text given to the compiler
-  cS lineB;      // the text compiled last
+  cS appliedText;        // the text of the primitive being applied
+  I appliedCount;        // entries of applied in use
+  V applied[128];   // the primitive rows applied since the line began, up to 127
+  cS givenText;      // the text given to the compiler
+  cS compiledText;      // the text compiled last
 };
 
 // What the console does with the line's value and error.
 struct DisplayState {
-  I fam;        // the console should show the value of the line just run: the line's unit decides
-  I fLine;      // set by the console for the unit of a line: that unit decides fam (executor)
-  I fReported;  // the current error was shown, with its suspension, where it happened (console)
-  I fCheck;     // depth of error suspension, kept by the console: while set, statement loops go on
+  I showValue;        // the console should show the value of the line just run: the line's unit decides
+  I lineDecides;      // set by the console for the unit of a line: that unit decides showValue (executor)
+  I reported;  // the current error was shown, with its suspension, where it happened (console)
+  I suspensionDepth;     // depth of error suspension, kept by the console: while set, statement loops go on
                 // after an error; a received message runs with it cleared
   // Called when a lambda's body fails, before its frame is cleared: the console installs its
   // suspension on its own thread, so no other thread (the timer) can suspend it.
@@ -92,10 +92,10 @@ struct EvalState {
 // address for the linker to rewrite (sanitizer builds misread the flags of a rewritten one).
 extern __thread EvalState state __attribute__((tls_model("local-exec")));
 // What a thread starts with: no error, values shown.
-constexpr EvalState FRESH_STATE = {.unwind = {}, .display = {.fam = 1}};
+constexpr EvalState FRESH_STATE = {.unwind = {}, .display = {.showValue = 1}};
 
 // A return or an error is leaving the running code (a caught error is not).
-inline bool unwinding() { return state.unwind.fer == Unwind::Return || state.unwind.fer == Unwind::Error; }
+inline bool unwinding() { return state.unwind.leaving == Unwind::Return || state.unwind.leaving == Unwind::Error; }
 inline bool errorClear() { return state.unwind.errmsg[0] == 0; }
 // Forgets the error word and its detail line; raises nothing, lowers nothing.
 inline void clearError() {

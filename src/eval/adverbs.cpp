@@ -30,8 +30,8 @@ K passingItem(K x, I i) {
   return itemOf(x, i);
 }
 
-K apply1(V* operand, K x) { return dv_ex(nullptr, operand, x); }
-K apply2(V* operand, K x, K y) { return x ? dv_ex(x, operand, y) : dv_ex(nullptr, operand, y); }
+K apply1(V* operand, K x) { return applyDerived(nullptr, operand, x); }
+K apply2(V* operand, K x, K y) { return x ? applyDerived(x, operand, y) : applyDerived(nullptr, operand, y); }
 
 // Uniform atoms become a vector; a lone integer stays a one-element vector.
 K demoteResults(K list) {
@@ -170,7 +170,7 @@ K overMonad(K a, V* p, K b, bool collect) {
     V slot = &test;
     for (;;) {
       if (takeInterrupt()) { cd(current); if (list) cd(list); return kerr("break"); }
-      K t = dv_ex(nullptr, reinterpret_cast<V*>(&slot), current);
+      K t = applyDerived(nullptr, reinterpret_cast<V*>(&slot), current);
       if (!t) { cd(current); if (list) cd(list); return nullptr; }
       bool go = isTrue(t);
       cd(t);
@@ -362,7 +362,7 @@ bool commonCount(K k, I n, I from, I* count) {
 
 }  // namespace
 
-K dv_ex(K a, V* p, K b) {
+K applyDerived(K a, V* p, K b) {
   if (!p || !*p || !b) return nullptr;
   V q = *p;
   if (!adverbClass(q)) {
@@ -389,10 +389,10 @@ K dv_ex(K a, V* p, K b) {
       if (a) kK(list)[0] = ci(a);
       kK(list)[a ? 1 : 0] = ci(b);
     }
-    if (state.calls.stk > MAX_CALLS) { cd(list); return kerr("stack"); }
-    state.calls.stk++;
-    K z = vf_ex(q, list);
-    state.calls.stk--;
+    if (state.calls.callDepth > MAX_CALLS) { cd(list); return kerr("stack"); }
+    state.calls.callDepth++;
+    K z = applyToArguments(q, list);
+    state.calls.callDepth--;
     cd(list);
     return z;
   }
@@ -414,16 +414,16 @@ K dv_ex(K a, V* p, K b) {
   return kerr("nyi");
 }
 
-K bv_ex(V* p, K k) {
+K applyBracketed(V* p, K k) {
   V q = *p;
   I n = k->t == T_LIST ? k->n : 1;
   auto arg = [&](I i) { return k->t == T_LIST ? kK(k)[i] : k; };
   if (!adverbClass(q)) {
     if (valence(q) < 3) {
-      if (n >= 2) return dv_ex(arg(0), p, arg(1));
+      if (n >= 2) return applyDerived(arg(0), p, arg(1));
       return kerr("valence");
     }
-    return vf_ex(q, k);
+    return applyToArguments(q, k);
   }
   L r = row(q);
   V* operand = p - 1;
@@ -444,7 +444,7 @@ K bv_ex(V* p, K k) {
       if (!args) { cd(result); if (list) cd(list); return nullptr; }
       kK(args)[0] = result;
       for (I i = 1; i < n; i++) kK(args)[i] = itemOf(arg(i), j);
-      K next = vf_ex(*operand, args);
+      K next = applyToArguments(*operand, args);
       cd(args);
       if (!next) { if (list) cd(list); return nullptr; }
       result = next;
@@ -467,7 +467,7 @@ K bv_ex(V* p, K k) {
       K args = newK(0, n);
       if (!args) { cd(list); return nullptr; }
       for (I i = 0; i < n; i++) kK(args)[i] = itemOf(arg(i), j);
-      K z = vf_ex(*operand, args);
+      K z = applyToArguments(*operand, args);
       cd(args);
       if (!z) { cd(list); return nullptr; }
       kK(list)[j] = z;
@@ -479,7 +479,7 @@ K bv_ex(V* p, K k) {
     return r == offsetEachright ? eachright2(arg(0), p, arg(1)) : eachleft2(arg(0), p, arg(1));
   }
   if (r == offsetEachpair) return kerr("nyi");
-  return vf_ex(q, k);
+  return applyToArguments(q, k);
 }
 
 }  // namespace w

@@ -75,8 +75,8 @@ Amender classify(K c, K y) {
     if (dyadic && !y) r--;
     if (!dyadic && y) r++;
   }
-  state.where.fnc = DT[r].text;
-  if (state.where.fnci < 127) state.where.fncp[state.where.fnci++] = item(r);
+  state.where.appliedText = DT[r].text;
+  if (state.where.appliedCount < 127) state.where.applied[state.where.appliedCount++] = item(r);
   m.safe = r >= DT_VERB_OFFSET && r < DT_SPECIAL_VERB_OFFSET && !mayCallFunctions(r);
   if (adverbClass(item(r))) return m;
   if (DT[r].arity == 2 && y) m.kind = Kind::Dyadic;
@@ -543,11 +543,11 @@ bool amendSlot(K* slot, K b, K c, K y) {
 
 // The trap: f applied to args, as (0;result), or (1;message) with the error marked as caught.
 K trap(K f, K args) {
-  // While state.unwind.fTrap is set the console neither shows nor suspends on an error inside f.
-  I savedTrap = state.unwind.fTrap;
-  state.unwind.fTrap = 1;
+  // While state.unwind.trapping is set the console neither shows nor suspends on an error inside f.
+  I savedTrap = state.unwind.trapping;
+  state.unwind.trapping = 1;
   K z = dot(f, args ? args : NIL);
-  state.unwind.fTrap = savedTrap;
+  state.unwind.trapping = savedTrap;
   if (z && isRow(z)) z = _n();
   K flag = Ki(z ? 0 : 1);
   K result = z;
@@ -563,8 +563,8 @@ K trap(K f, K args) {
   if (!z) {
     // The error is now a value: marked as caught, and its text cleared so the result shows.
     // Lists a return was taken in before the error unwind no further.
-    state.unwind.fer = Unwind::Caught;
-    state.unwind.fer1 = 0;
+    state.unwind.leaving = Unwind::Caught;
+    state.unwind.leavingList = 0;
     clearError();
   }
   return pair;
@@ -589,7 +589,7 @@ I isBareColon(K c) {
 K specialAmendDot(K c, K args) {
   if (isBareColon(c)) return args->n > 1 && kK(args)[1] ? ci(kK(args)[1]) : _n();
   K f = c;
-  return vf_ex(&f, args);
+  return applyToArguments(&f, args);
 }
 
 K dot_tetradic(K a, K b, K c, K y) {

@@ -28,8 +28,8 @@ bool isFunction(K x) { return x && !isRow(x) && x->t == T_FUNC; }
 K argument(K args, I i) { return i < args->n ? kK(args)[i] : nullptr; }
 
 void record(V q) {
-  state.where.fnc = DT[row(q)].text;
-  if (state.where.fnci < 127) state.where.fncp[state.where.fnci++] = q;
+  state.where.appliedText = DT[row(q)].text;
+  if (state.where.appliedCount < 127) state.where.applied[state.where.appliedCount++] = q;
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ K callPrimitive(V q, K args) {
       if (!OOM_CD(0, d0, code, KEND)) return nullptr;
       kVK(d0, CODE) = code;
       codeItems(code)[0] = q;
-      K z = vf_ex(&d0, args);
+      K z = applyToArguments(&d0, args);
       cd(d0);
       return z;
     }
@@ -129,9 +129,9 @@ bool compileBody(K f, bool outerRunning) {
   if (kVK(copy, CONJ)) { cd(kVK(copy, CONJ)); kVK(copy, CONJ) = nullptr; }
   kV(copy)[DEPTH] = reinterpret_cast<V>(static_cast<intptr_t>(depthOf(f) + 1));
   K text = kVK(f, CODE);
-  I savedFll = state.compile.fll;  // a body compiled while a line runs leaves the line's own marker alone
+  I savedFll = state.compile.lineLength;  // a body compiled while a line runs leaves the line's own marker alone
   K unit = wd_(kC(text), static_cast<int>(text->n), &kVK(f, CACHE_TREE), copy);
-  state.compile.fll = savedFll;
+  state.compile.lineLength = savedFll;
   cd(copy);
   if (!unit) return false;
   kV(unit)[DEPTH] = reinterpret_cast<V>(static_cast<intptr_t>(treeGeneration));
@@ -278,7 +278,7 @@ bool reserveParked(I more) {
 }  // namespace
 
 bool enterLambda(K f, K* argv, I argc, I* parked, bool move) {
-  if (depthOf(f) >= MAX_COPY_DEPTH || state.calls.stk > MAX_CALLS) { kerr("stack"); return false; }
+  if (depthOf(f) >= MAX_COPY_DEPTH || state.calls.callDepth > MAX_CALLS) { kerr("stack"); return false; }
   if (takeInterrupt()) { kerr("break"); return false; }
   if (!makeFrame(f)) return false;
   I parkedHere = -1;
@@ -297,7 +297,7 @@ bool enterLambda(K f, K* argv, I argc, I* parked, bool move) {
     kerr("wsfull");
     return false;
   }
-  state.calls.stk++;
+  state.calls.callDepth++;
   K frame = kVK(f, CACHE_TREE);
   K params = kVK(f, PARAMS);
   K conj = kVK(f, CONJ);
@@ -332,16 +332,16 @@ void releaseRetiredBodies() {
 
 K lambdaBody(K f, I parked) {
   if (!compileBody(f, parked >= 0)) return nullptr;
-  if (state.calls.stk1 > MAX_BODIES) return kerr("stack");
+  if (state.calls.bodyDepth > MAX_BODIES) return kerr("stack");
   return kVK(f, CACHE_WD);
 }
 
 K finishBody(K f, K z, K first) {
-  if (!z && state.unwind.fer == Unwind::Error && state.display.functionErrorHook) state.display.functionErrorHook(&kVK(f, CACHE_TREE), f);
+  if (!z && state.unwind.leaving == Unwind::Error && state.display.functionErrorHook) state.display.functionErrorHook(&kVK(f, CACHE_TREE), f);
   // A return ends here; so does the unwinding of the lists one was taken in, also when an
   // error followed it.
-  if (state.unwind.fer == Unwind::Return) state.unwind.fer = Unwind::None;
-  state.unwind.fer1 = 0;
+  if (state.unwind.leaving == Unwind::Return) state.unwind.leaving = Unwind::None;
+  state.unwind.leavingList = 0;
   return z ? captureArgument(z, first) : z;
 }
 
@@ -434,8 +434,8 @@ K callFunction(K f, K args, I valenceOfF) {
         I count = 0;
         while (items[count]) count++;
         if (count >= 2 && args->n == 2 && adverbClass(items[count - 1]) && kK(args)[0] && kK(args)[1])
-          return dv_ex(kK(args)[0], &items[count - 1], kK(args)[1]);
-        return ex2(items, args);
+          return applyDerived(kK(args)[0], &items[count - 1], kK(args)[1]);
+        return evaluateRightToLeft(items, args);
       }
       K filled = newK(0, conj->n);
       if (!filled) return nullptr;
@@ -445,12 +445,12 @@ K callFunction(K f, K args, I valenceOfF) {
         kK(filled)[i] = value ? ci(value) : nullptr;
       }
       K z;
-      if (state.calls.prj) {
+      if (state.calls.projecting) {
         I count = 0;
         while (items[count]) count++;
-        z = bv_ex(&items[count - 1], filled);
+        z = applyBracketed(&items[count - 1], filled);
       } else {
-        z = ex2(items, filled);
+        z = evaluateRightToLeft(items, filled);
       }
       cd(filled);
       return z;
@@ -462,14 +462,14 @@ K callFunction(K f, K args, I valenceOfF) {
 }  // namespace
 
 K applyFromStatement(K f, K* argv, I argc) {
-  if (state.calls.stk > MAX_CALLS) return kerr("stack");
-  state.calls.stk++;
+  if (state.calls.callDepth > MAX_CALLS) return kerr("stack");
+  state.calls.callDepth++;
   K z = callLambdaFramed(f, argv, argc);
-  state.calls.stk--;
+  state.calls.callDepth--;
   return z;
 }
 
-K vf_ex(V q, K g) {
+K applyToArguments(V q, K g) {
   if (!g) return nullptr;
   if (!isRow(q) && !slotValue(q)) return nullptr;
   // A general list is used as it is; anything else becomes one for the call.
@@ -485,7 +485,7 @@ K vf_ex(V q, K g) {
     V* items = codeItems(kVK(fn, CODE));
     if (items[0] && isRow(items[0]) && !items[1] && sva(items[0])) {
       drop();
-      return vf_ex(items[0], g);
+      return applyToArguments(items[0], g);
     }
   }
   // A derived verb that only wraps data indexes it.

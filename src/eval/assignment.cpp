@@ -33,7 +33,7 @@ namespace w {
 // where it stands, and the result is the slot's value again.
 bool joinsOntoItself(V* w, V target) {
   if (w[0] != target || w[1] != offsetJoin || !w[2] || bk(w[2]) || adverbClass(w[2])) return false;
-  // As ex1 reads the statement: one that ends in a verb forms a derived verb instead.
+  // As runStatement reads the statement: one that ends in a verb forms a derived verb instead.
   I count = 0;
   while (w[count] && !bk(w[count])) {
     count++;
@@ -44,7 +44,7 @@ bool joinsOntoItself(V* w, V target) {
 }
 
 K joinOnto(V* w, K k, K* target) {
-  K right = ex2(w + 2, k);
+  K right = evaluateRightToLeft(w + 2, k);
   if (!right) return nullptr;
   if (stopsStatements() && !errorClear()) return right;
   K left = itemValue(w[0]);
@@ -58,7 +58,7 @@ K joinOnto(V* w, K k, K* target) {
     }
     ci(left);
   }
-  K z = dv_ex(left, &w[1], right);
+  K z = applyDerived(left, &w[1], right);
   release(left);
   release(right);
   return z;
@@ -111,7 +111,7 @@ K assignValue(K* target, bool modified, V modifier, K index, K y) {
       if (!args) { release(y); release(index); return nullptr; }
       kK(args)[0] = ci(t);
       if (y) kK(args)[1] = y;
-      value = vf_ex(modifier, args);
+      value = applyToArguments(modifier, args);
       cd(args);
     }
     release(index);
@@ -176,8 +176,8 @@ K assignValue(K* target, bool modified, V modifier, K index, K y) {
     if (e && rc(e) == 1 && old && old->t != T_DICT && old->t != T_NIL && old->t != T_FUNC) {
       if (FastOp op = fastOp(modifier); op && old->t == T_INT && y->t == T_INT && rc(old) == 1) {
         // Two integers: the verb's value is written into the atom that only the entry holds.
-        state.where.fnc = DT[row(modifier)].text;
-        if (state.where.fnci < 127) state.where.fncp[state.where.fnci++] = modifier;
+        state.where.appliedText = DT[row(modifier)].text;
+        if (state.where.appliedCount < 127) state.where.applied[state.where.appliedCount++] = modifier;
         Ik(old) = compute(op, Ik(old), Ik(y));
         release(y);
         cd(index);
@@ -220,7 +220,7 @@ K assignValue(K* target, bool modified, V modifier, K index, K y) {
 // The slot of the indexed target a[i] that holder holds, with its index evaluated into *index
 // (an empty one of a dictionary is all its keys); null on failure, the index released.
 K* indexedSlot(K holder, K* index) {
-  *index = ex_(&kVK(holder, CONJ), Mode::Arguments);
+  *index = evaluateSlot(&kVK(holder, CONJ), Mode::Arguments);
   if (!*index) return nullptr;
   V item = codeItems(kVK(holder, CODE))[0];
   K* target = static_cast<K*>(item);
@@ -260,9 +260,9 @@ K assign(V* v, K k) {
     I position = 0;
     bool whole = !index || (index->t == T_LIST && !index->n);
     y = !modified && whole && joinsOntoItself(v + colonAt + 1, targetItem) ? joinOnto(v + colonAt + 1, k, target)
-                                                                         : ex1(v + colonAt + 1, k, &position, 0, 0);
+                                                                         : runStatement(v + colonAt + 1, k, &position, 0, 0);
     if (isSeparatorValue(y)) y = nullptr;
-    if (unwinding()) { release(y); release(index); return state.unwind.fer == Unwind::Error && !y ? nullptr : _n(); }
+    if (unwinding()) { release(y); release(index); return state.unwind.leaving == Unwind::Error && !y ? nullptr : _n(); }
   }
   return assignValue(target, modified, modifier, index, y);
 }

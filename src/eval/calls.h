@@ -98,7 +98,7 @@ inline void unpark(K frame, I count) {
 // A call of f can be entered in one step: its body is ready, and no limit is near and no
 // interrupt pending.
 [[gnu::always_inline]] inline bool readyToEnter(K f, K frame, K unit) {
-  return bodyReady(f, frame, unit) && state.calls.stk <= MAX_NESTED_CALLS && state.calls.stk1 <= MAX_BODIES &&
+  return bodyReady(f, frame, unit) && state.calls.callDepth <= MAX_NESTED_CALLS && state.calls.bodyDepth <= MAX_BODIES &&
          !interruptFlag && callStacks.runningCount != callStacks.runningCapacity;
 }
 
@@ -121,7 +121,7 @@ inline void unpark(K frame, I count) {
   }
   callStacks.running[callStacks.runningCount++] = f;
   mark++;
-  state.calls.stk++;
+  state.calls.callDepth++;
   for (I i = 0; i < argc; i++) {
     K* slot = EVP(entries[i]);
     K old = *slot, value = argv[i];
@@ -147,7 +147,7 @@ inline void leaveCall(K f, I parked) {
   }
   if (parked >= 0) unpark(frame, parked);
   popRunningFunction(f);
-  state.calls.stk--;
+  state.calls.callDepth--;
 }
 
 }  // namespace w

@@ -42,9 +42,9 @@ uint64_t generalRuns = 0;
 // kept for reuse go back, so that an evaluation leaves the memory in use as it found it.
 K endOutermost(K z) {
   releaseDeferred();
-  state.unwind.returnedAtTop = state.unwind.fer == Unwind::Return;
-  if (state.unwind.fer == Unwind::Return) { state.unwind.fer1 = 0; state.unwind.fer = Unwind::None; }
-  state.calls.prj2 = state.calls.prj = state.calls.stk1 = state.calls.stk = 0;
+  state.unwind.returnedAtTop = state.unwind.leaving == Unwind::Return;
+  if (state.unwind.leaving == Unwind::Return) { state.unwind.leavingList = 0; state.unwind.leaving = Unwind::None; }
+  state.calls.widened = state.calls.projecting = state.calls.bodyDepth = state.calls.callDepth = 0;
   while (atomCached) cd(atomCache[--atomCached]);
   releaseRetiredBodies();
   // A loaded value's file was cut short under it: its lost pages read as zeros, so the
@@ -55,28 +55,28 @@ K endOutermost(K z) {
   }
   return z;
 }
-K ex(K a) {
+K runLine(K a) {
   if (!a) return nullptr;
-  if (a->t != T_FUNC) state.display.fam = 1;
-  bool decides = state.display.fLine;
-  state.display.fLine = 0;
+  if (a->t != T_FUNC) state.display.showValue = 1;
+  bool decides = state.display.lineDecides;
+  state.display.lineDecides = 0;
   if (decides && a->t == T_FUNC && a->n == KIND_UNIT) {
     V* items = codeItems(kVK(a, CODE));
     I count = 0;
     while (items[count]) count++;
-    state.display.fam = !(count > 1 && items[1] == offsetColon && (count < 3 || items[2] != offset3m));
+    state.display.showValue = !(count > 1 && items[1] == offsetColon && (count < 3 || items[2] != offset3m));
     for (I i = 3; i < count; i++)
-      if (bk(items[i])) state.display.fam = 1;
+      if (bk(items[i])) state.display.showValue = 1;
   }
   K z;
   {
-    // The depth comes back on every exit, a throw included; the outermost ex is the boundary
+    // The depth comes back on every exit, a throw included; the outermost runLine is the boundary
     // where running out of memory in a standard container becomes "wsfull".
     struct Depth {
       I outer = exDepth++;
       ~Depth() { exDepth = outer; }
     } depth;
-    z = depth.outer == 0 ? guardMemory([&] { return ex_(&a, Mode::Sequence); }) : ex_(&a, Mode::Sequence);
+    z = depth.outer == 0 ? guardMemory([&] { return evaluateSlot(&a, Mode::Sequence); }) : evaluateSlot(&a, Mode::Sequence);
   }
   cd(a);
   if (exDepth == 0) z = endOutermost(z);
@@ -86,7 +86,7 @@ K ex(K a) {
 
 K X(cS s) {
   clearError();
-  state.where.fnci = 0;
+  state.where.appliedCount = 0;
   S rewritten = nullptr;
   K unit = guardMemory([&] {
     rewritten = recur(s);
@@ -94,7 +94,7 @@ K X(cS s) {
     return wd(text, static_cast<int>(std::strlen(text)));
   });
   std::free(rewritten);
-  return ex(unit);
+  return runLine(unit);
 }
 
 K KX(K x) {
@@ -133,24 +133,24 @@ static K applyBracket(K z, K y) {
     bool adverbLast = count > 0 && adverbClass(fi[count - 1]);
     I args = y->t == T_LIST ? y->n : 1;
     if (adverbLast && (valence(&f) >= args || (args == 1 && y->t > 0))) {
-      if (y->t == T_LIST && y->n == 1 && !state.calls.prj2) {
+      if (y->t == T_LIST && y->n == 1 && !state.calls.widened) {
         K widened = newK(0, 2);
         if (!widened) { release(f); cd(y); return nullptr; }
         kK(widened)[0] = ci(kK(y)[0]);
         cd(y);
         y = widened;
       }
-      state.calls.prj2 = 1;
+      state.calls.widened = 1;
       if (y->t == T_LIST)
         for (I i = 0; i < y->n; i++)
-          if (!kK(y)[i]) state.calls.prj = 1;
-      result = state.calls.prj ? vf_ex(&f, y) : bv_ex(&fi[count - 1], y);
+          if (!kK(y)[i]) state.calls.projecting = 1;
+      result = state.calls.projecting ? applyToArguments(&f, y) : applyBracketed(&fi[count - 1], y);
       release(f);
       cd(y);
       return result;
     }
   }
-  result = vf_ex(&f, y);
+  result = applyToArguments(&f, y);
   release(f);
   cd(y);
   return result;
@@ -191,15 +191,15 @@ K finishBracket(K x, K y, Mode mode, K* known) {
   return applyBracket(f, y);
 }
 
-K ex_(V a, Mode r) {
+K evaluateSlot(V a, Mode r) {
   K x = slotValue(a);
   if (!x || x->t != T_FUNC || (x->n >= KIND_DERIVED && x->n <= KIND_LAMBDA)) return x ? ci(x) : nullptr;
   Mode mode = x->n > KIND_LAMBDA ? static_cast<Mode>(x->n) : r;
   K conj = kVK(x, CONJ);
   if (!conj) return runUnit(x, mode);
   V* bracket = codeItems(kVK(conj, CODE));
-  if (bracket[0] == offsetColon && isSlot(bracket[1])) state.unwind.fer = Unwind::Return;
-  K y = ex_(&kVK(x, CONJ), Mode::Arguments);
+  if (bracket[0] == offsetColon && isSlot(bracket[1])) state.unwind.leaving = Unwind::Return;
+  K y = evaluateSlot(&kVK(x, CONJ), Mode::Arguments);
   if (!y) return nullptr;
   return finishBracket(x, y, mode);
 }
@@ -249,7 +249,7 @@ static K runSequence(V* v, I n, const Starts& starts, size_t from, K k) {
   for (size_t s = from; s < starts.size(); s++) {
     release(z);
     I position = 0;
-    z = ex1(v + starts[s], k, &position, n - starts[s], 1);
+    z = runStatement(v + starts[s], k, &position, n - starts[s], 1);
     if (!z) return nullptr;
     if (isSeparatorValue(z)) z = _n();
     if (stopsStatements()) return z;
@@ -257,7 +257,7 @@ static K runSequence(V* v, I n, const Starts& starts, size_t from, K k) {
   return z;
 }
 
-K ex0(V* v, Mode r, K k) {
+K runStatements(V* v, Mode r, K k) {
   Starts starts(v);
   I n = starts.items();
   switch (r) {
@@ -265,7 +265,7 @@ K ex0(V* v, Mode r, K k) {
     case Mode::Condition: {
       for (size_t s = 0; s < starts.size(); s += 2) {
         I position = 0;
-        K c = ex1(v + starts[s], k, &position, n - starts[s], 1);
+        K c = runStatement(v + starts[s], k, &position, n - starts[s], 1);
         if (!c) return nullptr;
         if (isSeparatorValue(c)) c = _n();
         if (stopsStatements()) return c;
@@ -273,7 +273,7 @@ K ex0(V* v, Mode r, K k) {
         I truth = 0;
         if (!conditionValue(c, &truth)) return nullptr;
         if (truth) {
-          K t = ex1(v + starts[s + 1], k, &position, n - starts[s + 1], 1);
+          K t = runStatement(v + starts[s + 1], k, &position, n - starts[s + 1], 1);
           if (isSeparatorValue(t)) t = _n();
           return t;
         }
@@ -286,7 +286,7 @@ K ex0(V* v, Mode r, K k) {
       for (;;) {
         if (takeInterrupt()) return kerr("break");
         I position = 0, count = 0;
-        K c = ex1(v, k, &position, n, 1);
+        K c = runStatement(v, k, &position, n, 1);
         if (!c) return nullptr;
         if (isSeparatorValue(c)) c = _n();
         if (stopsStatements()) return c;
@@ -308,16 +308,16 @@ K ex0(V* v, Mode r, K k) {
       if (!list) return nullptr;
       for (I s = count - 1; s >= 0; s--) {
         V* w = v + starts[static_cast<size_t>(s)];
-        if (w[0] == offsetColon && isSlot(w[1])) state.unwind.fer = Unwind::Return;
+        if (w[0] == offsetColon && isSlot(w[1])) state.unwind.leaving = Unwind::Return;
         I position = 0;
-        K z = ex1(w, k, &position, n - starts[static_cast<size_t>(s)], 1);
+        K z = runStatement(w, k, &position, n - starts[static_cast<size_t>(s)], 1);
         // A list left early by a return hands on the value of the statement it stopped at, as
         // an object: that statement may be empty or a bare primitive.
-        if (state.unwind.fer1) { cd(list); state.unwind.fer1 = 1; return z ? asObject(z) : nullptr; }
+        if (state.unwind.leavingList) { cd(list); state.unwind.leavingList = 1; return z ? asObject(z) : nullptr; }
         if (!z) { cd(list); return nullptr; }
         if (stopsStatements() && (v[0] == offsetColon || (n > 2 && bk(v[2])))) {
           cd(list);
-          state.unwind.fer1 = 1;
+          state.unwind.leavingList = 1;
           return asObject(z);
         }
         // A bare primitive as a list item becomes a derived verb holding it.
@@ -342,7 +342,7 @@ static K formDerived(V* w, I count) {
   V* items = codeItems(code);
   for (I j = count - 1; j >= 0; j--) {
     if (isRow(w[j])) { items[j] = w[j]; continue; }
-    K value = ex_(w[j], Mode::List);
+    K value = evaluateSlot(w[j], Mode::List);
     if (!value) { cd(d); return nullptr; }
     if (!isRow(value) && value->t == T_DICT && (value->_c & NAMED_DICTIONARY)) {
       // A directory is captured as a copy: the verb may be stored inside that very directory.
@@ -361,12 +361,12 @@ static K formDerived(V* w, I count) {
   return d;
 }
 
-K ex1(V* w, K k, I* i, I n, I f) {
+K runStatement(V* w, K k, I* i, I n, I f) {
   // A leading adverb: the trace form, or a quoted text.
   if (isRow(w[0]) && row(w[0]) >= DT_ADVERB_OFFSET && row(w[0]) < DT_VERB_OFFSET && w[1] && w[1] != item(offsetScan)) {
     if (row(w[0]) == offsetScan) {
-      if (fBreak[0] == 'n' || fBreak[0] == 't') return ex1(w + 1, k, i, n - 1, f);
-      if (fBreak[0] == 's') { state.unwind.fer = Unwind::Return; return ex1(w + 1, k, i, n - 1, f); }
+      if (fBreak[0] == 'n' || fBreak[0] == 't') return runStatement(w + 1, k, i, n - 1, f);
+      if (fBreak[0] == 's') { state.unwind.leaving = Unwind::Return; return runStatement(w + 1, k, i, n - 1, f); }
     } else if (row(w[0]) == offsetEach && isSlot(w[1])) {
       K x = slotValue(w[1]);
       return x && (x->t == T_CHAR || x->t == -T_CHAR) ? ci(x) : _n();
@@ -384,7 +384,7 @@ K ex1(V* w, K k, I* i, I n, I f) {
   *i = end;
   if (count == 0) return separatorValue();
   V last = w[count - 1];
-  if (!VA(last) || (count > 1 && last == offsetColon)) return ex2(w, k);
+  if (!VA(last) || (count > 1 && last == offsetColon)) return evaluateRightToLeft(w, k);
   if (w[0] == offsetColon && isSlot(w[1])) {
     // A return: the rest of the statement runs as a unit of its own.
     I rest = end - 1;
@@ -395,13 +395,13 @@ K ex1(V* w, K k, I* i, I n, I f) {
     kVK(unit, CODE) = code;
     std::memcpy(codeItems(code), w + 1, static_cast<size_t>(rest) * sizeof(V));
     codeItems(code)[rest] = nullptr;
-    K z = ex_(&unit, Mode::Sequence);
+    K z = evaluateSlot(&unit, Mode::Sequence);
     cd(unit);
-    if (z) state.unwind.fer = Unwind::Return;
+    if (z) state.unwind.leaving = Unwind::Return;
     return z;
   }
   // A lone text-defined reserved verb on a top-level line shows as its definition.
-  if (state.compile.fll > 0 && end == 1 && isRow(w[0]) && kdefClass(row(w[0])) && reservedDefinition)
+  if (state.compile.lineLength > 0 && end == 1 && isRow(w[0]) && kdefClass(row(w[0])) && reservedDefinition)
     return reservedDefinition(row(w[0]));
   return formDerived(w, end);
 }
@@ -448,21 +448,21 @@ static K pendingArgument(K k) {
   return ci(k);
 }
 
-K ex2(V* v, K k) {
+K evaluateRightToLeft(V* v, K k) {
   if (stackLow()) return kerr("stack");
   V e0 = v[0];
   bool one = !v[1] || bk(v[1]);
   if (one) {
-    if (k && isRow(e0) && sva(e0)) return vf_ex(e0, k);
+    if (k && isRow(e0) && sva(e0)) return applyToArguments(e0, k);
     if (k && !isRow(e0)) {
       K right = ci(k);
-      K z = dv_ex(nullptr, &v[0], right);
+      K z = applyDerived(nullptr, &v[0], right);
       cd(right);
       return z;
     }
     K z = evaluateItem(e0);
     if (!v[1]) return z;
-    if (state.unwind.fer == Unwind::Error && !state.display.fCheck) { release(z); return nullptr; }
+    if (state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth) { release(z); return nullptr; }
     return z;
   }
   if (!isRow(e0) && (v[1] == offsetColon || (isRow(v[1]) && v[2] == offsetColon))) return assign(v, k);
@@ -470,7 +470,7 @@ K ex2(V* v, K k) {
     I adverbs = adverbRun(v, 1);
     V* rest = v + 1 + adverbs;
     if (!k && (!*rest || bk(*rest))) return endsInVerb(v);
-    K right = (!*rest || bk(*rest)) ? pendingArgument(k) : ex2(rest, k);
+    K right = (!*rest || bk(*rest)) ? pendingArgument(k) : evaluateRightToLeft(rest, k);
     if (!right) return nullptr;
     if (stopsStatements() && !errorClear()) { release(right); return nullptr; }
     // A reversed intermediate result that nothing else holds is reversed where it is.
@@ -478,7 +478,7 @@ K ex2(V* v, K k) {
     if (!adverbs && e0 == reverseItem && isObject(right) && rc(right) == 1 && right->t <= 0 &&
         right->t >= -T_SYM)
       return reverseInPlace(right);
-    K z = dv_ex(nullptr, &v[adverbs], right);
+    K z = applyDerived(nullptr, &v[adverbs], right);
     release(right);
     return z;
   }
@@ -488,13 +488,13 @@ K ex2(V* v, K k) {
     I run = adverbRun(v, 1);
     V* rest = v + 1 + run;
     if (!k && (!*rest || bk(*rest))) return endsInVerb(v);
-    K right = (!*rest || bk(*rest)) ? pendingArgument(k) : ex2(rest, k);
+    K right = (!*rest || bk(*rest)) ? pendingArgument(k) : evaluateRightToLeft(rest, k);
     if (!right) return nullptr;
     if (stopsStatements() && !errorClear()) return right;
     K operand = itemValue(e0);
     if (!operand) { release(right); return nullptr; }
     OperandCopy verb(v, 1 + run, &operand);
-    K z = dv_ex(nullptr, verb.last(), right);
+    K z = applyDerived(nullptr, verb.last(), right);
     release(operand);
     release(right);
     return z;
@@ -505,7 +505,7 @@ K ex2(V* v, K k) {
     V* rest = v + 2 + adverbs;
     bool pending = !*rest || bk(*rest);
     if (pending && !k) return endsInVerb(v);
-    K right = pending ? pendingArgument(k) : ex2(rest, k);
+    K right = pending ? pendingArgument(k) : evaluateRightToLeft(rest, k);
     if (!right) return nullptr;
     if (stopsStatements() && !errorClear()) return right;
     // A verb that is a slot is evaluated first; the verb and its adverbs are then copied so
@@ -522,10 +522,10 @@ K ex2(V* v, K k) {
     V* p = verb.last();
     if (*p == offsetDot && isObject(left) && left->t == T_FUNC && left->n == KIND_DERIVED &&
         codeItems(kVK(left, CODE))[0] && codeItems(kVK(left, CODE))[1] == item(offsetEach)) {
-      z = bv_ex(p, right);
+      z = applyBracketed(p, right);
     } else {
       if (!operand && !adverbs) offerSpare(*p, left, pending ? nullptr : right);
-      z = dv_ex(left, p, right);
+      z = applyDerived(left, p, right);
       spareOperand = nullptr;
     }
     release(operand);
@@ -533,13 +533,13 @@ K ex2(V* v, K k) {
     release(right);
     return z;
   }
-  K right = ex2(v + 1, k);
+  K right = evaluateRightToLeft(v + 1, k);
   if (!right) return nullptr;
   if (stopsStatements() && !errorClear()) return right;
   K operand = itemValue(e0);
   if (!operand) { release(right); return nullptr; }
   V slot = &operand;
-  K z = dv_ex(nullptr, reinterpret_cast<V*>(&slot), right);
+  K z = applyDerived(nullptr, reinterpret_cast<V*>(&slot), right);
   release(operand);
   release(right);
   return z;

@@ -8,7 +8,7 @@
 
 namespace w {
 
-[[nodiscard]] K ex(K a);      // run a compiled unit at the top of a line or call; consumes a
+[[nodiscard]] K runLine(K a);      // run a compiled unit at the top of a line or call; consumes a
 // f, a lambda, applied to argv (borrowed) through the machine's own call: in one step where
 // its frame and body are ready, else entered the full way, its body run by the machine.
 [[nodiscard]] K callLambdaFramed(K f, K* argv, I argc);
@@ -17,7 +17,7 @@ namespace w {
 I cirRef(K x, K y);           // 1 when the object x occurs inside y
 
 
-// How ex_ evaluates a unit: as statements, as the items of a list (an argument list keeps an
+// How evaluateSlot evaluates a unit: as statements, as the items of a list (an argument list keeps an
 // empty item as a missing argument), or as a control form, whose mode is its kind.
 enum class Mode : I {
   Sequence = 0,
@@ -28,7 +28,7 @@ enum class Mode : I {
   While = KIND_WHILE,
   Do = KIND_DO,
 };
-[[nodiscard]] K ex_(V a, Mode mode);  // evaluate the slot a
+[[nodiscard]] K evaluateSlot(V a, Mode mode);  // evaluate the slot a
 
 // Integer and float atoms for the executor's intermediate values: one that dies on this thread
 // is kept for the next one made, so a loop or a call does not go to the memory manager for each.
@@ -66,7 +66,7 @@ extern __thread int atomCached __attribute__((tls_model("local-exec")));
 // sys, so start-up installs it; until then such a line runs as any other.
 inline K (*reservedDefinition)(I row) = nullptr;
 
-[[nodiscard]] K ex2(V* v, K k);  // one statement right to left, k the pending arguments or null
+[[nodiscard]] K evaluateRightToLeft(V* v, K k);  // one statement right to left, k the pending arguments or null
 
 // How many statements, and parts of statements, a unit's plan handed to the general walker
 // since start-up, and lists and argument lists that ran there whole. A measure for tests and

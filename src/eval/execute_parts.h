@@ -23,7 +23,7 @@ inline void release(K x) { if (isObject(x)) cd(x); }
 inline K separatorValue() { return reinterpret_cast<K>(item(DT_END_OFFSET)); }
 inline bool isSeparatorValue(K x) { return reinterpret_cast<V>(x) == item(DT_END_OFFSET); }
 // A return or an error ends the statements running, except while an error suspension is open.
-inline bool stopsStatements() { return unwinding() && !state.display.fCheck; }
+inline bool stopsStatements() { return unwinding() && !state.display.suspensionDepth; }
 inline bool isSlot(V p) { return p && !isRow(p); }
 inline K slotValue(V p) { return *static_cast<K*>(p); }
 
@@ -31,8 +31,8 @@ inline K slotValue(V p) { return *static_cast<K*>(p); }
 K endOutermost(K z);
 
 // The general path (execute.cpp).
-K ex0(V* v, Mode r, K k);
-K ex1(V* w, K k, I* i, I n, I f);
+K runStatements(V* v, Mode r, K k);
+K runStatement(V* w, K k, I* i, I n, I f);
 K asObject(K y);  // consumes y
 K finishBracket(K x, K y, Mode mode, K* known = nullptr);  // consumes y
 bool conditionValue(K c, I* value);
@@ -44,7 +44,7 @@ inline K literalValue(V e, K x) {
   return closeLiteral(e, x);
 }
 // The value of a slot item, evaluated in list mode.
-inline K itemValue(V e) { return literalValue(e, ex_(e, Mode::List)); }
+inline K itemValue(V e) { return literalValue(e, evaluateSlot(e, Mode::List)); }
 
 // Assignment (assignment.cpp).
 bool joinsOntoItself(V* w, V target);
@@ -57,7 +57,7 @@ inline bool indexedTarget(K holder) {
 K* indexedSlot(K holder, K* index);
 K assign(V* v, K k);
 
-// An operand and its adverbs as dv_ex reads them, ending at the last adverb. Without a value
+// An operand and its adverbs as applyDerived reads them, ending at the last adverb. Without a value
 // to stand in the operand's place the compiled items themselves are used.
 class OperandCopy {
  public:

@@ -108,7 +108,7 @@ K dot_monadic(K x) {
   }
   if (x->t == T_LIST && x->n == 1 && kK(x)[0] && kK(x)[0]->t == -T_CHAR) return kerr("valence");
   if (makeable(x)) return make(x);
-  return vf_ex(offsetDot, x);
+  return applyToArguments(offsetDot, x);
 }
 
 }  // namespace w

@@ -81,10 +81,10 @@ K evaluateIn(K d, K b) {
     *EAP(copy) = ci(orNil(*EAP(e)));
     kK(scope)[i] = copy;
   }
-  I savedFll = state.compile.fll;
+  I savedFll = state.compile.lineLength;
   K unit = wd_(kC(b), static_cast<int>(b->n), &scope, nullptr);
-  state.compile.fll = savedFll;
-  K z = unit ? ex(unit) : nullptr;
+  state.compile.lineLength = savedFll;
+  K z = unit ? runLine(unit) : nullptr;
   cd(scope);
   return z;
 }
@@ -293,7 +293,7 @@ K at(K x, K y) {
 K dot(K a, K b) {
   if (a->t == T_FUNC) {
     K f = a;
-    return vf_ex(&f, b);
+    return applyToArguments(&f, b);
   }
   return of(a, b);
 }

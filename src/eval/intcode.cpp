@@ -241,8 +241,8 @@ CodeRun runIntegerCode(PlanHeader* h, const I* args, I budget, I* result) {
   OP##_##L##_##R : {                                                                \
     I a = FETCH_##L(left);                                                          \
     I b = FETCH_##R(right);                                                         \
-    state.where.fnc = op->text;                                                     \
-    if (state.where.fnci < 127) state.where.fncp[state.where.fnci++] = op->verb;    \
+    state.where.appliedText = op->text;                                                     \
+    if (state.where.appliedCount < 127) state.where.applied[state.where.appliedCount++] = op->verb;    \
     *sp++ = compute(OP, a, b);                                                      \
     NEXT;                                                                           \
   }

@@ -118,7 +118,7 @@ struct Runner {
     if (n.kind != N_VAR) return node(index);
     K x = slotValue(*n.at);
     K z = x && x->t != T_FUNC ? ci(x) : itemValue(*n.at);
-    if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { release(z); return boxed(nullptr); }
+    if (n.sepAfter && state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth) { release(z); return boxed(nullptr); }
     return boxed(z);
   }
 
@@ -143,7 +143,7 @@ struct Runner {
     int32_t shape = n.shape;
     if (shape == S_VAR) {
       K x = *n.slot;
-      if (x && x->t == T_INT && !(n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck))
+      if (x && x->t == T_INT && !(n.sepAfter && state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth))
         return unboxed(Ik(x));
     } else if (shape == S_DYAD_SLOTS) {
       if (intIn(n.slot, &a) && intIn(n.slot2, &b)) {
@@ -186,12 +186,12 @@ struct Runner {
       case N_VAR: {
         K x = slotValue(*n.at);
         if (x && (x->t == T_INT || x->t == T_FLOAT)) {
-          if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) return boxed(nullptr);
+          if (n.sepAfter && state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth) return boxed(nullptr);
           return x->t == T_INT ? unboxed(Ik(x)) : unboxedFloat(Fk(x));
         }
         // A noun is its own value: no unit to run, no literal to close over.
         K z = x && x->t != T_FUNC ? ci(x) : itemValue(*n.at);
-        if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { release(z); return boxed(nullptr); }
+        if (n.sepAfter && state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth) { release(z); return boxed(nullptr); }
         return boxed(z);
       }
       case N_CONTROL: return control(n);
@@ -208,7 +208,7 @@ struct Runner {
         if (Val z; n.op && monad(n.op, r, &z)) return z;
         K right = box(r);
         if (!right) return boxed(nullptr);
-        K z = dv_ex(nullptr, n.at, right);
+        K z = applyDerived(nullptr, n.at, right);
         releaseValue(right);
         return boxed(z);
       }
@@ -220,7 +220,7 @@ struct Runner {
         Val z = node(n.right);
         if (!z.k) return z;
         if (isSeparatorValue(z.k)) z.k = _n();
-        state.unwind.fer = Unwind::Return;
+        state.unwind.leaving = Unwind::Return;
         return z;
       }
       case N_ASSIGN:
@@ -228,9 +228,9 @@ struct Runner {
       case N_EX1: {
         generalRuns++;
         I position = 0;
-        return boxed(ex1(n.at, nullptr, &position, 0, 0));
+        return boxed(runStatement(n.at, nullptr, &position, 0, 0));
       }
-      default: generalRuns++; return boxed(ex2(n.at, nullptr));
+      default: generalRuns++; return boxed(evaluateRightToLeft(n.at, nullptr));
     }
   }
 
@@ -280,17 +280,17 @@ struct Runner {
     }
     if (isObject(operand) && operand->t == T_FUNC && operand->n == KIND_LAMBDA && !kVK(operand, CONJ) &&
         kVK(operand, PARAMS)->n == 1) {
-      if (state.calls.stk > MAX_NESTED_CALLS) {
+      if (state.calls.callDepth > MAX_NESTED_CALLS) {
         z = boxed(kerr("stack"));
       } else {
-        state.calls.stk++;
+        state.calls.callDepth++;
         if (!isObject(right) || !tryCallOne(operand, right, &z)) z = callFramed(operand, &right, 1);
-        state.calls.stk--;
+        state.calls.callDepth--;
         right = nullptr;
       }
     } else {
       V slot = &operand;
-      z = boxed(dv_ex(nullptr, reinterpret_cast<V*>(&slot), right));
+      z = boxed(applyDerived(nullptr, reinterpret_cast<V*>(&slot), right));
     }
     if (!borrowed) releaseValue(operand);
     releaseValue(right);
@@ -341,7 +341,7 @@ struct Runner {
       }
     }
     offerSpare(n.at[1], left, right);
-    K z = dv_ex(left, n.at + 1, right);
+    K z = applyDerived(left, n.at + 1, right);
     spareOperand = nullptr;
     release(left);
     releaseValue(right);
@@ -360,7 +360,7 @@ struct Runner {
                                                      : run(static_cast<Mode>(x->n), arguments + n.args, n.nargs);
       if (!isUnboxed(z)) z.k = literalValue(*n.at, z.k);
     }
-    if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { drop(z); return boxed(nullptr); }
+    if (n.sepAfter && state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth) { drop(z); return boxed(nullptr); }
     return z;
   }
 
@@ -381,12 +381,12 @@ struct Runner {
     I adverbs = n.nargs;
     K z;
     if (n.op == DF_VERB) {
-      z = dv_ex(nullptr, &v[adverbs], right);
+      z = applyDerived(nullptr, &v[adverbs], right);
     } else if (n.op == DF_VALUE) {
       K operand = itemValue(v[0]);
       if (!operand) { release(right); return boxed(nullptr); }
       OperandCopy verb(v, 1 + adverbs, &operand);
-      z = dv_ex(nullptr, verb.last(), right);
+      z = applyDerived(nullptr, verb.last(), right);
       release(operand);
     } else {
       K operand = nullptr;
@@ -398,7 +398,7 @@ struct Runner {
         release(right);
         return boxed(left);
       }
-      z = dv_ex(left, verb.last(), right);
+      z = applyDerived(left, verb.last(), right);
       release(operand);
       release(left);
     }
@@ -414,7 +414,7 @@ struct Runner {
     if (isSeparatorValue(y)) y = nullptr;
     if (unwinding()) {
       release(y);
-      return boxed(state.unwind.fer == Unwind::Error && !y ? nullptr : _n());
+      return boxed(state.unwind.leaving == Unwind::Error && !y ? nullptr : _n());
     }
     return boxed(assignValue(target, false, offsetColon, nullptr, y));
   }
@@ -437,7 +437,7 @@ struct Runner {
       }
       ci(left);
     }
-    K z = dv_ex(left, &n.at[3], right);
+    K z = applyDerived(left, &n.at[3], right);
     release(left);
     release(right);
     return z;
@@ -454,7 +454,7 @@ struct Runner {
       z = listOf(n);
       if (!isUnboxed(z) && z.k) z.k = literalValue(*n.at, z.k);
     }
-    if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { drop(z); return boxed(nullptr); }
+    if (n.sepAfter && state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth) { drop(z); return boxed(nullptr); }
     return z;
   }
 
@@ -472,9 +472,9 @@ struct Runner {
     int32_t heldFrom = count;
     for (int32_t s = count - 1; s >= 0; s--) {
       V* w = st[s].at;
-      if (w[0] == offsetColon && isSlot(w[1])) state.unwind.fer = Unwind::Return;
+      if (w[0] == offsetColon && isSlot(w[1])) state.unwind.leaving = Unwind::Return;
       Val v = node(st[s].root);
-      bool stops = state.unwind.fer1 || (stopsStatements() && n.op);
+      bool stops = state.unwind.leavingList || (stopsStatements() && n.op);
       // A single item needs no list: the list would collapse to it.
       if (count == 1 && isUnboxed(v) && !stops) return v;
       if (isUnboxed(v) && !stops && !list && count <= HELD_ITEMS) {
@@ -485,15 +485,15 @@ struct Runner {
       K z = box(v);
       // A list left early by a return hands on the value of the statement it stopped at, as
       // an object: that statement may be empty or a bare primitive.
-      if (state.unwind.fer1) {
+      if (state.unwind.leavingList) {
         release(list);
-        state.unwind.fer1 = 1;
+        state.unwind.leavingList = 1;
         return boxed(z ? asObject(z) : nullptr);
       }
       if (!z) { release(list); return boxed(nullptr); }
       if (stops) {
         release(list);
-        state.unwind.fer1 = 1;
+        state.unwind.leavingList = 1;
         return boxed(asObject(z));
       }
       if (isSeparatorValue(z)) z = _n();
@@ -538,7 +538,7 @@ struct Runner {
 
   [[gnu::noinline, gnu::hot]] Val bracketNode(const PlanNode& n) {
     Val z = bracket(n);
-    if (n.sepAfter && state.unwind.fer == Unwind::Error && !state.display.fCheck) { drop(z); return boxed(nullptr); }
+    if (n.sepAfter && state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth) { drop(z); return boxed(nullptr); }
     return z;
   }
 
@@ -579,7 +579,7 @@ struct Runner {
       if (unwinding()) {
         release(y);
         release(index);
-        return boxed(state.unwind.fer == Unwind::Error && !y ? nullptr : _n());
+        return boxed(state.unwind.leaving == Unwind::Error && !y ? nullptr : _n());
       }
       if (!y && isUnboxed(yv)) { cd(index); return boxed(nullptr); }
       return boxed(assignValue(target, modified, modifier, index, y));
@@ -603,7 +603,7 @@ struct Runner {
       if (unwinding()) {
         release(y);
         release(index);
-        return boxed(state.unwind.fer == Unwind::Error && !y ? nullptr : _n());
+        return boxed(state.unwind.leaving == Unwind::Error && !y ? nullptr : _n());
       }
     }
     return boxed(assignValue(target, modified, modifier, index, y));
@@ -646,7 +646,7 @@ struct Runner {
     // A plain slot on the right gives the object it holds, which the target then shares.
     Val y = argument(n.right);
     if (isSeparatorValue(y.k)) y.k = nullptr;
-    if (unwinding()) { drop(y); return boxed(state.unwind.fer == Unwind::Error && !y.k ? nullptr : _n()); }
+    if (unwinding()) { drop(y); return boxed(state.unwind.leaving == Unwind::Error && !y.k ? nullptr : _n()); }
     K t = *target;
     I b;
     bool integers = t && t->t == T_INT && y.k && integerOf(y, &b);
@@ -701,7 +701,7 @@ struct Runner {
     // One argument, the commonest: a value with nothing pending goes straight to the call.
     int32_t root = n.left;
     K z = box(nodes[root].kind == N_VAR ? argument(root) : quick(root));
-    if (!isObject(z) || state.unwind.fer1 || stopsStatements()) [[unlikely]]
+    if (!isObject(z) || state.unwind.leavingList || stopsStatements()) [[unlikely]]
       return bracketList(n, x, &z);
     K f = n.slot2 ? *n.slot2 : nullptr;
     if (f && f->t == T_FUNC && f->n == KIND_LAMBDA && !kVK(f, CONJ) && kVK(f, PARAMS)->n == 1) [[likely]] {
@@ -749,9 +749,9 @@ struct Runner {
     bool missing = false;
     for (int32_t s = count - 1; s >= 0; s--) {
       K z = first && s == count - 1 ? *first : box(argument(arguments[n.args + s].root));
-      if (state.unwind.fer1 || (z && stopsStatements() && n.op)) {
+      if (state.unwind.leavingList || (z && stopsStatements() && n.op)) {
         for (int32_t j = s + 1; j < count; j++) release(argv[j]);
-        state.unwind.fer1 = 1;
+        state.unwind.leavingList = 1;
         if (!z) return boxed(nullptr);
         return boxed(finishBracket(x, z, Mode::List));
       }
@@ -936,20 +936,20 @@ struct Runner {
   [[gnu::noinline]] static bool integerCall(K f, PlanHeader* h, const I* args, I argc, Val* z) {
     // The outermost evaluation ends as the executor ends it; a pending list return sends the
     // calls in the body another way.
-    if (exDepth == 0 || state.unwind.fer1) return false;
+    if (exDepth == 0 || state.unwind.leavingList) return false;
     if (h->codeState == CODE_UNTRIED && !makeIntegerCode(f, h)) return false;
     if (h->codeParams != argc) return false;
     // Calls nest in it only as far as they could be entered in one step, its own copies included.
-    I budget = std::min({MAX_BODIES - state.calls.stk1, (MAX_NESTED_CALLS - state.calls.stk) / 2,
+    I budget = std::min({MAX_BODIES - state.calls.bodyDepth, (MAX_NESTED_CALLS - state.calls.callDepth) / 2,
                          MAX_COPY_DEPTH - 1 - depthOf(f)});
-    cS verb = state.where.fnc;
-    I applied = state.where.fnci;
+    cS verb = state.where.appliedText;
+    I applied = state.where.appliedCount;
     I value;
     CodeRun run = runIntegerCode(h, args, budget, &value);
     if (run != CodeRun::Done) {
       // Run again the full way: the trail of verbs applied is what it was.
-      state.where.fnc = verb;
-      state.where.fnci = applied;
+      state.where.appliedText = verb;
+      state.where.appliedCount = applied;
       if (run == CodeRun::Refused || ++h->codeGivenBack >= 8) h->codeState = CODE_NONE;
       return false;
     }
@@ -996,7 +996,7 @@ Val Runner::callFramed(K f, K* argv, I argc) {
   }
   Val z = boxed(nullptr);
   {
-    state.calls.stk1++;
+    state.calls.bodyDepth++;
     exDepth++;
     PlanHeader* h = planOf(body);
     if (h) {
@@ -1005,7 +1005,7 @@ Val Runner::callFramed(K f, K* argv, I argc) {
     }
     exDepth--;
     if (exDepth == 0) z = boxed(endOutermost(box(z)));
-    state.calls.stk1--;
+    state.calls.bodyDepth--;
     z = finishCall(f, z, firstInteger, firstValue, kept, first);
   }
   leaveCall(f, parked);
@@ -1015,7 +1015,7 @@ Val Runner::callFramed(K f, K* argv, I argc) {
 
 inline Val Runner::finishCall(K f, Val z, bool firstInteger, I firstValue, K kept, K first) {
   if (isUnboxed(z)) {
-    if (state.unwind.fer == Unwind::Return) { state.unwind.fer = Unwind::None; state.unwind.fer1 = 0; }
+    if (state.unwind.leaving == Unwind::Return) { state.unwind.leaving = Unwind::None; state.unwind.leavingList = 0; }
     return z;
   }
   if (isSeparatorValue(z.k)) z.k = _n();
@@ -1023,8 +1023,8 @@ inline Val Runner::finishCall(K f, Val z, bool firstInteger, I firstValue, K kep
   bool lambda = isObject(returned) && returned->t == T_FUNC && returned->n == KIND_LAMBDA;
   // A value that is no lambda has no argument to capture: only the unwinding ends here.
   if (returned && !lambda) [[likely]] {
-    if (state.unwind.fer == Unwind::Return) state.unwind.fer = Unwind::None;
-    state.unwind.fer1 = 0;
+    if (state.unwind.leaving == Unwind::Return) state.unwind.leaving = Unwind::None;
+    state.unwind.leavingList = 0;
     return z;
   }
   K original = !lambda ? nullptr : firstInteger ? newInteger(firstValue) : kept ? ci(kept) : first;
@@ -1041,9 +1041,9 @@ inline Val Runner::callOne(K f, PlanHeader* h, K* slot, K outer, K arg) {
   I firstValue = firstInteger ? Ik(arg) : 0;
   K kept = firstInteger ? nullptr : ci(arg);
   pushRunningFunction(f);
-  state.calls.stk++;
+  state.calls.callDepth++;
   *slot = arg;
-  state.calls.stk1++;
+  state.calls.bodyDepth++;
   exDepth++;
   h->heldCalls++;
   Runner r{h, nodesOf(h), argumentsOf(h)};
@@ -1051,13 +1051,13 @@ inline Val Runner::callOne(K f, PlanHeader* h, K* slot, K outer, K arg) {
   h->heldCalls--;
   exDepth--;
   if (exDepth == 0) z = boxed(endOutermost(box(z)));
-  state.calls.stk1--;
+  state.calls.bodyDepth--;
   z = finishCall(f, z, firstInteger, firstValue, kept, arg);
   K value = *slot;
   *slot = outer;
   releaseValue(value);
   popRunningFunction(f);
-  state.calls.stk--;
+  state.calls.callDepth--;
   release(kept);
   return z;
 }
@@ -1079,7 +1079,7 @@ K runUnit(K x, Mode mode) {
     return box(r.run(mode));
   }
   generalRuns++;
-  return ex0(codeItems(kVK(x, CODE)), mode, nullptr);
+  return runStatements(codeItems(kVK(x, CODE)), mode, nullptr);
 }
 
 // f, a plain lambda of one parameter, applied to x (not consumed) in one step where its frame

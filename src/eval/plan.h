@@ -130,8 +130,8 @@ inline PlanNode* nodesOf(PlanHeader* h) { return reinterpret_cast<PlanNode*>(rei
 // The verb of a dyad or modified assignment joins the applied trail, as the primitive call
 // records it; the plan keeps its text.
 [[gnu::always_inline]] inline void recordVerb(const PlanNode& n) {
-  state.where.fnc = n.text;
-  if (state.where.fnci < 127) state.where.fncp[state.where.fnci++] = n.at[1];
+  state.where.appliedText = n.text;
+  if (state.where.appliedCount < 127) state.where.applied[state.where.appliedCount++] = n.at[1];
 }
 
 [[gnu::always_inline]] inline I compute(int32_t op, I a, I b) {

@@ -10,7 +10,7 @@ namespace w {
 cS fBreak = "t";
 
 K rtrn(K a) {
-  state.unwind.fer = Unwind::Return;
+  state.unwind.leaving = Unwind::Return;
   return ci(a);
 }
 

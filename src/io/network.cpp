@@ -385,15 +385,15 @@ struct MessageScope {
   explicit MessageScope(I fd) {
     state.compile = CompileState{};
     state.where = WhereState{};
-    state.unwind.fer = Unwind::None;
-    state.display.fCheck = 0;
+    state.unwind.leaving = Unwind::None;
+    state.display.suspensionDepth = 0;
     state.display.functionErrorHook = nullptr;
     setWho(fd);
   }
   // A failed asynchronous message may end a waiting request: its error is then left raised.
   bool keepFailure = false;
   ~MessageScope() {
-    saved.keepUnwind = keepFailure && state.unwind.fer == Unwind::Error;
+    saved.keepUnwind = keepFailure && state.unwind.leaving == Unwind::Error;
     setWho(savedWho);
   }
 };
@@ -436,7 +436,7 @@ I close_tape(I sockfd) {
 static K evaluate(K x) {
   if (x->t == -T_CHAR) return KX(x);
   if (x->t == T_SYM || x->t == T_CHAR) return X(CSK(x));
-  if (x->t == T_LIST && x->n > 0) return vf_ex(offsetDot, x);
+  if (x->t == T_LIST && x->n > 0) return applyToArguments(offsetDot, x);
   return ci(x);
 }
 
@@ -499,7 +499,7 @@ static void act(I j, I kind, K x, I type) {
       else {
         std::printf("%s error\n", state.unwind.errmsg);
         clearError();
-        state.unwind.fer = Unwind::Error;  // a waiting request ends
+        state.unwind.leaving = Unwind::Error;  // a waiting request ends
       }
       return;
     }
@@ -941,7 +941,7 @@ K request(K h, K y) {
   // may be waiting to go: they are sent as the peer reads, and a peer that stops reading is
   // given up after the stall interval.
   for (;;) {
-    if (state.unwind.fer == Unwind::Error) { abandon(fd); return nullptr; }
+    if (state.unwind.leaving == Unwind::Error) { abandon(fd); return nullptr; }
     M0* t = tapeAt(fd);
     if (t && t->out && !flushQueue(fd)) return kerr("domain");
     t = tapeAt(fd);

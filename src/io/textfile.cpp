@@ -491,8 +491,8 @@ static K standardInputLines() {
 }
 
 K _0m(K a) {
-  state.compile.fll = 0;
-  state.compile.fbr = 0;
+  state.compile.lineLength = 0;
+  state.compile.sawLiteral = 0;
   if (!isName(a)) return kerr("type");
   cS name = CSK(a);
   if (!name) return kerr("type");

@@ -23,7 +23,7 @@ namespace w {
 // Installed once by start-up.
 PROCESS void (*undefinedNameReport)(cS name) = nullptr;
 
-// The texts behind state.where.lineA and state.where.lineB outlive the compilation: the console reports from them.
+// The texts behind state.where.givenText and state.where.compiledText outlive the compilation: the console reports from them.
 PROCESS static std::string lineAText, lineBText;
 
 // Set while a function body is compiled only to learn which of x, y, z it uses: names are
@@ -281,15 +281,15 @@ bool captureName(Unit& u, size_t& t) {
     }
   }
   if (!u.func) {
-    if (state.compile.fll > 0) state.compile.fdc = 0;
+    if (state.compile.lineLength > 0) state.compile.mayAssign = 0;
     for (I i = start; i < u.n; i++) {
       C c = u.s[i];
-      if (!state.compile.fbr && c == ';') break;
-      if (c == ':' || (state.compile.fbr && (c == 'x' || c == 'y' || c == 'z'))) state.compile.fdc = 1;
+      if (!state.compile.sawLiteral && c == ';') break;
+      if (c == ':' || (state.compile.sawLiteral && (c == 'x' || c == 'y' || c == 'z'))) state.compile.mayAssign = 1;
     }
-    if (probing) state.compile.fdc = 1;
+    if (probing) state.compile.mayAssign = 1;
     K* found = denameD(u.dict, name, 0);
-    if ((!found || found == &NIL) && !state.compile.fdc) {
+    if ((!found || found == &NIL) && !state.compile.mayAssign) {
       // A dotted name whose first name is assigned earlier in the text, so holds nothing yet,
       // reads through it when the statement runs, like any other dotted name.
       if (I root = dottedRoot(name)) {
@@ -307,7 +307,7 @@ bool captureName(Unit& u, size_t& t) {
       }
       return false;
     }
-    I create = state.compile.fll != 0 && state.compile.fdc;
+    I create = state.compile.lineLength != 0 && state.compile.mayAssign;
     slot = denameD(u.dict, name, create);
     I root = slot ? dottedRoot(name) : 0;
     if (root) {
@@ -530,7 +530,7 @@ bool parameterList(cS body, I n) {
 
 bool captureBrace(Unit& u, size_t t) {
   I start = tokenStart(u, t), length = tokenEnd(u, t) - start;
-  state.compile.fbr = 1;
+  state.compile.sawLiteral = 1;
   K f = Kv();
   if (!f) return false;
   f->n = KIND_LAMBDA;
@@ -554,14 +554,14 @@ bool captureBrace(Unit& u, size_t t) {
   } else {
     K scratch = Kd();
     if (!scratch) { cd(f); return false; }
-    I wasProbing = probing, wasAssigning = state.compile.fdc;
+    I wasProbing = probing, wasAssigning = state.compile.mayAssign;
     K* wasDiscovering = state.compile.discoveryScope;
     probing = 1;
     state.compile.discoveryScope = &scratch;
     K probe = wd_(bodyText.c_str(), static_cast<int>(bodyText.size()), &scratch, nullptr);
     state.compile.discoveryScope = wasDiscovering;
     probing = wasProbing;
-    state.compile.fdc = wasAssigning;
+    state.compile.mayAssign = wasAssigning;
     if (!probe) { cd(scratch); cd(f); return false; }
     cd(probe);
     int count = DE(scratch, IFP[2]) ? 3 : DE(scratch, IFP[1]) ? 2 : DE(scratch, IFP[0]) ? 1 : 0;
@@ -588,7 +588,7 @@ bool captureBrace(Unit& u, size_t t) {
 bool captureToken(Unit& u, size_t& t) {
   I start = tokenStart(u, t);
   I cls = tokenClass(u, t);
-  if (state.compile.fll > 0 && u.n != state.compile.fll) state.compile.fll = -1;
+  if (state.compile.lineLength > 0 && u.n != state.compile.lineLength) state.compile.lineLength = -1;
   switch (cls) {
     case MARK_END: u.items.push_back(item(DT_END_OFFSET)); return true;
     case MARK_ADVERB: {
@@ -636,7 +636,7 @@ K wd_(cS s, int n, K* dict, K func) {
   std::string text(s, static_cast<size_t>(n));
   std::vector<I> marks(static_cast<size_t>(n) + 1, 0);
   lineBText.assign(s, static_cast<size_t>(n));
-  state.where.lineB = lineBText.c_str();
+  state.where.compiledText = lineBText.c_str();
   if (mark(text.data(), n, marks.data()) != 0) {
     if (errorClear()) kerr("parse");
     return nullptr;
@@ -652,7 +652,7 @@ K wd_(cS s, int n, K* dict, K func) {
   u.v = Kv();
   if (!u.v) return nullptr;
   u.v->n = KIND_UNIT;
-  state.compile.fll = state.compile.fll == 0 ? u.n : -1;
+  state.compile.lineLength = state.compile.lineLength == 0 ? u.n : -1;
   for (size_t t = 0; t < u.tokens.size(); t++) {
     if (!captureToken(u, t)) {
       cd(u.v);
@@ -690,8 +690,8 @@ K wd(cS s, int n) {
     run();
   }
   lineAText.assign(s, static_cast<size_t>(n));
-  state.where.lineA = lineAText.c_str();
-  state.compile.fdc = 0;
+  state.where.givenText = lineAText.c_str();
+  state.compile.mayAssign = 0;
   K* scope = denameD(&KTREE, d_, 1);
   if (!scope) return nullptr;
   return wd_(s, n, scope, nullptr);

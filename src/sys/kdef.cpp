@@ -58,12 +58,12 @@ K compileDefinition(cS text) {
   static std::string keptA, keptB;
   SavedState saved(state);
   WhereState& where = saved.kept.where;
-  std::string a = where.lineA ? where.lineA : "", b = where.lineB ? where.lineB : "";
+  std::string a = where.givenText ? where.givenText : "", b = where.compiledText ? where.compiledText : "";
   K f = X(text);
   keptA = a;
   keptB = b;
-  if (where.lineA) where.lineA = keptA.c_str();
-  if (where.lineB) where.lineB = keptB.c_str();
+  if (where.givenText) where.givenText = keptA.c_str();
+  if (where.compiledText) where.compiledText = keptB.c_str();
   if (f && f->t != T_FUNC) { cd(f); f = kerr("type"); }
   saved.keepUnwind = !f;
   return f;
@@ -86,7 +86,7 @@ K kdefApply(KdefName name, K a, K b, K c) {
   if (!args) return nullptr;
   K given[3] = {a, b, c};
   for (I i = 0; i < n; i++) kK(args)[i] = given[i];
-  K z = vf_ex(d.global, args);
+  K z = applyToArguments(d.global, args);
   if (rc(args) == 1) {
     // Only this frame holds the list: take the borrowed items back out before releasing it.
     for (I i = 0; i < n; i++) kK(args)[i] = nullptr;

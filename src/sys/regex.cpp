@@ -249,7 +249,7 @@ K _rxr(K x, K p, K r) {
     K args = newK(T_LIST, 1);
     if (!args) { cd(piece); return false; }
     kK(args)[0] = piece;
-    K value = vf_ex(&r, args);
+    K value = applyToArguments(&r, args);
     cd(args);
     if (!value) return false;
     const char* t;

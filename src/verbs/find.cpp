@@ -134,7 +134,7 @@ F applyAt(K f, F x) {
   K arg = Kf(x);
   if (!arg) return FN;
   SavedError saved;
-  state.unwind.fTrap = 1;
+  state.unwind.trapping = 1;
   K r = at(f, arg);
   saved.restore();
   cd(arg);

@@ -90,15 +90,15 @@ void resetErrors() {
   clearError();
   // As the console at the end of a line: a return's unwinding left by a line that ended in an
   // error must not cut short the lists of the next input.
-  state.unwind.fer1 = 0;
-  state.unwind.fer = Unwind::None;
+  state.unwind.leavingList = 0;
+  state.unwind.leaving = Unwind::None;
 }
 
 void resetState() {
   // A return's unwinding of lists ends where the return is taken (or its error caught); left
   // set, it would cut short every list evaluated after it on the same line. An error that ends
   // the line may leave it: the console clears it with the line.
-  if (state.unwind.fer1 && state.unwind.fer != Unwind::Error) {
+  if (state.unwind.leavingList && state.unwind.leaving != Unwind::Error) {
     std::fputs("fuzz: the unwinding of a return outlived the evaluation that took it\n", stderr);
     std::abort();
   }

@@ -105,7 +105,7 @@ TEST_P(Aliasing, OtherHoldersKeepTheirValuesAndMemoryReturns) {
   forget();
   EXPECT_EQ(mUsed, before) << c.name << ": memory in use did not return";
   clearError();
-  state.unwind.fer = Unwind::None;
+  state.unwind.leaving = Unwind::None;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Aliasing, ::testing::ValuesIn(cases));

@@ -28,7 +28,7 @@ struct Amend : ::testing::Test {
   void TearDown() override {
     failAllocationAfter(0);
     clearError();
-    state.unwind.fer = Unwind::None;
+    state.unwind.leaving = Unwind::None;
     releaseDeferred();  // dictionaries names resolved through are freed after an evaluation
     EXPECT_EQ(mUsed, before) << "memory leaked or freed twice";
   }
@@ -77,7 +77,7 @@ int untilSuccess(Op op, Check check) {
     EXPECT_EQ(mUsed, used) << "n = " << n;
     check(n);
     clearError();
-    state.unwind.fer = Unwind::None;
+    state.unwind.leaving = Unwind::None;
   }
   return failures;
 }

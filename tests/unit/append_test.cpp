@@ -80,7 +80,7 @@ TEST(AppendInPlace, AFailedGrowthLeavesTheValueWhole) {
       EXPECT_EQ(mUsed, before) << l << ", failing request " << n;
       cd(x);
       clearError();
-      state.unwind.fer = Unwind::None;
+      state.unwind.leaving = Unwind::None;
       ASSERT_LT(n, 200);
     }
     cd(y);
@@ -134,7 +134,7 @@ TEST(AppendInPlace, AFailedGrowthOfALargeBlockLeavesItWhole) {
   EXPECT_EQ(kI(x)[19999], 19999);
   EXPECT_EQ(mUsed, used);
   clearError();
-  state.unwind.fer = Unwind::None;
+  state.unwind.leaving = Unwind::None;
   cd(x);
 }
 

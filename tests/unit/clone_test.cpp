@@ -30,7 +30,7 @@ struct Clone : ::testing::Test {
   void TearDown() override {
     failAllocationAfter(0);
     clearError();
-    state.unwind.fer = Unwind::None;
+    state.unwind.leaving = Unwind::None;
     EXPECT_EQ(mUsed, before) << "memory leaked or freed twice";
     EXPECT_EQ(rc(NIL), nilCount);
   }

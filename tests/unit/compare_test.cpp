@@ -28,7 +28,7 @@ struct Numeric : ::testing::Test {
   }
   void SetUp() override {
     clearError();
-    state.unwind.fer = Unwind::None;
+    state.unwind.leaving = Unwind::None;
   }
 };
 

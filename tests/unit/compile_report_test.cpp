@@ -23,12 +23,12 @@ struct CompileReport : ::testing::Test {
     saved = undefinedNameReport;
     reported.clear();
     clearError();
-    state.unwind.fer = Unwind::None;
+    state.unwind.leaving = Unwind::None;
   }
   void TearDown() override {
     undefinedNameReport = saved;
     clearError();
-    state.unwind.fer = Unwind::None;
+    state.unwind.leaving = Unwind::None;
   }
   void (*saved)(cS) = nullptr;
 };

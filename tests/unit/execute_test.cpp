@@ -21,7 +21,7 @@ struct Execute : ::testing::Test {
   }
   void SetUp() override {
     clearError();
-    state.unwind.fer = Unwind::None;
+    state.unwind.leaving = Unwind::None;
   }
   void TearDown() override { interruptFlag = 0; }
 };
@@ -35,7 +35,7 @@ TEST_F(Execute, InterruptStopsLoopsAndCalls) {
     EXPECT_STREQ(state.unwind.errmsg, "break") << text;
     EXPECT_EQ(interruptFlag, 0) << text;
     clearError();
-    state.unwind.fer = Unwind::None;
+    state.unwind.leaving = Unwind::None;
   }
 }
 

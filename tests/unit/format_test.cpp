@@ -28,7 +28,7 @@ struct Format : ::testing::Test {
   static void SetUpTestSuite() {
     if (!NIL) kinit();
   }
-  void SetUp() override { clearError(); state.unwind.fer = Unwind::None; }
+  void SetUp() override { clearError(); state.unwind.leaving = Unwind::None; }
 };
 
 K ints(std::initializer_list<I> v) {

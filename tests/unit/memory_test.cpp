@@ -98,7 +98,7 @@ TEST_F(Memory, NewObjectsAreZeroedAndCountsRefused) {
   EXPECT_EQ(newK(-1, II), nullptr);
   EXPECT_STREQ(state.unwind.errmsg, "wsfull");
   clearError();
-  state.unwind.fer = Unwind::None;
+  state.unwind.leaving = Unwind::None;
 }
 
 TEST_F(Memory, AtomsTakenTheQuickWayAreLikeAnyOther) {
@@ -128,7 +128,7 @@ TEST_F(Memory, AtomsTakenTheQuickWayAreLikeAnyOther) {
   EXPECT_STREQ(state.unwind.errmsg, "wsfull");
   failAllocationAfter(0);
   clearError();
-  state.unwind.fer = Unwind::None;
+  state.unwind.leaving = Unwind::None;
 }
 
 TEST_F(Memory, AppendingTurnsAtomsIntoVectorsAndKeepsTheTerminator) {
@@ -278,7 +278,7 @@ TEST_F(Memory, AnInjectedFailureIsWsfull) {
   EXPECT_TRUE(ok);
   cd(ok);
   clearError();
-  state.unwind.fer = Unwind::None;
+  state.unwind.leaving = Unwind::None;
 }
 
 TEST_F(Memory, ConstructorsReleaseWhatTheyBuiltOnFailure) {
@@ -293,7 +293,7 @@ TEST_F(Memory, ConstructorsReleaseWhatTheyBuiltOnFailure) {
     EXPECT_EQ(mUsed, used) << "failing allocation " << n;
   }
   clearError();
-  state.unwind.fer = Unwind::None;
+  state.unwind.leaving = Unwind::None;
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ struct Network : ::testing::Test {
     close(pair[1]);
     interruptFlag = 0;
     clearError();
-    state.unwind.fer = Unwind::None;
+    state.unwind.leaving = Unwind::None;
   }
   // The bytes of a message of the given kind holding the value of text.
   static std::string message(cS text, int kind) {
@@ -163,7 +163,7 @@ TEST_F(Network, AnInterruptedRequestBreaksAndItsLateAnswerIsNotTakenForTheNext) 
   EXPECT_EQ(z, nullptr);
   EXPECT_STREQ(state.unwind.errmsg, "break");
   clearError();
-  state.unwind.fer = Unwind::None;
+  state.unwind.leaving = Unwind::None;
   // The answer to the abandoned request arrives first, then the one to the next request.
   peerSends(message("(0;\"late\")", MSG_RESPONSE) + message("(0;\"next\")", MSG_RESPONSE));
   z = request(h, x);
@@ -239,7 +239,7 @@ K nextResponse(int fd) {
     if (poll(&p, 1, 3000) == 0) return nullptr;
     K z = read_tape(fd, 1);
     if (z) return z;
-    if (state.unwind.fer == Unwind::Error) return tapeClosed();
+    if (state.unwind.leaving == Unwind::Error) return tapeClosed();
   }
 }
 
@@ -356,7 +356,7 @@ TEST_F(Network, AMalformedLargeMessageClosesItsConnectionAndKeepsNothing) {
     EXPECT_STREQ(state.unwind.errmsg, "nonce");
     EXPECT_EQ(mUsed, before);
     clearError();
-    state.unwind.fer = Unwind::None;
+    state.unwind.leaving = Unwind::None;
   }
 }
 
@@ -380,7 +380,7 @@ TEST_F(Network, RunningOutOfMemoryWhileReceivingReleasesEverything) {
     EXPECT_STREQ(state.unwind.errmsg, "wsfull") << "failing allocation " << n;
     EXPECT_EQ(mUsed, before) << "failing allocation " << n;
     clearError();
-    state.unwind.fer = Unwind::None;
+    state.unwind.leaving = Unwind::None;
   }
   EXPECT_EQ(mUsed, before);
 }

@@ -22,7 +22,7 @@ struct Random : ::testing::Test {
   }
   void SetUp() override {
     clearError();
-    state.unwind.fer = Unwind::None;
+    state.unwind.leaving = Unwind::None;
   }
 };
 

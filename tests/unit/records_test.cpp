@@ -20,7 +20,7 @@ struct Records : ::testing::Test {
   void TearDown() override {
     failAllocationAfter(0);
     kerr("(nil)");
-    state.unwind.fer = Unwind::None;
+    state.unwind.leaving = Unwind::None;
   }
 };
 
@@ -58,7 +58,7 @@ TEST_F(Records, EveryFailingAllocationReleasesWhatTheParseMade) {
         EXPECT_STREQ(state.unwind.errmsg, "wsfull") << path << " failing allocation " << n;
         EXPECT_EQ(mUsed, before) << path << " leaked at failing allocation " << n;
         kerr("(nil)");
-        state.unwind.fer = Unwind::None;
+        state.unwind.leaving = Unwind::None;
         continue;
       }
       ASSERT_EQ(z->n, 4) << path;

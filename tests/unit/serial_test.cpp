@@ -43,7 +43,7 @@ class Serial : public ::testing::Test {
     if (!NIL) kinit();
   }
   // Suites run before this one may leave the unwinding flag raised.
-  void SetUp() override { state.unwind.fer = Unwind::None; }
+  void SetUp() override { state.unwind.leaving = Unwind::None; }
 };
 
 TEST_F(Serial, StreamedBytesMatchTheOneBufferWriter) {

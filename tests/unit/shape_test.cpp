@@ -24,7 +24,7 @@ struct Shape : ::testing::Test {
   void TearDown() override {
     failAllocationAfter(0);
     clearError();
-    state.unwind.fer = Unwind::None;
+    state.unwind.leaving = Unwind::None;
   }
 };
 
@@ -93,7 +93,7 @@ void sweep(Call call, const std::vector<const Operand*>& operands, cS expected, 
       EXPECT_STREQ(state.unwind.errmsg, "wsfull") << name << " failing allocation " << n;
       EXPECT_EQ(mUsed, before) << name << " leaked at failing allocation " << n;
       clearError();
-      state.unwind.fer = Unwind::None;
+      state.unwind.leaving = Unwind::None;
       for (const Operand* o : operands) expectIntact(*o, name);
       ASSERT_LT(n, 100000) << name;
       continue;

@@ -90,7 +90,7 @@ TEST_F(Symbols, HitsNeedNoMemoryAndMissesFailCleanly) {
   EXPECT_STREQ(state.unwind.errmsg, "wsfull");
   EXPECT_EQ(ns, before);
   clearError();
-  state.unwind.fer = Unwind::None;
+  state.unwind.leaving = Unwind::None;
   S later = sp("never-seen-before");
   ASSERT_NE(later, nullptr);
   EXPECT_STREQ(later, "never-seen-before");

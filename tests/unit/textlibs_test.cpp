@@ -17,9 +17,9 @@ struct TextLibraries : ::testing::Test {
   static void SetUpTestSuite() {
     if (!NIL) kinit();
   }
-  void SetUp() override { clearError(); state.unwind.fer = Unwind::None; }
+  void SetUp() override { clearError(); state.unwind.leaving = Unwind::None; }
   // The failures leave their error behind, which the next suite must not see.
-  void TearDown() override { clearError(); state.unwind.fer = Unwind::None; }
+  void TearDown() override { clearError(); state.unwind.leaving = Unwind::None; }
 };
 
 K chars(const std::string& s) {
