@@ -43,11 +43,9 @@ bool joinsOntoItself(V* w, V target) {
   return !VA(last) || last == offsetColon;
 }
 
-K joinOnto(V* w, K k, K* target) {
-  K right = evaluateRightToLeft(w + 2, k);
-  if (!right) return nullptr;
+K joinRight(K right, V leftItem, V* verb, K* target) {
   if (stopsStatements() && !errorClear()) return right;
-  K left = itemValue(w[0]);
+  K left = itemValue(leftItem);
   if (!left || (stopsStatements() && !errorClear())) { release(right); return left; }
   if (left == *target && rc(left) == 2) {
     cd(left);
@@ -58,10 +56,16 @@ K joinOnto(V* w, K k, K* target) {
     }
     ci(left);
   }
-  K z = applyDerived(left, &w[1], right);
+  K z = applyDerived(left, verb, right);
   release(left);
   release(right);
   return z;
+}
+
+K joinOnto(V* w, K k, K* target) {
+  K right = evaluateRightToLeft(w + 2, k);
+  if (!right) return nullptr;
+  return joinRight(right, w[0], &w[1], target);
 }
 
 // The path of a whole assignment, for the amend: it is never changed, so one shared object

@@ -49,6 +49,9 @@ inline K itemValue(V e) { return literalValue(e, evaluateSlot(e, Mode::List)); }
 // Assignment (assignment.cpp).
 bool joinsOntoItself(V* w, V target);
 K joinOnto(V* w, K k, K* target);
+// The rest of a join onto *target once its right side is evaluated: the left item's value
+// joined with right by verb, in place when only *target holds it. Consumes right.
+K joinRight(K right, V leftItem, V* verb, K* target);
 K assignValue(K* target, bool modified, V modifier, K index, K y);  // consumes index and y
 // Whether the value in an assignment's target slot is an indexed target a[i].
 inline bool indexedTarget(K holder) {

@@ -425,22 +425,7 @@ struct Runner {
     if (!r.k) return nullptr;
     K right = box(r);
     if (!right) return nullptr;
-    if (stopsStatements() && !errorClear()) return right;
-    K left = itemValue(n.at[2]);
-    if (!left || (stopsStatements() && !errorClear())) { release(right); return left; }
-    if (left == *target && rc(left) == 2) {
-      cd(left);
-      I done = appendInPlace(target, right);
-      if (done) {
-        release(right);
-        return done > 0 ? ci(*target) : nullptr;
-      }
-      ci(left);
-    }
-    K z = applyDerived(left, &n.at[3], right);
-    release(left);
-    release(right);
-    return z;
+    return joinRight(right, n.at[2], &n.at[3], target);
   }
 
   // (a;b;…): its statements right to left, as a list collapses; one alone is its value.
