@@ -192,6 +192,18 @@ bool captureDotted(Unit& u, K* root, cS keys) {
   return true;
 }
 
+// Whether a token before t is the name first followed by a colon (or a verb and a colon): a
+// dotted name through it may find its key only once that assignment has run.
+bool assignedBefore(const Unit& u, size_t t, cS first) {
+  size_t n = std::strlen(first);
+  for (size_t j = 0; j < t; j++) {
+    if (static_cast<size_t>(tokenEnd(u, j) - tokenStart(u, j)) != n) continue;
+    if (std::memcmp(u.s + tokenStart(u, j), first, n) != 0) continue;
+    if (isColonToken(u, j + 1) || (tokenClass(u, j + 1) == MARK_VERB && isColonToken(u, j + 2))) return true;
+  }
+  return false;
+}
+
 // The name before a colon (or before a verb and colon, or with a bracket between) is assigned.
 bool nameAssigned(const Unit& u, size_t t, C c) {
   if (t == 0) return false;
@@ -296,7 +308,7 @@ bool captureName(Unit& u, size_t& t) {
         std::string first(name, static_cast<size_t>(root));
         K* rootSlot = denameD(u.dict, first.c_str(), 0);
         K held = rootSlot && rootSlot != &NIL ? *rootSlot : nullptr;
-        if (held && (held->t == T_NIL || held->t == T_DICT)) {
+        if (held && (held->t == T_NIL || held->t == T_DICT) && assignedBefore(u, t, first.c_str())) {
           clearError();
           return captureDotted(u, rootSlot, name + root + 1);
         }
