@@ -22,8 +22,12 @@ inline bool isObject(K x) { return x && !isRow(x); }
 inline void release(K x) { if (isObject(x)) cd(x); }
 inline K separatorValue() { return reinterpret_cast<K>(item(DT_END_OFFSET)); }
 inline bool isSeparatorValue(K x) { return reinterpret_cast<V>(x) == item(DT_END_OFFSET); }
-// A return or an error ends the statements running, except while an error suspension is open.
-inline bool stopsStatements() { return unwinding() && !state.display.suspensionDepth; }
+// A return or an error ends the statements running. While an error suspension is open the
+// suspended error stays raised, so errors do not stop the lines typed there; a return still does.
+inline bool stopsStatements() {
+  return state.unwind.leaving == Unwind::Return ||
+         (state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth);
+}
 inline bool isSlot(V p) { return p && !isRow(p); }
 inline K slotValue(V p) { return *static_cast<K*>(p); }
 
