@@ -10,6 +10,11 @@
 
 #ifdef W_HAVE_BLAS
 #include <dlfcn.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include <cblas.h>
 #include <lapack.h>
@@ -304,14 +309,30 @@ struct Library {
   decltype(&LAPACK_dlange_base) dlange;
 };
 
+// OpenBLAS gives each of its threads a buffer of its own, about 128 MB of address space, and
+// retries for ever when one cannot be had: under a limit on address space, fewer threads, one
+// per 512 MB of the limit.
+int blasThreads() {
+  int n = static_cast<int>(workerThreads());
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    rlim_t room = limit.rlim_cur / (rlim_t{512} << 20);
+    n = std::max(1, std::min(n, static_cast<int>(std::min<rlim_t>(room, 1024))));
+  }
+  return n;
+}
+
 // Opened at the first call that can use it, never closed; null for good when it cannot be
 // opened or lacks a routine. Its threads follow the interpreter's own count, so
-// WEXL_THREADS=1 keeps a product on one core too.
+// WEXL_THREADS=1 keeps a product on one core too; they are started when it is opened, so the
+// count is set in its environment first (unless the user set it).
 const Library* library() {
   static Library lib;
   static int state = 0;  // 0 not tried, 1 open, -1 unavailable
   if (state) return state > 0 ? &lib : nullptr;
   state = -1;
+  int threads = blasThreads();
+  setenv("OPENBLAS_NUM_THREADS", std::to_string(threads).c_str(), 0);
   void* h = dlopen("libopenblas.so.0", RTLD_NOW | RTLD_LOCAL);
   if (!h) h = dlopen(W_OPENBLAS_PATH, RTLD_NOW | RTLD_LOCAL);
   if (!h) return nullptr;
@@ -323,7 +344,7 @@ const Library* library() {
   if (!take(lib.dgemm, "cblas_dgemm") || !take(lib.dgelsd, "dgelsd_") || !take(lib.dgetrf, "dgetrf_") ||
       !take(lib.dgecon, "dgecon_") || !take(lib.dgetrs, "dgetrs_") || !take(lib.dlange, "dlange_"))
     return nullptr;
-  if (take(setThreads, "openblas_set_num_threads")) setThreads(workerThreads());
+  if (take(setThreads, "openblas_set_num_threads")) setThreads(threads);
   state = 1;
   return &lib;
 }
