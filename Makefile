@@ -60,7 +60,8 @@ fuzz:
 	rm -rf build-fuzz/scratch
 
 CLANG_FORMAT ?= clang-format
-FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null || find src tests -name '*.cpp' -o -name '*.h')
+# The samples of the process-state check are laid out as the check expects to meet them.
+FORMAT_FILES = $(filter-out tests/processstate/%,$(shell git ls-files '*.cpp' '*.h' 2>/dev/null || find src tests -name '*.cpp' -o -name '*.h'))
 
 format:
 	@command -v $(CLANG_FORMAT) >/dev/null || { echo "format: $(CLANG_FORMAT) not found (install clang-format)"; exit 1; }

@@ -30,8 +30,10 @@ std::string_view lineAt(std::string_view text, size_t at) {
 }
 
 std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -41,7 +43,10 @@ Entry parseHeading(std::string_view h) {
   Entry e;
   size_t i = 0;
   while (i < h.size()) {
-    if (h[i] == ' ') { i++; continue; }
+    if (h[i] == ' ') {
+      i++;
+      continue;
+    }
     if (h[i] != '`') break;
     size_t run = 0;
     while (i + run < h.size() && h[i + run] == '`') run++;
@@ -94,7 +99,8 @@ const std::vector<Page>& pages() {
 }
 
 void printTopics(const Entry& e) {
-  for (size_t i = 0; i < e.topics.size(); i++) std::printf("%s%s", i ? " " : "", e.topics[i].c_str());
+  for (size_t i = 0; i < e.topics.size(); i++)
+    std::printf("%s%s", i ? " " : "", e.topics[i].c_str());
 }
 
 // The text as written, without the fences around the examples.
@@ -168,7 +174,8 @@ bool helpCommand(cS rest) {
           break;
         }
   if (!found)
-    std::printf("no help topic \"%.*s\"; \\h lists the topics\n", static_cast<int>(topic.size()), topic.data());
+    std::printf("no help topic \"%.*s\"; \\h lists the topics\n", static_cast<int>(topic.size()),
+                topic.data());
   std::fflush(stdout);
   return true;
 }

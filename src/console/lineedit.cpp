@@ -95,7 +95,10 @@ static int waitForInput(int timeoutMs) {
     pollfd p{0, POLLIN, 0};
     int r = poll(&p, 1, timeoutMs);
     if (r > 0) return 1;
-    if (r == 0) { serviceConnections(); continue; }
+    if (r == 0) {
+      serviceConnections();
+      continue;
+    }
     if (errno != EINTR) return 1;  // let the read report the failure
   }
 }
@@ -110,7 +113,10 @@ static bool isWordCharacter(char c) {
 static bool insideString(const std::string& text, size_t* opening) {
   bool inside = false;
   for (size_t i = 0; i < text.size(); i++) {
-    if (inside && text[i] == '\\') { i++; continue; }
+    if (inside && text[i] == '\\') {
+      i++;
+      continue;
+    }
     if (text[i] == '"') {
       inside = !inside;
       if (inside) *opening = i;
@@ -119,7 +125,8 @@ static bool insideString(const std::string& text, size_t* opening) {
   return inside;
 }
 
-static void addMatching(std::vector<std::string>& out, K dict, const std::string& prefix, const std::string& lead) {
+static void addMatching(std::vector<std::string>& out, K dict, const std::string& prefix,
+                        const std::string& lead) {
   if (!dict || dict->t != T_DICT) return;
   for (I i = 0; i < dict->n; i++) {
     cS name = ES(DI(dict, i));
@@ -224,7 +231,10 @@ bool stripEscapes(std::string& line) {
   std::string kept;
   bool dropped = false;
   for (size_t i = 0; i < line.size(); i++) {
-    if (line[i] != '\x1b') { kept += line[i]; continue; }
+    if (line[i] != '\x1b') {
+      kept += line[i];
+      continue;
+    }
     dropped = true;
     if (i + 1 >= line.size()) break;
     char kind = line[++i];
@@ -281,7 +291,8 @@ static I plainLine(S* s, I* n) {
         // session merely has its output elsewhere.
 #if !defined(W_HAVE_LIBEDIT) && !defined(W_HAVE_READLINE)
         static bool told = false;
-        if (!told) std::fputs("line editing needs libedit (libedit-dev); rebuild to get it\n", stderr);
+        if (!told)
+          std::fputs("line editing needs libedit (libedit-dev); rebuild to get it\n", stderr);
         told = true;
 #endif
         std::memcpy(*s, text.c_str(), text.size() + 1);
@@ -296,7 +307,10 @@ static I plainLine(S* s, I* n) {
 [[maybe_unused]] static I giveLine(S* s, I* n, const std::string& text) {
   std::free(*s);
   *s = static_cast<S>(std::malloc(text.size() + 1));
-  if (!*s) { std::fputs("out of memory\n", stderr); std::exit(1); }
+  if (!*s) {
+    std::fputs("out of memory\n", stderr);
+    std::exit(1);
+  }
   std::memcpy(*s, text.c_str(), text.size() + 1);
   *n = static_cast<I>(text.size());
   return *n;
@@ -348,7 +362,8 @@ static int getCharacter(EditLine*, wchar_t* c) {
     // The state keeps the bytes of a character so far; each call gives it the next one.
     size_t used = std::mbrtowc(c, bytes + count - 1, 1, &state);
     if (used == static_cast<size_t>(-2) && count < sizeof bytes) continue;
-    if (used == static_cast<size_t>(-1) || used == static_cast<size_t>(-2)) *c = static_cast<unsigned char>(bytes[0]);
+    if (used == static_cast<size_t>(-1) || used == static_cast<size_t>(-2))
+      *c = static_cast<unsigned char>(bytes[0]);
     return 1;
   }
 }

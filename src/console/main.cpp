@@ -52,7 +52,8 @@ void* run(void* p) {
   }
 }
 
-constexpr size_t STACK_SIZES[] = {size_t(1) << 32, size_t(1) << 30, size_t(256) << 20, size_t(64) << 20};
+constexpr size_t STACK_SIZES[] = {size_t(1) << 32, size_t(1) << 30, size_t(256) << 20,
+                                  size_t(64) << 20};
 
 #if defined(__SANITIZE_ADDRESS__)
 #define W_EVALUATION_THREAD 1

@@ -34,7 +34,8 @@ PROCESS Failure failure;
 // a projection) of the value a name holds.
 bool sameFunction(K a, K b) {
   if (a == b) return true;
-  if (!a || !b || a->t != T_FUNC || b->t != T_FUNC || a->n != KIND_LAMBDA || b->n != KIND_LAMBDA) return false;
+  if (!a || !b || a->t != T_FUNC || b->t != T_FUNC || a->n != KIND_LAMBDA || b->n != KIND_LAMBDA)
+    return false;
   K x = kVK(a, CODE), y = kVK(b, CODE);
   return x && y && x->t == -T_CHAR && y->t == -T_CHAR && x->n == y->n &&
          std::memcmp(kC(x), kC(y), static_cast<size_t>(x->n)) == 0;
@@ -44,10 +45,14 @@ bool sameFunction(K a, K b) {
 bool findName(K d, K func, const std::string& prefix, int depth, std::string* name) {
   if (!d || d->t != T_DICT || depth > 4) return false;
   for (I i = 0; i < d->n; i++)
-    if (sameFunction(EV(DI(d, i)), func)) { *name = prefix + ES(DI(d, i)); return true; }
+    if (sameFunction(EV(DI(d, i)), func)) {
+      *name = prefix + ES(DI(d, i));
+      return true;
+    }
   for (I i = 0; i < d->n; i++) {
     K v = EV(DI(d, i));
-    if (v && v->t == T_DICT && findName(v, func, prefix + ES(DI(d, i)) + ".", depth + 1, name)) return true;
+    if (v && v->t == T_DICT && findName(v, func, prefix + ES(DI(d, i)) + ".", depth + 1, name))
+      return true;
   }
   return false;
 }
@@ -62,7 +67,8 @@ std::string functionName(K func) {
   if (here && findName(*here, func, "", 0, &name)) return name;
   if (findName(KTREE, func, ".", 0, &name)) return name;
   K code = kVK(func, CODE);
-  std::string text = code && code->t == -T_CHAR ? std::string(kC(code), static_cast<size_t>(code->n)) : "";
+  std::string text =
+      code && code->t == -T_CHAR ? std::string(kC(code), static_cast<size_t>(code->n)) : "";
   for (char& c : text)
     if (c == '\n') c = ' ';
   return text.size() > 30 ? "{" + text.substr(0, 27) + "...}" : "{" + text + "}";
@@ -86,7 +92,8 @@ std::string captured(Write write) {
 // not the run's.
 void functionFailed(K*, K func) {
   if (state.unwind.trapping || errorClear()) return;
-  if (failure.functions.empty()) failure.place = captured([func](FILE* out) { functionLocation(out, func); });
+  if (failure.functions.empty())
+    failure.place = captured([func](FILE* out) { functionLocation(out, func); });
   failure.functions.push_back(functionName(func));
 }
 
@@ -207,7 +214,10 @@ void runLines(cS file, cS text, bool nested) {
       finish(1);
     }
     size_t begin = gathered.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos) { gathered.clear(); continue; }
+    if (begin == std::string::npos) {
+      gathered.clear();
+      continue;
+    }
     // Leading blanks are not the expression's; a line's offset in the text still counts.
     while (gathered[0] == ' ') gathered.erase(0, 1);
     // A console command (\p 0 for exact floats) works in a script as at the console.

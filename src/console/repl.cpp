@@ -40,7 +40,8 @@ PROCESS ConsoleState console;
 
 // At a terminal a suspension shows its depth; piped input and scripts always see "w> ".
 static std::string promptText() {
-  if (state.display.suspensionDepth > 0 && isatty(0)) return "w[" + std::to_string(state.display.suspensionDepth) + "]> ";
+  if (state.display.suspensionDepth > 0 && isatty(0))
+    return "w[" + std::to_string(state.display.suspensionDepth) + "]> ";
   return "w> ";
 }
 
@@ -60,7 +61,10 @@ void oerrTo(FILE* out) {
 
 I appender(S* s, I* n, cS t, I k) {
   S grown = static_cast<S>(std::realloc(*s, static_cast<size_t>(*n + k + 1)));
-  if (!grown) { kerr("wsfull"); return -1; }
+  if (!grown) {
+    kerr("wsfull");
+    return -1;
+  }
   std::memcpy(grown + *n, t, static_cast<size_t>(k));
   *n += k;
   grown[*n] = 0;
@@ -82,8 +86,8 @@ static void printSymbols(N x) {
 }
 
 static void memoryReport() {
-  std::printf("used now : %lld (%lld %lld)\n", static_cast<long long>(mUsed), static_cast<long long>(mAlloc),
-              static_cast<long long>(mMap));
+  std::printf("used now : %lld (%lld %lld)\n", static_cast<long long>(mUsed),
+              static_cast<long long>(mAlloc), static_cast<long long>(mMap));
   std::printf("max used : %lld\n", static_cast<long long>(mMax));
   std::fputs("symbols  : ", stdout);
   symbolsFlush();
@@ -99,7 +103,10 @@ static I occurrences(cS text, cS f, I* where) {
   size_t fl = std::strlen(f);
   for (size_t i = 0; text[i]; i++) {
     bool hit = fl == 1 ? text[i] == f[0] : (text[i] == f[0] && text[i + 1] == f[1]);
-    if (hit) { count++; *where = static_cast<I>(i); }
+    if (hit) {
+      count++;
+      *where = static_cast<I>(i);
+    }
   }
   return count;
 }
@@ -113,10 +120,12 @@ static I showWithCaret(FILE* out, cS text, I position) {
   size_t from = at < all.size() ? all.rfind('\n', at) : std::string::npos;
   from = from == std::string::npos ? 0 : from + 1;
   size_t to = all.find('\n', at);
-  std::fprintf(out, "%s\n", all.substr(from, to == std::string::npos ? std::string::npos : to - from).c_str());
+  std::fprintf(out, "%s\n",
+               all.substr(from, to == std::string::npos ? std::string::npos : to - from).c_str());
   for (size_t i = from; i < at; i++) std::fputc(' ', out);
   std::fputs("^\n", out);
-  return static_cast<I>(std::count(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(from), '\n'));
+  return static_cast<I>(
+      std::count(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(from), '\n'));
 }
 
 // The failing primitive's text as it is typed: the table's % rows hold "%%".
@@ -127,7 +136,8 @@ static cS failingText() {
 
 static I instanceCount() {
   I count = 0;
-  for (I i = 0; i < state.where.appliedCount; i++) count += state.where.applied[i] == state.where.applied[state.where.appliedCount - 1];
+  for (I i = 0; i < state.where.appliedCount; i++)
+    count += state.where.applied[i] == state.where.applied[state.where.appliedCount - 1];
   return count;
 }
 
@@ -140,13 +150,17 @@ static void showLineB(FILE* out, cS f) {
   }
   std::fprintf(out, "%s\n", state.where.compiledText);
   if (count > 1 && state.where.appliedCount >= 1 && state.where.appliedCount <= 126)
-    std::fprintf(out, "at execution instance %lld of %s\n", static_cast<long long>(instanceCount()), f);
+    std::fprintf(out, "at execution instance %lld of %s\n", static_cast<long long>(instanceCount()),
+                 f);
 }
 
 bool errorLocation(FILE* out, cS gathered, I* linesBefore) {
   cS f = failingText(), a = state.where.givenText;
   if (!a) {
-    if (!state.where.compiledText) { std::fprintf(out, "%s\n", gathered); return false; }
+    if (!state.where.compiledText) {
+      std::fprintf(out, "%s\n", gathered);
+      return false;
+    }
     if (f) showLineB(out, f);
     return true;
   }
@@ -158,7 +172,8 @@ bool errorLocation(FILE* out, cS gathered, I* linesBefore) {
     if (linesBefore) *linesBefore = before;
   } else if (count > 1 && state.where.appliedCount >= 1 && state.where.appliedCount <= 126) {
     std::fprintf(out, "%s\n", a);
-    std::fprintf(out, "at execution instance %lld of \"%s\"\n", static_cast<long long>(instanceCount()), f);
+    std::fprintf(out, "at execution instance %lld of \"%s\"\n",
+                 static_cast<long long>(instanceCount()), f);
     if (otherB) showLineB(out, f);
   } else if (otherB) {
     showLineB(out, f);
@@ -185,7 +200,8 @@ void functionLocation(FILE* out, K func) {
   }
   std::fprintf(out, "%s\n", body.c_str());
   if (count > 1 && state.where.appliedCount >= 1 && state.where.appliedCount <= 126)
-    std::fprintf(out, "at execution instance %lld of \"%s\"\n", static_cast<long long>(instanceCount()), f);
+    std::fprintf(out, "at execution instance %lld of \"%s\"\n",
+                 static_cast<long long>(instanceCount()), f);
 }
 
 void resetLineState() {
@@ -218,8 +234,8 @@ static void suspend(cS gathered) {
 }
 
 void suspendInFunction(K* frame, K func) {
-  if (!console.fConsole || state.display.reported || state.unwind.trapping || console.fError != 1 || errorClear() ||
-      std::strcmp(state.unwind.errmsg, "value") == 0)
+  if (!console.fConsole || state.display.reported || state.unwind.trapping || console.fError != 1 ||
+      errorClear() || std::strcmp(state.unwind.errmsg, "value") == 0)
     return;
   std::string message = state.unwind.errmsg;
   std::string text = state.where.givenText ? state.where.givenText : "";
@@ -293,8 +309,12 @@ bool consoleCommand(cS text) {
     }
     return true;
   }
-  if (text[1] == 'w' && (text[2] == '\n' || !text[2])) { console.fWksp = 1; return true; }
-  if (text[1] == 'i' && (text[2] == ' ' || text[2] == '\t' || text[2] == '\n' || !text[2])) return listenCommand(text + 2);
+  if (text[1] == 'w' && (text[2] == '\n' || !text[2])) {
+    console.fWksp = 1;
+    return true;
+  }
+  if (text[1] == 'i' && (text[2] == ' ' || text[2] == '\t' || text[2] == '\n' || !text[2]))
+    return listenCommand(text + 2);
   if (text[1] == 't' && (text[2] == ' ' || text[2] == '\t')) {
     // \t n: the timer calls .w.ts every n milliseconds; 0 stops it.
     char* end = nullptr;
@@ -338,18 +358,30 @@ I line(FILE* f, S* a, I* n, PDA* p) {
     goto report_error;
   }
   if (r < 0) goto report_error;
-  if (console.fln && length >= 2 && s[0] == '#' && s[1] == '!') { report = false; goto report_error; }
+  if (console.fln && length >= 2 && s[0] == '#' && s[1] == '!') {
+    report = false;
+    goto report_error;
+  }
   if (std::strcmp(s, "\\\n") == 0 || (std::strcmp(s, "\\") == 0 && std::feof(f))) {
     if (state.display.suspensionDepth > 0) {
       state.display.suspensionDepth--;
       std::free(s);
       return 0;
     }
-    if (console.fLoad) { r = -1; goto report_error; }
-    if (*n > 0) { report = false; goto report_error; }
+    if (console.fLoad) {
+      r = -1;
+      goto report_error;
+    }
+    if (*n > 0) {
+      report = false;
+      goto report_error;
+    }
   }
   if (*n == 0 && consoleCommand(s)) {
-    if (console.fWksp) { memoryReport(); console.fWksp = 0; }
+    if (console.fWksp) {
+      memoryReport();
+      console.fWksp = 0;
+    }
     report = false;
     goto report_error;
   }
@@ -357,8 +389,14 @@ I line(FILE* f, S* a, I* n, PDA* p) {
     if (s[length - 1] != '\n' && appender(a, n, s, length) == 0) appender(a, n, "\n", 1);
     else if (s[length - 1] == '\n') appender(a, n, s, length);
     I c = complete(*a, *n, p, nullptr);
-    if (c == 3) { kerr("nest"); goto report_error; }
-    if (c == 2) { kerr("unmatched"); goto report_error; }
+    if (c == 3) {
+      kerr("nest");
+      goto report_error;
+    }
+    if (c == 2) {
+      kerr("unmatched");
+      goto report_error;
+    }
     if (c == 1) {
       console.fCmplt = 1;
       goto finish;
@@ -371,7 +409,10 @@ I line(FILE* f, S* a, I* n, PDA* p) {
     while (begin < end && (*a)[begin] == ' ') begin++;
     std::string text(*a + begin, static_cast<size_t>(end - begin));
     S rewritten = recur(text.c_str());
-    if (rewritten) { text = rewritten; std::free(rewritten); }
+    if (rewritten) {
+      text = rewritten;
+      std::free(rewritten);
+    }
     K result = guardMemory([&] {
       std::lock_guard<std::recursive_mutex> lock(execute_mutex);
       K unit = wd(text.c_str(), static_cast<int>(text.size()));
@@ -389,16 +430,22 @@ I line(FILE* f, S* a, I* n, PDA* p) {
       interruptFlag = 0;
       std::clearerr(stdout);
     }
-    if (console.fWksp) { memoryReport(); console.fWksp = 0; }
+    if (console.fWksp) {
+      memoryReport();
+      console.fWksp = 0;
+    }
   }
 report_error:
   if (report) {
     bool highByte = r > 0 && static_cast<unsigned char>(s[length - 1]) >= 128;
     if (state.display.suspensionDepth > 0 && (r < 0 || highByte)) endSuspended();
-    if (!(errorClear() || std::strcmp(state.unwind.errmsg, "value") == 0 || state.unwind.leaving == Unwind::Caught ||
-          state.display.reported)) {
+    if (!(errorClear() || std::strcmp(state.unwind.errmsg, "value") == 0 ||
+          state.unwind.leaving == Unwind::Caught || state.display.reported)) {
       oerr();
-      if (console.fError == 2) { std::fflush(stdout); std::exit(1); }
+      if (console.fError == 2) {
+        std::fflush(stdout);
+        std::exit(1);
+      }
       if (console.fError == 1) {
         std::string gathered(*a ? *a : "", static_cast<size_t>(*n));
         if (!gathered.empty() && gathered.back() == '\n') gathered.pop_back();
@@ -406,7 +453,10 @@ report_error:
       }
     }
   }
-  if (*p) { pdafree(*p); *p = nullptr; }
+  if (*p) {
+    pdafree(*p);
+    *p = nullptr;
+  }
   std::free(*a);
   *a = nullptr;
   *n = 0;

@@ -30,9 +30,9 @@ void suspendInFunction(K* frame, K func);
 [[noreturn]] void attend();
 I line(FILE* f, S* a, I* n, PDA* p);  // read, gather and run one line; negative at end of input
 I lines(FILE* f);
-I check();    // suspend as after an error, until a lone backslash
+I check();  // suspend as after an error, until a lone backslash
 void prompt(I n);
-void oerr();  // print the error line: the error text and " error"
+void oerr();             // print the error line: the error text and " error"
 void oerrTo(FILE* out);  // the same, and the detail line, to out
 // Where the line's error happened: the failing text with a caret under the primitive (and how
 // many lines of the text come before the one shown, when it is the line's own). False when

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/state.h"
 #include "console/oneshot.h"
 #include "console/repl.h"
 #include "console/startup.h"
+#include "core/state.h"
 #include "eval/execute.h"
 #include "io/print.h"
 #include "verbs/format.h"

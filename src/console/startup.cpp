@@ -61,7 +61,8 @@ I kinit() {
   installInterruptHandler();
   memoryInit();
   if (PG <= 0 || (PG & (PG - 1))) {
-    std::fprintf(stderr, "%s:%u: %s\n", __FILE__, static_cast<unsigned>(__LINE__), "Pagesize not power of 2");
+    std::fprintf(stderr, "%s:%u: %s\n", __FILE__, static_cast<unsigned>(__LINE__),
+                 "Pagesize not power of 2");
     std::exit(1);
   }
   ninit();
@@ -71,7 +72,10 @@ I kinit() {
   randomInit();
   NIL = Kn();
   KFIXED = newK(0, 1);
-  if (!NIL || !KFIXED) { std::fputs("out of memory\n", stderr); std::exit(1); }
+  if (!NIL || !KFIXED) {
+    std::fputs("out of memory\n", stderr);
+    std::exit(1);
+  }
   kK(KFIXED)[0] = NIL;  // the only lasting reference
   d_ = sp("w");
   LS = sp("");
@@ -95,29 +99,31 @@ I kinit() {
 }
 
 void boilerplate() {
-  std::fputs(" _    _         _ _\n"
-             "| |  | |_____ _(_) |\n"
-             "| |/\\| / -_) \\ / | |\n"
-             "|__/\\__\\___/_\\_\\_|_|\n",
-             stdout);
+  std::fputs(
+      " _    _         _ _\n"
+      "| |  | |_____ _(_) |\n"
+      "| |/\\| / -_) \\ / | |\n"
+      "|__/\\__\\___/_\\_\\_|_|\n",
+      stdout);
   std::printf("Wexil programming language interpreter | v.%s | build %s\n", "0.0.8", "Aug 19 2018");
   std::fputs("Copyright (c) the Wexil developers\n", stdout);
   std::fputs("\n\n", stdout);
 }
 
 void help() {
-  std::fputs("usage: w [-b|-f|-v|-h|-e|-x|-i] [input files...]\n"
-             "No parameters starts REPL-mode.\n"
-             "Options:\n"
-             "-b - Don't display boilerplate.\n"
-             "-f <file> - Load file, execute and exit.\n"
-             "-v - Display copyright/version info and exit.\n"
-             "-h - Display this message and exit.\n"
-             "-e <exp> - Evaluate expression  and exit.\n"
-             "-x <exp> - Evaluate expression, output result and exit.\n"
-             "-i [host:]port - Listen for connections (this machine only unless a host is named).\n"
-             "At the prompt, \\h lists the help topics.\n",
-             stdout);
+  std::fputs(
+      "usage: w [-b|-f|-v|-h|-e|-x|-i] [input files...]\n"
+      "No parameters starts REPL-mode.\n"
+      "Options:\n"
+      "-b - Don't display boilerplate.\n"
+      "-f <file> - Load file, execute and exit.\n"
+      "-v - Display copyright/version info and exit.\n"
+      "-h - Display this message and exit.\n"
+      "-e <exp> - Evaluate expression  and exit.\n"
+      "-x <exp> - Evaluate expression, output result and exit.\n"
+      "-i [host:]port - Listen for connections (this machine only unless a host is named).\n"
+      "At the prompt, \\h lists the help topics.\n",
+      stdout);
 }
 
 static bool exists(cS path) {
@@ -144,7 +150,8 @@ S resolveArgument(cS name) {
 // from the interpreter's options.
 static void giveArguments(int first, int n) {
   K word = first < n ? kK(WEXL_ARGS)[first] : nullptr;
-  if (word && word->n == 2 && std::memcmp(kC(word), "--", 2) == 0) first++;  // ends the options, as usual
+  if (word && word->n == 2 && std::memcmp(kC(word), "--", 2) == 0)
+    first++;  // ends the options, as usual
   K words = newK(0, first < n ? n - first : 0);
   if (!words) return;
   for (int i = first; i < n; i++) kK(words)[i - first] = ci(kK(WEXL_ARGS)[i]);
@@ -158,7 +165,11 @@ static bool keepCommandLine(int n, S* v) {
   for (int i = 0; i < n; i++) {
     size_t length = std::strlen(v[i]);
     K a = newK(-3, static_cast<I>(length));
-    if (!a) { cd(WEXL_ARGS); WEXL_ARGS = nullptr; return false; }
+    if (!a) {
+      cd(WEXL_ARGS);
+      WEXL_ARGS = nullptr;
+      return false;
+    }
     std::memcpy(kC(a), v[i], length);
     kK(WEXL_ARGS)[i] = a;
   }
@@ -179,14 +190,31 @@ static bool takeOptions(int n, S* v) {
       case 'f': {
         S path = resolveArgument(optarg);
         S text = freadfp(path);
-        if (!text) { std::fflush(stdout); std::exit(0); }
+        if (!text) {
+          std::fflush(stdout);
+          std::exit(0);
+        }
         giveArguments(optind, n);
         runScript(path, text);
       }
-      case 'i': if (!listenOn(optarg)) std::exit(1); break;
-      case 'v': boilerplate(); std::fflush(stdout); std::exit(0);
-      case 'h': boilerplate(); help(); std::fflush(stdout); std::exit(0);
-      case '?': case ':': boilerplate(); help(); std::fflush(stdout); std::exit(1);
+      case 'i':
+        if (!listenOn(optarg)) std::exit(1);
+        break;
+      case 'v':
+        boilerplate();
+        std::fflush(stdout);
+        std::exit(0);
+      case 'h':
+        boilerplate();
+        help();
+        std::fflush(stdout);
+        std::exit(0);
+      case '?':
+      case ':':
+        boilerplate();
+        help();
+        std::fflush(stdout);
+        std::exit(1);
       default: break;
     }
   }

@@ -8,8 +8,8 @@ namespace w {
 
 extern C khome[261];  // where scripts are also looked for: $WHOME/, else $HOME/w/
 
-I kinit();                  // once, before anything is evaluated
-I args(int n, S* v);        // 0 when the main loop is to be entered; exits for one-shot options
+I kinit();            // once, before anything is evaluated
+I args(int n, S* v);  // 0 when the main loop is to be entered; exits for one-shot options
 void help();
 void boilerplate();
 void finally();

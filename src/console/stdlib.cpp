@@ -12,10 +12,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/process.h"
-#include "core/state.h"
 #include "console/repl.h"
 #include "core/interrupt.h"
+#include "core/process.h"
+#include "core/state.h"
 #include "core/symbols.h"
 #include "core/tree.h"
 #include "eval/execute.h"
@@ -113,7 +113,8 @@ K librarySleep(K x) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
     if (takeInterrupt()) return kerr("break");
-    auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return _n();
     usleep(static_cast<useconds_t>(std::min<long long>(left.count(), 10000)));
   }
@@ -123,7 +124,11 @@ K librarySleep(K x) {
 K native(K (*f)(K)) {
   K fn = newK(T_FUNC, KIND_NATIVE);
   K code = newK(-T_INT, 2);
-  if (!fn || !code) { if (fn) cd(fn); if (code) cd(code); return nullptr; }
+  if (!fn || !code) {
+    if (fn) cd(fn);
+    if (code) cd(code);
+    return nullptr;
+  }
   kI(code)[0] = 1;
   kI(code)[1] = static_cast<I>(reinterpret_cast<intptr_t>(f));
   kV(fn)[CONTeXT] = d_;
@@ -136,7 +141,10 @@ void define(cS name, K value) {
   if (!value) return;
   K* directory = denameD(&KTREE, d_, 1);
   K* slot = directory ? lookupEVOrCreate(directory, sp(name)) : nullptr;
-  if (!slot) { cd(value); return; }
+  if (!slot) {
+    cd(value);
+    return;
+  }
   if (*slot) cd(*slot);
   *slot = value;
 }

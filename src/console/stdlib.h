@@ -5,7 +5,7 @@
 
 namespace w {
 
-void AddStd(const char* std);  // evaluate one definition, ignoring its result and errors
+void AddStd(const char* std);   // evaluate one definition, ignoring its result and errors
 void installStandardLibrary();  // before the first line that may name something
 void ensureStandardLibrary();   // now, if not yet made
 // The words a script or expression was given after it, the library's `args`; consumes words.

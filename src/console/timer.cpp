@@ -30,8 +30,7 @@ PROCESS volatile I tmr_ival = 0;
 // 71 minutes and make the timer fire far more often than asked.
 static void sleepMilliseconds(I ms) {
   timespec t{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
-  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-  }
+  while (nanosleep(&t, &t) != 0 && errno == EINTR) {}
 }
 
 static void tick() {

@@ -8,7 +8,7 @@ namespace w {
 
 extern volatile I tmr_ival;  // milliseconds; 0 turns the timer off
 
-void startTimer();           // once, from the main loop
+void startTimer();                      // once, from the main loop
 void setTimerInterval(I milliseconds);  // \t n
 
 }  // namespace w

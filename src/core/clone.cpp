@@ -25,8 +25,7 @@ size_t dataBytes(K x) { return static_cast<size_t>(sz(x->t, x->n)) - sizeof(k0);
 // and functions come out empty and are queued. Nil is shared rather than duplicated.
 K shell(K x, Work& work) {
   switch (x->t) {
-    case T_NIL:
-      return NIL ? _n() : newK(T_NIL, 0);
+    case T_NIL: return NIL ? _n() : newK(T_NIL, 0);
     case T_FUNC: {
       K f = newK(T_FUNC, x->n);
       if (!f) return nullptr;
@@ -130,10 +129,18 @@ K gather(K x, I t) {
   if (!v) return nullptr;
   K* items = kK(x);
   switch (t) {
-    case T_INT: for (I i = 0; i < n; i++) kI(v)[i] = Ik(items[i]); break;
-    case T_FLOAT: for (I i = 0; i < n; i++) kF(v)[i] = Fk(items[i]); break;
-    case T_CHAR: for (I i = 0; i < n; i++) kC(v)[i] = Ck(items[i]); break;
-    case T_SYM: for (I i = 0; i < n; i++) kS(v)[i] = Sk(items[i]); break;
+    case T_INT:
+      for (I i = 0; i < n; i++) kI(v)[i] = Ik(items[i]);
+      break;
+    case T_FLOAT:
+      for (I i = 0; i < n; i++) kF(v)[i] = Fk(items[i]);
+      break;
+    case T_CHAR:
+      for (I i = 0; i < n; i++) kC(v)[i] = Ck(items[i]);
+      break;
+    case T_SYM:
+      for (I i = 0; i < n; i++) kS(v)[i] = Sk(items[i]);
+      break;
   }
   return v;
 }

@@ -14,6 +14,6 @@ namespace w {
 [[nodiscard]] K demote(K a);    // consumes a when it converts, else returns a itself
 // As demote, but one integer stays a one-item vector: what take and drop of a list give.
 [[nodiscard]] K demoteToVector(K a);  // consumes a when it converts, else returns a itself
-[[nodiscard]] K promote(K a);   // borrows a
+[[nodiscard]] K promote(K a);         // borrows a
 
 }  // namespace w

@@ -26,9 +26,9 @@ struct Place {
 
 struct Index {
   K dict;
-  K last;      // the entry at covered - 1 when the index last caught up
-  I covered;   // entries 0 .. covered - 1 are in the table
-  int bits;    // the table has 2^bits places
+  K last;     // the entry at covered - 1 when the index last caught up
+  I covered;  // entries 0 .. covered - 1 are in the table
+  int bits;   // the table has 2^bits places
   I used;
   Place* table;
 };

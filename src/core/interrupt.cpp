@@ -17,7 +17,8 @@ bool addMappedRegion(const void* start, const void* end) {
   for (int i = 0; i < MAPPED_REGIONS; i++) {
     MappedRegion& r = mappedRegions[i];
     if (r.start.load(std::memory_order_relaxed)) continue;
-    if (i >= slotsReached.load(std::memory_order_relaxed)) slotsReached.store(i + 1, std::memory_order_release);
+    if (i >= slotsReached.load(std::memory_order_relaxed))
+      slotsReached.store(i + 1, std::memory_order_release);
     r.spoilt.store(false, std::memory_order_relaxed);
     r.end.store(reinterpret_cast<uintptr_t>(end), std::memory_order_relaxed);
     r.start.store(reinterpret_cast<uintptr_t>(start), std::memory_order_release);

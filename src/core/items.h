@@ -12,7 +12,9 @@ namespace w {
 PROCESS inline L DT_SIZE = 0;
 
 inline bool isRow(V p) { return reinterpret_cast<uintptr_t>(p) < static_cast<uintptr_t>(DT_SIZE); }
-inline L row(V p) { return static_cast<L>(reinterpret_cast<uintptr_t>(p)); }    // the row of a row item
+inline L row(V p) {
+  return static_cast<L>(reinterpret_cast<uintptr_t>(p));
+}  // the row of a row item
 inline V item(L r) { return reinterpret_cast<V>(static_cast<uintptr_t>(r)); }  // the item of row r
 
 // A symbol item is a name unless it is a compiled-code item (a small table index).

@@ -8,37 +8,43 @@
 
 namespace w {
 
-using I = int64_t;       // integer
-using F = double;        // float
-using C = char;          // character
-using S = char*;         // string; interned when it is a symbol
-using cS = const char*;  // string only read
-using V = void*;         // untyped pointer: a compiled item, a slot, raw data
+using I = int64_t;         // integer
+using F = double;          // float
+using C = char;            // character
+using S = char*;           // string; interned when it is a symbol
+using cS = const char*;    // string only read
+using V = void*;           // untyped pointer: a compiled item, a slot, raw data
 using UC = unsigned char;  // byte
-using L = long;          // row indices of the primitive table
+using L = long;            // row indices of the primitive table
 
 // Header of every object. The data area follows the three words directly.
 struct k0 {  // K object header
-  I _c;  // bits 0-7 size class of the block, bits 8-63 reference count
-  I t;   // type code
-  I n;   // count (kind for functions)
+  I _c;      // bits 0-7 size class of the block, bits 8-63 reference count
+  I t;       // type code
+  I n;       // count (kind for functions)
 };
 using K = k0*;  // the one value type
 
 // Type codes.
 enum : I {
-  T_LIST = 0, T_INT = 1, T_FLOAT = 2, T_CHAR = 3, T_SYM = 4,
-  T_DICT = 5, T_NIL = 6, T_FUNC = 7,
+  T_LIST = 0,
+  T_INT = 1,
+  T_FLOAT = 2,
+  T_CHAR = 3,
+  T_SYM = 4,
+  T_DICT = 5,
+  T_NIL = 6,
+  T_FUNC = 7,
 };
 
 // Special values.
-constexpr I IN = INT64_MIN;          // 0N
-constexpr I II = INT64_MAX;          // 0I
-constexpr I NII = INT64_MIN + 1;     // -0I
-extern const F FN;                   // 0n, a quiet NaN
-extern const F FI;                   // 0i
-extern const I NI[7];                // the integer a special text reads as, by its code from parseNI
-extern const F ni[7];                // the same for floats
+constexpr I IN = INT64_MIN;       // 0N
+constexpr I II = INT64_MAX;       // 0I
+constexpr I NII = INT64_MIN + 1;  // -0I
+extern const F FN;                // 0n, a quiet NaN
+extern const F FI;                // 0i
+extern const I NI[7];             // the integer a special text reads as, by its code from parseNI
+extern const F ni[7];             // the same for floats
 
 // Data accessors: kI, kF, kC, kS, kK, kV the data area as integers, floats, characters,
 // symbols, items or untyped words; Ik, Fk, Ck, Sk the first of them, as an atom holds it.
@@ -60,15 +66,34 @@ inline S& Sk(K x) { return *kS(x); }
 // frame's values are released; the next evaluation of the literal fills the frame again and
 // reuses its compiled body. The literal's release frees it, or lets it go if it is still held.
 enum TYPE_SEVEN_MEMBERS : int {
-  CONTeXT, DEPTH, CODE, LOCALS, PARAMS, CONJ, CACHE_WD, CACHE_TREE, CACHE_CLOSURE, KEPT_FOR, TYPE_SEVEN_SIZE
+  CONTeXT,
+  DEPTH,
+  CODE,
+  LOCALS,
+  PARAMS,
+  CONJ,
+  CACHE_WD,
+  CACHE_TREE,
+  CACHE_CLOSURE,
+  KEPT_FOR,
+  TYPE_SEVEN_SIZE
 };
 // What a function object is, held in its count: a compiled unit (a line, a parenthesis, a
 // bracket), a derived verb, a native function from a library, a lambda, and the bodies of the
 // control forms :[...], if[...], while[...] and do[...].
 enum FUNCTION_KINDS : I {
-  KIND_UNIT, KIND_DERIVED, KIND_NATIVE, KIND_LAMBDA, KIND_CONDITIONAL, KIND_IF, KIND_WHILE, KIND_DO
+  KIND_UNIT,
+  KIND_DERIVED,
+  KIND_NATIVE,
+  KIND_LAMBDA,
+  KIND_CONDITIONAL,
+  KIND_IF,
+  KIND_WHILE,
+  KIND_DO
 };
-inline K& kVK(K f, int slot) { return reinterpret_cast<K*>(kV(f))[slot]; }  // a function object slot
+inline K& kVK(K f, int slot) {
+  return reinterpret_cast<K*>(kV(f))[slot];
+}  // a function object slot
 
 // Reference count and size class. Bits 0-5 of _c hold the class; bit 6 marks a dictionary
 // that has a key index beside it; bit 7 marks a dictionary that names have been resolved
@@ -92,7 +117,8 @@ void releaseDeferred();
 // so they are inline.
 inline I bp(I t) {  // bytes per element of type t
   switch (t < 0 ? -t : t) {
-    case T_INT: case T_FLOAT: return 8;
+    case T_INT:
+    case T_FLOAT: return 8;
     case T_CHAR: return 1;
     default: return static_cast<I>(sizeof(V));
   }
@@ -108,9 +134,9 @@ inline int cl2(uint64_t k) { return k == 0 ? -1 : k == 1 ? 0 : 64 - __builtin_cl
 inline int lsz(I k) { return k <= 64 ? 6 : cl2(static_cast<uint64_t>(k)); }
 
 // Memory pools and their statistics (bytes).
-extern I PG;  // the page size
+extern I PG;                         // the page size
 extern F mUsed, mMax, mAlloc, mMap;  // in use by objects, its peak, taken from the system, mapped
-constexpr int KP_MAX = 26;  // largest pooled class; larger objects are mapped alone
+constexpr int KP_MAX = 26;           // largest pooled class; larger objects are mapped alone
 
 [[nodiscard]] K newK(I t, I n);  // type t, count n, data cleared
 [[nodiscard]] K newAtom(I t);    // newK(t, 1) for an atom of type t, the quick way
@@ -164,14 +190,14 @@ I spareBytes(K x);
 void failAllocationAfter(I n);
 
 // Constructors: count 1, zeroed data, null with "wsfull" on failure.
-[[nodiscard]] K Ki(I x);  // integer atom
-[[nodiscard]] K Kf(F x);  // float atom
-[[nodiscard]] K Kc(C x);  // character atom
-[[nodiscard]] K Ks(S x);  // symbol atom; x interned
-[[nodiscard]] K Kd();     // empty dictionary
-[[nodiscard]] K Kn();     // a new nil (most code wants the shared one, _n())
-[[nodiscard]] K Kv();     // empty function object
-[[nodiscard]] K newEntry(S s);  // dictionary entry (s; nil; nil)
+[[nodiscard]] K Ki(I x);         // integer atom
+[[nodiscard]] K Kf(F x);         // float atom
+[[nodiscard]] K Kc(C x);         // character atom
+[[nodiscard]] K Ks(S x);         // symbol atom; x interned
+[[nodiscard]] K Kd();            // empty dictionary
+[[nodiscard]] K Kn();            // a new nil (most code wants the shared one, _n())
+[[nodiscard]] K Kv();            // empty function object
+[[nodiscard]] K newEntry(S s);   // dictionary entry (s; nil; nil)
 [[nodiscard]] K newE(S s, K k);  // entry (s; k; nil); consumes k
 // Append one element, or n, that v points at (a K for lists and dictionaries, the data for
 // vectors) to *a in place; *a may move. Returns *a, or null on failure.
@@ -182,8 +208,8 @@ K kapn(K* a, V v, I n);
 I OOM_CD(I g, ...);
 
 // The shared nil and the process-lifetime holders.
-extern K NIL;     // the one shared nil
-extern K KFIXED;  // holds the values that live for the process
+extern K NIL;          // the one shared nil
+extern K KFIXED;       // holds the values that live for the process
 [[nodiscard]] K _n();  // one more reference to NIL
 
 // Errors: set the thread's error word (core/state.h) and its unwinding to Error, return null.

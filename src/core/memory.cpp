@@ -24,8 +24,8 @@ PROCESS F mUsed = 0, mMax = 0, mAlloc = 0, mMap = 0;
 
 // The pools, their chunks and the large-block cache are [[maybe_unused]]: a build where every
 // object is its own heap block does without them.
-PROCESS [[maybe_unused]] static V KP[KP_MAX + 1];     // free-list heads by size class
-PROCESS static I failCountdown = 0;  // checked builds: the n-th block request fails
+PROCESS [[maybe_unused]] static V KP[KP_MAX + 1];  // free-list heads by size class
+PROCESS static I failCountdown = 0;                // checked builds: the n-th block request fails
 
 // Pools are refilled by whole chunks so that small classes need few system calls. A fresh
 // chunk is handed out from its front, block by block, rather than threaded onto the free list
@@ -76,14 +76,15 @@ static void populatePages(char* p, size_t bytes) {
   split.grain = static_cast<I>(HUGE_PAGE / page);
   split.parts = 8;
   split.align = split.grain;
-  runParts(static_cast<I>(bytes / page), split,
-           [](void* c, I, I begin, I end) {
-             Range& r = *static_cast<Range*>(c);
-             size_t from = static_cast<size_t>(begin) * r.page;
-             size_t to = std::min(static_cast<size_t>(end) * r.page, r.bytes);
-             madvise(r.start + from, to - from, MADV_POPULATE_WRITE);
-           },
-           &range);
+  runParts(
+      static_cast<I>(bytes / page), split,
+      [](void* c, I, I begin, I end) {
+        Range& r = *static_cast<Range*>(c);
+        size_t from = static_cast<size_t>(begin) * r.page;
+        size_t to = std::min(static_cast<size_t>(end) * r.page, r.bytes);
+        madvise(r.start + from, to - from, MADV_POPULATE_WRITE);
+      },
+      &range);
 #else
   (void)p;
   (void)bytes;
@@ -102,7 +103,8 @@ static V mapAnonymous(size_t length, size_t populate) {
   V m = mmap(nullptr, span, PROT_READ | PROT_WRITE, flags, -1, 0);
   if (m == MAP_FAILED) return nullptr;
   char* start = static_cast<char*>(m);
-  char* aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(start) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1));
+  char* aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(start) + HUGE_PAGE - 1) &
+                                          ~(HUGE_PAGE - 1));
   if (aligned > start) munmap(start, static_cast<size_t>(aligned - start));
   size_t tail = static_cast<size_t>(start + span - (aligned + length));
   if (tail) munmap(aligned + length, tail);
@@ -213,11 +215,17 @@ PROCESS [[maybe_unused]] static bool lastLargeFresh = true;
 // A block of class r, contents unspecified (callers clear what they use). For a large block,
 // used is how much of it the object fills at once, which is faulted in ahead.
 static V takeBlock(int r, I used = 0) {
-  if (injectedFailure()) { kerr("wsfull"); return nullptr; }
+  if (injectedFailure()) {
+    kerr("wsfull");
+    return nullptr;
+  }
   I size = I(1) << r;
 #ifdef W_OBJECT_HEAP
   V b = std::malloc(static_cast<size_t>(size));
-  if (!b) { kerr("wsfull"); return nullptr; }
+  if (!b) {
+    kerr("wsfull");
+    return nullptr;
+  }
   if (r > KP_MAX) mAlloc += static_cast<F>(size);
 #else
   V b;
@@ -229,8 +237,12 @@ static V takeBlock(int r, I used = 0) {
       lastLargeFresh = false;
     } else {
       b = mapAnonymous(static_cast<size_t>(size), static_cast<size_t>(used));
-      if (!b && returnFreeMemory()) b = mapAnonymous(static_cast<size_t>(size), static_cast<size_t>(used));
-      if (!b) { kerr("wsfull"); return nullptr; }
+      if (!b && returnFreeMemory())
+        b = mapAnonymous(static_cast<size_t>(size), static_cast<size_t>(used));
+      if (!b) {
+        kerr("wsfull");
+        return nullptr;
+      }
       mAlloc += static_cast<F>(size);
       lastLargeFresh = true;
     }
@@ -244,7 +256,10 @@ static V takeBlock(int r, I used = 0) {
         I chunk = size > smallChunk() ? size : smallChunk();
         V m = mapChunk(r, chunk);
         if (!m && returnFreeMemory()) m = mapChunk(r, chunk);
-        if (!m) { kerr("wsfull"); return nullptr; }
+        if (!m) {
+          kerr("wsfull");
+          return nullptr;
+        }
         mAlloc += static_cast<F>(chunk);
         carveNext[r] = static_cast<char*>(m);
         carveEnd[r] = carveNext[r] + chunk;
@@ -270,7 +285,10 @@ static void putBlock(V v, int r) {
     K x = static_cast<K>(v);
     size_t reached = static_cast<size_t>(std::min(sz(x->t, x->n), size));
     if (cacheBlock(v, r, reached)) return;
-    if (munmap(v, static_cast<size_t>(size)) != 0) { kerr("munmap"); return; }
+    if (munmap(v, static_cast<size_t>(size)) != 0) {
+      kerr("munmap");
+      return;
+    }
     mAlloc -= static_cast<F>(size);
     return;
   }
@@ -302,12 +320,24 @@ static V sortedByAddress(V list) {
       merges++;
       V q = p;
       size_t pSize = 0, qSize = width;
-      while (pSize < width && q) { pSize++; q = linkOf(q); }
+      while (pSize < width && q) {
+        pSize++;
+        q = linkOf(q);
+      }
       while (pSize > 0 || (qSize > 0 && q)) {
         V e;
-        bool fromQ = pSize == 0 || (qSize > 0 && q && reinterpret_cast<uintptr_t>(q) < reinterpret_cast<uintptr_t>(p));
-        if (fromQ) { e = q; q = linkOf(q); qSize--; }
-        else { e = p; p = linkOf(p); pSize--; }
+        bool fromQ =
+            pSize == 0 ||
+            (qSize > 0 && q && reinterpret_cast<uintptr_t>(q) < reinterpret_cast<uintptr_t>(p));
+        if (fromQ) {
+          e = q;
+          q = linkOf(q);
+          qSize--;
+        } else {
+          e = p;
+          p = linkOf(p);
+          pSize--;
+        }
         *tail = e;
         tail = &linkOf(e);
       }
@@ -386,7 +416,8 @@ void holdReserve() {
   if (reserve) return;
   reserve = probeReserve();
   // Free chunks may fill the address space: given back once memory in use has fallen since.
-  if (!reserve && mUsed + static_cast<F>(RESERVE) < usedAtFailedHold && returnFreeMemory()) reserve = probeReserve();
+  if (!reserve && mUsed + static_cast<F>(RESERVE) < usedAtFailedHold && returnFreeMemory())
+    reserve = probeReserve();
   usedAtFailedHold = reserve ? HUGE_VAL : mUsed;
 #endif
 }
@@ -484,12 +515,21 @@ static inline void clearSmallest(K x) {
 }
 
 static K allocateObject(I t, I n, Clear clear) {
-  if (n == II || n < 0) { kerr("wsfull"); return nullptr; }
-  if (n > (II - 64) / 8) { kerr("wsfull"); return nullptr; }
+  if (n == II || n < 0) {
+    kerr("wsfull");
+    return nullptr;
+  }
+  if (n > (II - 64) / 8) {
+    kerr("wsfull");
+    return nullptr;
+  }
   if (t == T_NIL) n = 0;
   I k = sz(t, n);
   int r = lsz(k);
-  if (r > 62) { kerr("wsfull"); return nullptr; }
+  if (r > 62) {
+    kerr("wsfull");
+    return nullptr;
+  }
   K x = static_cast<K>(takeBlock(r, k));
   if (!x) return nullptr;
   if (clear == Clear::Data) {
@@ -536,7 +576,8 @@ K newKraw(I t, I n) { return allocateObject(t, n, Clear::None); }
 
 bool blockHeld(I t, I n) {
 #ifdef W_OBJECT_HEAP
-  (void)t; (void)n;
+  (void)t;
+  (void)n;
   return false;
 #else
   if (n < 0 || n > (II - 64) / 8) return false;
@@ -589,11 +630,17 @@ PROCESS static bool remapRefused = false;
 static K remapBlock(K x, int r, int r2) {
   remapRefused = false;
 #if defined(W_OBJECT_HEAP) || !defined(MREMAP_MAYMOVE)
-  (void)x; (void)r; (void)r2;
+  (void)x;
+  (void)r;
+  (void)r2;
   return nullptr;
 #else
   if (r < 16 || (I(1) << r) < PG || isMappedFileObject(x)) return nullptr;
-  if (injectedFailure()) { kerr("wsfull"); remapRefused = true; return nullptr; }
+  if (injectedFailure()) {
+    kerr("wsfull");
+    remapRefused = true;
+    return nullptr;
+  }
   size_t size = size_t(1) << r, size2 = size_t(1) << r2;
   char* from = reinterpret_cast<char*>(x);
   bool aligned = size2 < HUGE_PAGE || (reinterpret_cast<uintptr_t>(from) & (HUGE_PAGE - 1)) == 0;
@@ -621,17 +668,22 @@ static K remapBlock(K x, int r, int r2) {
 
 static I expand(K* p, I n, Clear clear) {
   K x = *p;
-  if (n < 0 || n > (II - 64) / 8) { kerr("wsfull"); return 0; }
+  if (n < 0 || n > (II - 64) / 8) {
+    kerr("wsfull");
+    return 0;
+  }
   I have = sz(x->t, x->n);
   I need = sz(x->t, n);
   int r = kclass(x);
   if (need <= (I(1) << r)) {
-    if (need > have && clear == Clear::Data) std::memset(reinterpret_cast<char*>(x) + have, 0, static_cast<size_t>(need - have));
+    if (need > have && clear == Clear::Data)
+      std::memset(reinterpret_cast<char*>(x) + have, 0, static_cast<size_t>(need - have));
     return 1;
   }
   int r2 = lsz(need);
   if (K y = remapBlock(x, r, r2)) {
-    if (clear == Clear::Data) std::memset(reinterpret_cast<char*>(y) + have, 0, static_cast<size_t>(need - have));
+    if (clear == Clear::Data)
+      std::memset(reinterpret_cast<char*>(y) + have, 0, static_cast<size_t>(need - have));
     y->_c = (y->_c & ~I(63)) | r2;
     if (y != x && y->t == T_DICT && (y->_c & INDEXED_DICTIONARY)) dictionaryMoved(x, y);
     *p = y;
@@ -641,7 +693,8 @@ static I expand(K* p, I n, Clear clear) {
   K y = static_cast<K>(takeBlock(r2, need));
   if (!y) return 0;
   std::memcpy(y, x, static_cast<size_t>(have));
-  if (clear == Clear::Data) std::memset(reinterpret_cast<char*>(y) + have, 0, static_cast<size_t>(need - have));
+  if (clear == Clear::Data)
+    std::memset(reinterpret_cast<char*>(y) + have, 0, static_cast<size_t>(need - have));
   y->_c = (x->_c & ~I(63)) | r2;
   if (x->t == T_DICT && (x->_c & INDEXED_DICTIONARY)) dictionaryMoved(x, y);
   if (isMappedFileObject(x)) unmapFileObject(x);
@@ -719,7 +772,10 @@ static void defer(K d) {
 // One reference less for the item z of a dead object; z waits on the work list when it dies
 // holding items, and is freed at once when it holds none.
 static inline void letGo(K& head, K z) {
-  if (z->_c >= 512) { z->_c -= 256; return; }
+  if (z->_c >= 512) {
+    z->_c -= 256;
+    return;
+  }
   z->_c -= 256;
   if (holdsItems(z) || isNamed(z)) chain(head, z);
   else freeObject(z);

@@ -38,7 +38,8 @@ static K daysNow() {
     day = d + (153 * M + 2) / 5 + 365 * Y + Y / 4 - Y / 100 + Y / 400 - 2496374;
     secondsOfDay = parts.tm_hour * 3600 + parts.tm_min * 60 + parts.tm_sec;
   }
-  return Kf(static_cast<F>(day) + (static_cast<F>(secondsOfDay) + static_cast<F>(tv.tv_usec) / 1e6) / 86400.0);
+  return Kf(static_cast<F>(day) +
+            (static_cast<F>(secondsOfDay) + static_cast<F>(tv.tv_usec) / 1e6) / 86400.0);
 }
 
 static K secondsNow() { return Ki(static_cast<I>(std::time(nullptr)) + k_epoch_offset); }

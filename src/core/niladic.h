@@ -10,7 +10,8 @@ namespace w {
 
 constexpr I k_epoch_offset = -2051222400;  // add to seconds since 1970 to get the language's time
 
-[[nodiscard]] K niladic(C letter);  // the value of the name "_" followed by letter; null with an error
+[[nodiscard]] K niladic(
+    C letter);  // the value of the name "_" followed by letter; null with an error
 
 // The reader of a name whose value changes while the process runs (_t _T _h), called with no
 // arguments each time the name is evaluated; null for a name fixed once compiled.

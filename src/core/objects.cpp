@@ -24,9 +24,21 @@ PROCESS S IFP[3] = {nullptr, nullptr, nullptr};
 
 K _n() { return ci(NIL); }
 
-K Ki(I x) { K z = newAtom(T_INT); if (z) Ik(z) = x; return z; }
-K Kf(F x) { K z = newAtom(T_FLOAT); if (z) Fk(z) = x; return z; }
-K Kc(C x) { K z = newAtom(T_CHAR); if (z) Ck(z) = x; return z; }
+K Ki(I x) {
+  K z = newAtom(T_INT);
+  if (z) Ik(z) = x;
+  return z;
+}
+K Kf(F x) {
+  K z = newAtom(T_FLOAT);
+  if (z) Fk(z) = x;
+  return z;
+}
+K Kc(C x) {
+  K z = newAtom(T_CHAR);
+  if (z) Ck(z) = x;
+  return z;
+}
 K Ks(S x) {
   if (!x) return nullptr;
   K z = newAtom(T_SYM);
@@ -42,7 +54,10 @@ K Kv() {
   kV(z)[CONTeXT] = d_;
   kVK(z, LOCALS) = Kd();
   kVK(z, PARAMS) = Kd();
-  if (!kVK(z, LOCALS) || !kVK(z, PARAMS)) { cd(z); return nullptr; }
+  if (!kVK(z, LOCALS) || !kVK(z, PARAMS)) {
+    cd(z);
+    return nullptr;
+  }
   return z;
 }
 
@@ -95,14 +110,18 @@ K kapn(K* a, V v, I n) {
   if (!kexpander(a, m + n)) return nullptr;
   x = *a;
   switch (t < 0 ? -t : t) {
-    case T_LIST: case T_DICT: {
+    case T_LIST:
+    case T_DICT: {
       K* from = static_cast<K*>(v);
       for (I i = 0; i < n; i++) kK(x)[m + i] = ci(from[i]);
       break;
     }
     case T_INT: std::memcpy(kI(x) + m, v, static_cast<size_t>(n) * sizeof(I)); break;
     case T_FLOAT: std::memcpy(kF(x) + m, v, static_cast<size_t>(n) * sizeof(F)); break;
-    case T_CHAR: std::memcpy(kC(x) + m, v, static_cast<size_t>(n)); kC(x)[m + n] = 0; break;
+    case T_CHAR:
+      std::memcpy(kC(x) + m, v, static_cast<size_t>(n));
+      kC(x)[m + n] = 0;
+      break;
     case T_SYM: std::memcpy(kS(x) + m, v, static_cast<size_t>(n) * sizeof(S)); break;
   }
   x->n = m + n;

@@ -14,9 +14,7 @@ template <typename Body>
 [[nodiscard]] K guardMemory(Body&& body) noexcept {
   try {
     return body();
-  } catch (const std::bad_alloc&) {
-    return kerr("wsfull");
-  } catch (const std::length_error&) {
+  } catch (const std::bad_alloc&) { return kerr("wsfull"); } catch (const std::length_error&) {
     return kerr("wsfull");
   }
 }

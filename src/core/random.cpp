@@ -23,7 +23,8 @@ using State = std::array<uint64_t, NN>;
 constexpr State seeded(uint64_t seed) {
   State s{};
   s[0] = seed;
-  for (int i = 1; i < NN; i++) s[i] = INIT_MULTIPLIER * (s[i - 1] ^ (s[i - 1] >> 62)) + static_cast<uint64_t>(i);
+  for (int i = 1; i < NN; i++)
+    s[i] = INIT_MULTIPLIER * (s[i - 1] ^ (s[i - 1] >> 62)) + static_cast<uint64_t>(i);
   return s;
 }
 

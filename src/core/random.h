@@ -12,8 +12,8 @@ namespace w {
 constexpr I SEED = -271828;
 
 void init_genrand64(uint64_t seed);
-uint64_t genrand64_int64();  // next tempered word
-F genrand64_real2();         // a double in [0, 1), 53 bits
+uint64_t genrand64_int64();                  // next tempered word
+F genrand64_real2();                         // a double in [0, 1), 53 bits
 inline F RF() { return genrand64_real2(); }  // random float in [0, 1)
 
 // Seeds the generator with SEED; start-up calls it once before anything draws.

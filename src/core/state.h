@@ -22,30 +22,34 @@ enum class Unwind : I {
 // Who changes a field is named after its meaning; "the console" is console/repl.cpp, which
 // also clears the line's fields when a line ends (resetLineState).
 struct UnwindState {
-  Unwind leaving;        // raised by kerr and by returns in the executor; lowered where the unwinding ends
-  I leavingList;            // a return inside a list was taken: the enclosing list unwinds too (executor)
-  I trapping;           // inside a trapped call: an error is a value, never shown (amend's trap, solving)
-  C errmsg[256];     // the error word, empty when there is none: written by kerr and clearError only
-  C errdetail[256];  // a second line for that error (file and line of bad input): kerrDetail; kerr clears it
-  I returnedAtTop;   // the outermost run ended by a return (executor, at its end): a -f script stops there
+  Unwind
+      leaving;    // raised by kerr and by returns in the executor; lowered where the unwinding ends
+  I leavingList;  // a return inside a list was taken: the enclosing list unwinds too (executor)
+  I trapping;     // inside a trapped call: an error is a value, never shown (amend's trap, solving)
+  C errmsg[256];  // the error word, empty when there is none: written by kerr and clearError only
+  C errdetail[256];  // a second line for that error (file and line of bad input): kerrDetail; kerr
+                     // clears it
+  I returnedAtTop;  // the outermost run ended by a return (executor, at its end): a -f script stops
+                    // there
 };
 
 // Nesting and application context of the executor.
 // All of it is changed by the executor (eval/execute.cpp, apply.cpp, adverbs.cpp) only.
 struct CallState {
   I callDepth;   // nesting of function calls and adverb loops, against the "stack" limit
-  I bodyDepth;  // nesting of lambda bodies running, against the "stack" limit
-  I projecting;   // the bracket application being made has an empty argument: project
-  I widened;  // a one-argument bracket call of a derived verb was widened to two
+  I bodyDepth;   // nesting of lambda bodies running, against the "stack" limit
+  I projecting;  // the bracket application being made has an empty argument: project
+  I widened;     // a one-argument bracket call of a derived verb was widened to two
 };
 
 // The compiler's markers for the text being compiled.
 // Set by the compiler (parse/compile.cpp) as it works, except where noted.
 struct CompileState {
-  I lineLength;  // compacted length of the line's outermost text while it compiles, else 0 or -1; also
-          // set by the console, by text reads that compile, and by calls that compile a body
+  I lineLength;  // compacted length of the line's outermost text while it compiles, else 0 or -1;
+                 // also set by the console, by text reads that compile, and by calls that compile a
+                 // body
   I sawLiteral;  // set once a function literal has been compiled on this line
-  I mayAssign;  // the statement compiling may assign the name being resolved
+  I mayAssign;   // the statement compiling may assign the name being resolved
   // While a suspension inside a function is open, top-level lines read names of its frame: the
   // console sets both when it suspends in a function and clears them when the suspension ends.
   K* suspensionScope;
@@ -60,20 +64,21 @@ struct CompileState {
 // The executor records what it applies, the compiler what it compiles; the console reads both
 // to show the failing text with a caret.
 struct WhereState {
-  cS appliedText;        // the text of the primitive being applied
-  I appliedCount;        // entries of applied in use
+  cS appliedText;   // the text of the primitive being applied
+  I appliedCount;   // entries of applied in use
   V applied[128];   // the primitive rows applied since the line began, up to 127
-  cS givenText;      // the text given to the compiler
-  cS compiledText;      // the text compiled last
+  cS givenText;     // the text given to the compiler
+  cS compiledText;  // the text compiled last
 };
 
 // What the console does with the line's value and error.
 struct DisplayState {
-  I showValue;        // the console should show the value of the line just run: the line's unit decides
-  I lineDecides;      // set by the console for the unit of a line: that unit decides showValue (executor)
-  I reported;  // the current error was shown, with its suspension, where it happened (console)
-  I suspensionDepth;     // depth of error suspension, kept by the console: while set, statement loops go on
-                // after an error; a received message runs with it cleared
+  I showValue;    // the console should show the value of the line just run: the line's unit decides
+  I lineDecides;  // set by the console for the unit of a line: that unit decides showValue
+                  // (executor)
+  I reported;     // the current error was shown, with its suspension, where it happened (console)
+  I suspensionDepth;  // depth of error suspension, kept by the console: while set, statement loops
+                      // go on after an error; a received message runs with it cleared
   // Called when a lambda's body fails, before its frame is cleared: the console installs its
   // suspension on its own thread, so no other thread (the timer) can suspend it.
   void (*functionErrorHook)(K* frame, K func);
@@ -95,7 +100,9 @@ extern __thread EvalState state __attribute__((tls_model("local-exec")));
 constexpr EvalState FRESH_STATE = {.unwind = {}, .display = {.showValue = 1}};
 
 // A return or an error is leaving the running code (a caught error is not).
-inline bool unwinding() { return state.unwind.leaving == Unwind::Return || state.unwind.leaving == Unwind::Error; }
+inline bool unwinding() {
+  return state.unwind.leaving == Unwind::Return || state.unwind.leaving == Unwind::Error;
+}
 inline bool errorClear() { return state.unwind.errmsg[0] == 0; }
 // Forgets the error word and its detail line; raises nothing, lowers nothing.
 inline void clearError() {

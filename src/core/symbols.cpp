@@ -75,7 +75,11 @@ static void link(N head, N q) {
       p->c[d] = q;
       break;
     }
-    if (next->b) { t = p; top = next; depth = 0; }
+    if (next->b) {
+      t = p;
+      top = next;
+      depth = 0;
+    }
     p = next;
   }
   // The nodes strictly between the rebalancing point and the new node lean the way taken.
@@ -86,8 +90,14 @@ static void link(N head, N q) {
     p->b = dir[i] ? 1 : -1;
     p = p->c[dir[i]];
   }
-  if (top->b == 0) { top->b = a; return; }
-  if (top->b == -a) { top->b = 0; return; }
+  if (top->b == 0) {
+    top->b = a;
+    return;
+  }
+  if (top->b == -a) {
+    top->b = 0;
+    return;
+  }
   int in = a > 0, out = !in;  // child index toward a, and away from it
   N root;
   if (r->b == a) {  // single rotation
@@ -200,7 +210,8 @@ static S intern(cS s, size_t len) {
   if (!h->lookup) reindex(h, 0);
   uint64_t hash = hashOf(s, len), mask = h->capacity - 1;
   for (uint64_t i = hash & mask; h->lookup[i].text; i = (i + 1) & mask)
-    if (h->lookup[i].hash == hash && compare(s, len, h->lookup[i].text) == 0) return h->lookup[i].text;
+    if (h->lookup[i].hash == hash && compare(s, len, h->lookup[i].text) == 0)
+      return h->lookup[i].text;
   N q = newNode(s, len);
   if (!q) return nullptr;
   S text = static_cast<S>(q->k);
@@ -216,8 +227,7 @@ void symbolsFree(N x) {
   if (!x->k) {
     flush(x);
     std::free(headOf(x)->lookup);
-  }
-  else std::free(static_cast<char*>(x->k) - 16);
+  } else std::free(static_cast<char*>(x->k) - 16);
   symbolsFree(x->c[0]);
   symbolsFree(x->c[1]);
   freeN(x);

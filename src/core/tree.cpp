@@ -40,21 +40,34 @@ K lookupEntryOrCreate(K* p, S k) {
 }
 
 K newEntryIn(K* p, S k) {
-  if (!*k) { kerr("type"); return nullptr; }
-  if (std::strchr(k, '.')) { kerr("domain"); return nullptr; }
+  if (!*k) {
+    kerr("type");
+    return nullptr;
+  }
+  if (std::strchr(k, '.')) {
+    kerr("domain");
+    return nullptr;
+  }
   K e = newEntry(k);
   if (!e) return nullptr;
   // Compiled code that resolved a name through this dictionary, found or not, marked it named
   // on the way; one never resolved through, or one whose names are only being found, binds
   // nothing that the new entry could make stale. Through nil, a name binds nil.
-  if (p != state.compile.discoveryScope && ((*p)->t != T_DICT || ((*p)->_c & NAMED_DICTIONARY))) treeChanged();
+  if (p != state.compile.discoveryScope && ((*p)->t != T_DICT || ((*p)->_c & NAMED_DICTIONARY)))
+    treeChanged();
   if ((*p)->t == T_NIL) {
     K d = Kd();
-    if (!d) { cd(e); return nullptr; }
+    if (!d) {
+      cd(e);
+      return nullptr;
+    }
     cd(*p);
     *p = d;
   }
-  if (!kap(p, &e)) { cd(e); return nullptr; }
+  if (!kap(p, &e)) {
+    cd(e);
+    return nullptr;
+  }
   cd(e);  // the dictionary holds the only reference now
   return DI(*p, (*p)->n - 1);
 }
@@ -69,7 +82,10 @@ K copyLevel(K d) {
   if (!copy) return nullptr;
   for (I i = 0; i < d->n; i++) {
     K e = DI(d, i), entry = newK(T_LIST, e->n);
-    if (!entry) { cd(copy); return nullptr; }
+    if (!entry) {
+      cd(copy);
+      return nullptr;
+    }
     for (I j = 0; j < e->n; j++) kK(entry)[j] = ci(kK(e)[j]);
     kK(copy)[i] = entry;
   }
@@ -104,8 +120,14 @@ K* denameD(K* d, cS t, I create) {
     while (q < end && *q != '.') q++;
     S component = spn(p, q - p);
     if (!component) return nullptr;
-    if (component[0] == '_') { kerr("reserved"); return nullptr; }
-    if ((*s)->t != T_DICT && (*s)->t != T_NIL) { kerr("type"); return nullptr; }
+    if (component[0] == '_') {
+      kerr("reserved");
+      return nullptr;
+    }
+    if ((*s)->t != T_DICT && (*s)->t != T_NIL) {
+      kerr("type");
+      return nullptr;
+    }
     if (create && (*s)->t == T_DICT && rc(*s) > 1) {
       // A dictionary held elsewhere too is copied before a name in it may be written, so
       // the other holder keeps its value.
@@ -119,7 +141,10 @@ K* denameD(K* d, cS t, I create) {
     K e;
     if (create) {
       e = lookupEntryOrCreate(s, component);
-      if (!e) { if (errorClear()) kerr("wsfull"); return nullptr; }
+      if (!e) {
+        if (errorClear()) kerr("wsfull");
+        return nullptr;
+      }
     } else {
       e = (*s)->t == T_DICT ? DE(*s, component) : nullptr;
       if (!e) return &NIL;

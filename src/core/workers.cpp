@@ -47,7 +47,7 @@ struct Pool {
   std::atomic<I> n{0}, parts{0}, align{1};
   alignas(64) std::atomic<uint64_t> ticket{0};
   alignas(64) std::atomic<I> completed{0};
-  alignas(64) std::atomic<uint32_t> wakeWord{0};   // moves at every job; sleepers wait on it
+  alignas(64) std::atomic<uint32_t> wakeWord{0};  // moves at every job; sleepers wait on it
   std::atomic<int> sleepers{0};
 };
 
@@ -105,7 +105,9 @@ void takeParts(Pool& p, const Job& j) {
       if ((t & ~((uint64_t(1) << PART_BITS) - 1)) != mine) return;
       part = static_cast<I>(t & ((uint64_t(1) << PART_BITS) - 1));
       if (part >= j.parts) return;
-      if (p.ticket.compare_exchange_weak(t, t + 1, std::memory_order_acquire, std::memory_order_relaxed)) break;
+      if (p.ticket.compare_exchange_weak(t, t + 1, std::memory_order_acquire,
+                                         std::memory_order_relaxed))
+        break;
     }
     j.fn(j.context, part, partBegin(j, part), partBegin(j, part + 1));
     p.completed.fetch_add(1, std::memory_order_acq_rel);
@@ -172,9 +174,7 @@ bool startPool() {
     try {
       std::thread(workerMain).detach();
       started++;
-    } catch (...) {
-      break;
-    }
+    } catch (...) { break; }
   }
   pthread_sigmask(SIG_SETMASK, &saved, nullptr);
   threadCount = started;
@@ -197,7 +197,8 @@ void runJob(Pool& p, const Job& job) {
   p.ticket.store(j.generation << PART_BITS, std::memory_order_relaxed);
   p.sequence.store(2 * j.generation, std::memory_order_seq_cst);
   p.wakeWord.fetch_add(1, std::memory_order_seq_cst);
-  if (p.sleepers.load(std::memory_order_seq_cst) > 0) futex(&p.wakeWord, FUTEX_WAKE_PRIVATE, INT_MAX);
+  if (p.sleepers.load(std::memory_order_seq_cst) > 0)
+    futex(&p.wakeWord, FUTEX_WAKE_PRIVATE, INT_MAX);
   takeParts(p, j);
   // Every part is claimed; wait for those still running on workers. The context they use
   // lives in the caller's frame, so nothing may return before they finish.
@@ -216,16 +217,16 @@ void runJob(Pool& p, const Job& job) {
 // moving it.
 struct Site {
   PartFunction fn;
-  int size;         // the power of two of the element count
-  double alone;     // nanoseconds per element on the calling thread, 0 until measured
-  double split;     // the same, split over the pool
-  bool way;         // split, or alone: the way taken outside runs
-  bool measuring;   // the way being measured in a run
-  int left;         // calls left in the run, 0 when none is going on
-  int settle;       // calls after a run that are not counted either
-  int calls;        // since the way not taken was last measured
-  int interval;     // calls between measurements of the way not taken
-  double best;      // the fastest of the counted calls of the run so far
+  int size;        // the power of two of the element count
+  double alone;    // nanoseconds per element on the calling thread, 0 until measured
+  double split;    // the same, split over the pool
+  bool way;        // split, or alone: the way taken outside runs
+  bool measuring;  // the way being measured in a run
+  int left;        // calls left in the run, 0 when none is going on
+  int settle;      // calls after a run that are not counted either
+  int calls;       // since the way not taken was last measured
+  int interval;    // calls between measurements of the way not taken
+  double best;     // the fastest of the counted calls of the run so far
 };
 constexpr int SITES = 512;
 // The first run splits for longer: a loop called a few times only (as a benchmark calls its
@@ -238,7 +239,8 @@ constexpr double MARGIN = 0.9;
 PROCESS Site sites[SITES];
 
 Site* siteOf(PartFunction fn, int size) {
-  uint64_t h = ((reinterpret_cast<uintptr_t>(fn) >> 4) + static_cast<uint64_t>(size) * 131) * 0x9E3779B97F4A7C15u;
+  uint64_t h = ((reinterpret_cast<uintptr_t>(fn) >> 4) + static_cast<uint64_t>(size) * 131) *
+               0x9E3779B97F4A7C15u;
   for (uint64_t i = 0; i < 8; i++) {
     Site& s = sites[((h >> 52) + i) % SITES];
     if (s.fn == fn && s.size == size) return &s;
@@ -283,7 +285,8 @@ void learn(Site* s, bool split, I n, int64_t ns) {
     // A call the machine held up (another process took the core) moves the average little.
     if (s->settle > 0) s->settle--;
     else cost = 0.75 * cost + 0.25 * std::min(c, 1.5 * cost);
-    if (s->split != 0 && s->alone != 0 && (s->way ? s->alone < MARGIN * s->split : s->split < MARGIN * s->alone)) {
+    if (s->split != 0 && s->alone != 0 &&
+        (s->way ? s->alone < MARGIN * s->split : s->split < MARGIN * s->alone)) {
       s->way = !s->way;
       s->settle = RUN - COUNTED;
     }
@@ -321,9 +324,11 @@ I runParts(I n, const Split& split, PartFunction fn, void* context) {
   if (n <= 0) return 0;
   int threads = workerThreads();
   I grain = std::max<I>(split.grain, 1);
-  I most = std::min<I>({split.parts, MAX_PARTS, static_cast<I>(threads) * 4, (n + grain - 1) / grain});
+  I most =
+      std::min<I>({split.parts, MAX_PARTS, static_cast<I>(threads) * 4, (n + grain - 1) / grain});
   bool expected = false;
-  if (n < split.minimum || threads == 1 || most < 2 || !running.compare_exchange_strong(expected, true)) {
+  if (n < split.minimum || threads == 1 || most < 2 ||
+      !running.compare_exchange_strong(expected, true)) {
     fn(context, 0, 0, n);
     return 1;
   }
@@ -332,7 +337,9 @@ I runParts(I n, const Split& split, PartFunction fn, void* context) {
     fn(context, 0, 0, n);
     return 1;
   }
-  Site* site = split.choice == Choice::Measured ? siteOf(fn, 63 - __builtin_clzll(static_cast<uint64_t>(n))) : nullptr;
+  Site* site = split.choice == Choice::Measured
+                   ? siteOf(fn, 63 - __builtin_clzll(static_cast<uint64_t>(n)))
+                   : nullptr;
   bool parts = chooseSplit(site);
   int64_t start = site ? now() : 0;
   if (parts) {

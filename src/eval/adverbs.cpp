@@ -31,14 +31,19 @@ K passingItem(K x, I i) {
 }
 
 K apply1(V* operand, K x) { return applyDerived(nullptr, operand, x); }
-K apply2(V* operand, K x, K y) { return x ? applyDerived(x, operand, y) : applyDerived(nullptr, operand, y); }
+K apply2(V* operand, K x, K y) {
+  return x ? applyDerived(x, operand, y) : applyDerived(nullptr, operand, y);
+}
 
 // Uniform atoms become a vector; a lone integer stays a one-element vector.
 K demoteResults(K list) {
   K z = demote(list);
   if (z && z->t == T_INT) {
     K v = newK(-1, 1);
-    if (!v) { cd(z); return nullptr; }
+    if (!v) {
+      cd(z);
+      return nullptr;
+    }
     kI(v)[0] = Ik(z);
     cd(z);
     return v;
@@ -89,7 +94,10 @@ K splitString(C c, K s) {
   for (I i = 0; i <= s->n; i++) {
     if (i < s->n && kC(s)[i] != c) continue;
     K piece = newK(-3, i - start);
-    if (!piece) { cd(z); return nullptr; }
+    if (!piece) {
+      cd(z);
+      return nullptr;
+    }
     std::memcpy(kC(piece), kC(s) + start, static_cast<size_t>(i - start));
     kK(z)[k++] = piece;
     start = i + 1;
@@ -123,9 +131,15 @@ K overDyad(K a, V* p, K b) {
   K result = a ? ci(a) : itemOf(b, 0);
   if (!result) return nullptr;
   for (I i = a ? 0 : 1, n = itemCount(b); i < n; i++) {
-    if (takeInterrupt()) { cd(result); return kerr("break"); }
+    if (takeInterrupt()) {
+      cd(result);
+      return kerr("break");
+    }
     K y = passingItem(b, i);
-    if (!y) { cd(result); return nullptr; }
+    if (!y) {
+      cd(result);
+      return nullptr;
+    }
     K next = apply2(operand, result, y);
     releaseValue(y);
     releaseValue(result);
@@ -146,7 +160,11 @@ K overMonad(K a, V* p, K b, bool collect) {
   if (collect && !list) return nullptr;
   auto keep = [&](K x) { return !collect || kap(&list, &x); };
   K current = ci(b);
-  if (!keep(current)) { cd(current); cd(list); return nullptr; }
+  if (!keep(current)) {
+    cd(current);
+    cd(list);
+    return nullptr;
+  }
   auto finish = [&]() -> K {
     if (!collect) return current;
     cd(current);
@@ -154,14 +172,29 @@ K overMonad(K a, V* p, K b, bool collect) {
   };
   if (a && a->t == T_INT) {
     I n = Ik(a);
-    if (n < 0) { cd(current); if (list) cd(list); return kerr("int"); }
+    if (n < 0) {
+      cd(current);
+      if (list) cd(list);
+      return kerr("int");
+    }
     for (I i = 0; i < n; i++) {
-      if (takeInterrupt()) { cd(current); if (list) cd(list); return kerr("break"); }
+      if (takeInterrupt()) {
+        cd(current);
+        if (list) cd(list);
+        return kerr("break");
+      }
       K next = apply1(operand, current);
       cd(current);
-      if (!next) { if (list) cd(list); return nullptr; }
+      if (!next) {
+        if (list) cd(list);
+        return nullptr;
+      }
       current = next;
-      if (!keep(current)) { cd(current); cd(list); return nullptr; }
+      if (!keep(current)) {
+        cd(current);
+        cd(list);
+        return nullptr;
+      }
     }
     return finish();
   }
@@ -169,32 +202,60 @@ K overMonad(K a, V* p, K b, bool collect) {
     K test = a;
     V slot = &test;
     for (;;) {
-      if (takeInterrupt()) { cd(current); if (list) cd(list); return kerr("break"); }
+      if (takeInterrupt()) {
+        cd(current);
+        if (list) cd(list);
+        return kerr("break");
+      }
       K t = applyDerived(nullptr, reinterpret_cast<V*>(&slot), current);
-      if (!t) { cd(current); if (list) cd(list); return nullptr; }
+      if (!t) {
+        cd(current);
+        if (list) cd(list);
+        return nullptr;
+      }
       bool go = isTrue(t);
       cd(t);
       if (!go) return finish();
       K next = apply1(operand, current);
       cd(current);
-      if (!next) { if (list) cd(list); return nullptr; }
+      if (!next) {
+        if (list) cd(list);
+        return nullptr;
+      }
       current = next;
-      if (!keep(current)) { cd(current); cd(list); return nullptr; }
+      if (!keep(current)) {
+        cd(current);
+        cd(list);
+        return nullptr;
+      }
     }
   }
   bool integers = b->t == T_INT || b->t == -T_INT;
   for (;;) {
-    if (takeInterrupt()) { cd(current); if (list) cd(list); return kerr("break"); }
+    if (takeInterrupt()) {
+      cd(current);
+      if (list) cd(list);
+      return kerr("break");
+    }
     K next = apply1(operand, current);
-    if (!next) { cd(current); if (list) cd(list); return nullptr; }
-    bool done = matchI(next, current) || matchI(next, b) || (integers && (next->t == T_CHAR || next->t == -T_CHAR));
+    if (!next) {
+      cd(current);
+      if (list) cd(list);
+      return nullptr;
+    }
+    bool done = matchI(next, current) || matchI(next, b) ||
+                (integers && (next->t == T_CHAR || next->t == -T_CHAR));
     if (done) {
       cd(next);
       return finish();
     }
     cd(current);
     current = next;
-    if (!keep(current)) { cd(current); cd(list); return nullptr; }
+    if (!keep(current)) {
+      cd(current);
+      cd(list);
+      return nullptr;
+    }
   }
 }
 
@@ -210,17 +271,36 @@ K scanDyad(K a, V* p, K b) {
   if (!list) return nullptr;
   K result = a ? ci(a) : (n ? itemOf(b, 0) : nullptr);
   if (!result) return n || a ? (cd(list), nullptr) : list;
-  if (!kap(&list, &result)) { cd(result); cd(list); return nullptr; }
+  if (!kap(&list, &result)) {
+    cd(result);
+    cd(list);
+    return nullptr;
+  }
   for (I i = a ? 0 : 1; i < n; i++) {
-    if (takeInterrupt()) { cd(result); cd(list); return kerr("break"); }
+    if (takeInterrupt()) {
+      cd(result);
+      cd(list);
+      return kerr("break");
+    }
     K y = passingItem(b, i);
-    if (!y) { cd(result); cd(list); return nullptr; }
+    if (!y) {
+      cd(result);
+      cd(list);
+      return nullptr;
+    }
     K next = apply2(operand, result, y);
     releaseValue(y);
     cd(result);
-    if (!next) { cd(list); return nullptr; }
+    if (!next) {
+      cd(list);
+      return nullptr;
+    }
     result = next;
-    if (!kap(&list, &result)) { cd(result); cd(list); return nullptr; }
+    if (!kap(&list, &result)) {
+      cd(result);
+      cd(list);
+      return nullptr;
+    }
   }
   cd(result);
   return demoteResults(list);
@@ -251,15 +331,29 @@ K eachOf(V* operand, K a, K b) {
   // vector the results would be gathered into, and the atom goes back for the next call.
   K numbers = nullptr;
   for (I i = 0; i < n; i++) {
-    if (takeInterrupt()) { kerr("break"); cd(list); list = nullptr; break; }
+    if (takeInterrupt()) {
+      kerr("break");
+      cd(list);
+      list = nullptr;
+      break;
+    }
     K x = a ? (listA ? passingItem(a, i) : ci(a)) : nullptr;
     K y = listB ? passingItem(b, i) : ci(b);
     K z = (a && !x) || !y ? nullptr : (a ? apply2(operand, x, y) : apply1(operand, y));
     releaseValue(x);
     releaseValue(y);
-    if (!z) { cd(list); list = nullptr; break; }
+    if (!z) {
+      cd(list);
+      list = nullptr;
+      break;
+    }
     if (i == 0 && !isRow(z) && (z->t == T_INT || z->t == T_FLOAT) &&
-        !(numbers = newKraw(-z->t, n))) { cd(z); cd(list); list = nullptr; break; }
+        !(numbers = newKraw(-z->t, n))) {
+      cd(z);
+      cd(list);
+      list = nullptr;
+      break;
+    }
     if (numbers && !isRow(z) && z->t == -numbers->t) {
       if (z->t == T_INT) kI(numbers)[i] = Ik(z);
       else kF(numbers)[i] = Fk(z);
@@ -269,12 +363,20 @@ K eachOf(V* operand, K a, K b) {
     if (numbers) {
       bool spilt = spillNumbers(numbers, i, list);
       numbers = nullptr;
-      if (!spilt) { cd(z); cd(list); list = nullptr; break; }
+      if (!spilt) {
+        cd(z);
+        cd(list);
+        list = nullptr;
+        break;
+      }
     }
     kK(list)[i] = z;
   }
   if (numbers) {
-    if (list) { cd(list); return numbers; }
+    if (list) {
+      cd(list);
+      return numbers;
+    }
     cd(numbers);
   }
   return list ? demoteResults(list) : nullptr;
@@ -290,11 +392,18 @@ K eachSide(K a, V* p, K b, Side side) {
   K list = newK(0, spread->n);
   if (!list) return nullptr;
   for (I i = 0; i < spread->n; i++) {
-    if (takeInterrupt()) { cd(list); return kerr("break"); }
+    if (takeInterrupt()) {
+      cd(list);
+      return kerr("break");
+    }
     K item = passingItem(spread, i);
-    K z = item ? (side == Side::Right ? apply2(operand, a, item) : apply2(operand, item, b)) : nullptr;
+    K z = item ? (side == Side::Right ? apply2(operand, a, item) : apply2(operand, item, b))
+               : nullptr;
     releaseValue(item);
-    if (!z) { cd(list); return nullptr; }
+    if (!z) {
+      cd(list);
+      return nullptr;
+    }
     kK(list)[i] = z;
   }
   return demoteResults(list);
@@ -331,16 +440,25 @@ K eachPair(K a, V* p, K b) {
     K first = itemOf(b, 0);
     K z = first ? apply2(operand, a, first) : nullptr;
     if (first) cd(first);
-    if (!z) { cd(list); return nullptr; }
+    if (!z) {
+      cd(list);
+      return nullptr;
+    }
     kK(list)[0] = z;
   }
   for (I i = 0; i < pairs; i++) {
-    if (takeInterrupt()) { cd(list); return kerr("break"); }
+    if (takeInterrupt()) {
+      cd(list);
+      return kerr("break");
+    }
     K later = itemOf(b, i + 1), earlier = itemOf(b, i);
     K z = later && earlier ? apply2(operand, later, earlier) : nullptr;
     if (later) cd(later);
     if (earlier) cd(earlier);
-    if (!z) { cd(list); return nullptr; }
+    if (!z) {
+      cd(list);
+      return nullptr;
+    }
     kK(list)[extra + i] = z;
   }
   return demoteResults(list);
@@ -352,9 +470,15 @@ bool commonCount(K k, I n, I from, I* count) {
   *count = -1;
   for (I i = from; i < n; i++) {
     K x = k->t == T_LIST ? kK(k)[i] : k;
-    if (!x) { kerr("valence"); return false; }
+    if (!x) {
+      kerr("valence");
+      return false;
+    }
     if (isAtom(x)) continue;
-    if (*count >= 0 && x->n != *count) { kerr("length"); return false; }
+    if (*count >= 0 && x->n != *count) {
+      kerr("length");
+      return false;
+    }
     *count = x->n;
   }
   return true;
@@ -375,12 +499,13 @@ K applyDerived(K a, V* p, K b) {
     K list;
     K held = isRow(q) ? nullptr : *static_cast<K*>(q);
     // A plain lambda taking exactly these arguments is called with them, without a list.
-    if (held && held->t == T_FUNC && held->n == KIND_LAMBDA && !kVK(held, CONJ) && kVK(held, PARAMS)->n == (a ? 2 : 1)) {
+    if (held && held->t == T_FUNC && held->n == KIND_LAMBDA && !kVK(held, CONJ) &&
+        kVK(held, PARAMS)->n == (a ? 2 : 1)) {
       K argv[2] = {a ? a : b, b};
       return applyFromStatement(held, argv, a ? 2 : 1);
     }
-    bool indexesAtDepth = held && held->t != T_DICT && held->t != T_FUNC && held->t != -T_INT && !a && b->n > 0 &&
-                          b->t != T_NIL;
+    bool indexesAtDepth = held && held->t != T_DICT && held->t != T_FUNC && held->t != -T_INT &&
+                          !a && b->n > 0 && b->t != T_NIL;
     if (indexesAtDepth) {
       list = ci(b);
     } else {
@@ -389,7 +514,10 @@ K applyDerived(K a, V* p, K b) {
       if (a) kK(list)[0] = ci(a);
       kK(list)[a ? 1 : 0] = ci(b);
     }
-    if (state.calls.callDepth > MAX_CALLS) { cd(list); return kerr("stack"); }
+    if (state.calls.callDepth > MAX_CALLS) {
+      cd(list);
+      return kerr("stack");
+    }
     state.calls.callDepth++;
     K z = applyToArguments(q, list);
     state.calls.callDepth--;
@@ -437,25 +565,48 @@ K applyBracketed(V* p, K k) {
     if (count < 0) count = 1;
     K result = ci(arg(0));
     K list = r == offsetScan ? newK(0, 0) : nullptr;
-    if (r == offsetScan && (!list || !kap(&list, &result))) { cd(result); if (list) cd(list); return nullptr; }
+    if (r == offsetScan && (!list || !kap(&list, &result))) {
+      cd(result);
+      if (list) cd(list);
+      return nullptr;
+    }
     for (I j = 0; j < count; j++) {
-      if (takeInterrupt()) { cd(result); if (list) cd(list); return kerr("break"); }
+      if (takeInterrupt()) {
+        cd(result);
+        if (list) cd(list);
+        return kerr("break");
+      }
       K args = newK(0, n);
-      if (!args) { cd(result); if (list) cd(list); return nullptr; }
+      if (!args) {
+        cd(result);
+        if (list) cd(list);
+        return nullptr;
+      }
       kK(args)[0] = result;
       for (I i = 1; i < n; i++) kK(args)[i] = itemOf(arg(i), j);
       K next = applyToArguments(*operand, args);
       cd(args);
-      if (!next) { if (list) cd(list); return nullptr; }
+      if (!next) {
+        if (list) cd(list);
+        return nullptr;
+      }
       result = next;
-      if (list && !kap(&list, &result)) { cd(result); cd(list); return nullptr; }
+      if (list && !kap(&list, &result)) {
+        cd(result);
+        cd(list);
+        return nullptr;
+      }
     }
-    if (list) { cd(result); return demoteResults(list); }
+    if (list) {
+      cd(result);
+      return demoteResults(list);
+    }
     return result;
   }
   if (r == offsetEach) {
     // One or two arguments pair as each itself pairs them, without a list made for each call.
-    if (n <= 2 && arg(0) && arg(n - 1)) return eachOf(operand, n == 2 ? arg(0) : nullptr, arg(n - 1));
+    if (n <= 2 && arg(0) && arg(n - 1))
+      return eachOf(operand, n == 2 ? arg(0) : nullptr, arg(n - 1));
     I count;
     if (!commonCount(k, n, 0, &count)) return nullptr;
     bool atoms = count < 0;
@@ -463,13 +614,22 @@ K applyBracketed(V* p, K k) {
     K list = newK(0, count);
     if (!list) return nullptr;
     for (I j = 0; j < count; j++) {
-      if (takeInterrupt()) { cd(list); return kerr("break"); }
+      if (takeInterrupt()) {
+        cd(list);
+        return kerr("break");
+      }
       K args = newK(0, n);
-      if (!args) { cd(list); return nullptr; }
+      if (!args) {
+        cd(list);
+        return nullptr;
+      }
       for (I i = 0; i < n; i++) kK(args)[i] = itemOf(arg(i), j);
       K z = applyToArguments(*operand, args);
       cd(args);
-      if (!z) { cd(list); return nullptr; }
+      if (!z) {
+        cd(list);
+        return nullptr;
+      }
       kK(list)[j] = z;
     }
     return atoms ? collapse(list) : demoteResults(list);

@@ -166,7 +166,10 @@ bool storeVector(K* p, I pos, K z) {
     return true;
   }
   K list = promote(x);
-  if (!list) { cd(z); return false; }
+  if (!list) {
+    cd(z);
+    return false;
+  }
   cd(kK(list)[pos]);
   kK(list)[pos] = z;
   cd(x);
@@ -181,10 +184,46 @@ bool amendVector(K* p, const I* pos, I n, K y, bool split, const Amender& m) {
   I t = -x->t;
   if (m.kind == Kind::Colon && y && ((!split && y->t == t) || (split && y->t == x->t))) {
     switch (x->t) {
-      case -T_INT: { I* d = kI(x); if (split) { for (I k = 0; k < n; k++) d[pos[k]] = kI(y)[k]; } else { I v = Ik(y); for (I k = 0; k < n; k++) d[pos[k]] = v; } break; }
-      case -T_FLOAT: { F* d = kF(x); if (split) { for (I k = 0; k < n; k++) d[pos[k]] = kF(y)[k]; } else { F v = Fk(y); for (I k = 0; k < n; k++) d[pos[k]] = v; } break; }
-      case -T_CHAR: { C* d = kC(x); if (split) { for (I k = 0; k < n; k++) d[pos[k]] = kC(y)[k]; } else { C v = Ck(y); for (I k = 0; k < n; k++) d[pos[k]] = v; } break; }
-      default: { S* d = kS(x); if (split) { for (I k = 0; k < n; k++) d[pos[k]] = kS(y)[k]; } else { S v = Sk(y); for (I k = 0; k < n; k++) d[pos[k]] = v; } break; }
+      case -T_INT: {
+        I* d = kI(x);
+        if (split) {
+          for (I k = 0; k < n; k++) d[pos[k]] = kI(y)[k];
+        } else {
+          I v = Ik(y);
+          for (I k = 0; k < n; k++) d[pos[k]] = v;
+        }
+        break;
+      }
+      case -T_FLOAT: {
+        F* d = kF(x);
+        if (split) {
+          for (I k = 0; k < n; k++) d[pos[k]] = kF(y)[k];
+        } else {
+          F v = Fk(y);
+          for (I k = 0; k < n; k++) d[pos[k]] = v;
+        }
+        break;
+      }
+      case -T_CHAR: {
+        C* d = kC(x);
+        if (split) {
+          for (I k = 0; k < n; k++) d[pos[k]] = kC(y)[k];
+        } else {
+          C v = Ck(y);
+          for (I k = 0; k < n; k++) d[pos[k]] = v;
+        }
+        break;
+      }
+      default: {
+        S* d = kS(x);
+        if (split) {
+          for (I k = 0; k < n; k++) d[pos[k]] = kS(y)[k];
+        } else {
+          S v = Sk(y);
+          for (I k = 0; k < n; k++) d[pos[k]] = v;
+        }
+        break;
+      }
     }
     return true;
   }
@@ -210,7 +249,10 @@ bool amendVector(K* p, const I* pos, I n, K y, bool split, const Amender& m) {
       cd(z);
       continue;
     }
-    if (!list && !(list = promote(x))) { cd(z); break; }
+    if (!list && !(list = promote(x))) {
+      cd(z);
+      break;
+    }
     cd(kK(list)[pos[k]]);
     kK(list)[pos[k]] = z;
   }
@@ -234,7 +276,10 @@ bool amendSlots(const std::vector<K*>& slots, K y, bool split, const Amender& m)
   bool ok = true;
   for (size_t k = 0; k < slots.size(); k++) {
     K yk = part(y, split, static_cast<I>(k));
-    if (y && !yk) { ok = false; break; }
+    if (y && !yk) {
+      ok = false;
+      break;
+    }
     // A single place has nothing after it to undo, so it may grow where it stands.
     I grown = slots.size() == 1 ? joinInPlace(slots[k], m, yk) : 0;
     if (grown) {
@@ -244,7 +289,10 @@ bool amendSlots(const std::vector<K*>& slots, K y, bool split, const Amender& m)
     }
     K z = apply(m, *slots[k], yk);
     if (yk) cd(yk);
-    if (!z) { ok = false; break; }
+    if (!z) {
+      ok = false;
+      break;
+    }
     noteReplaced(*slots[k], z);
     olds.push_back(*slots[k]);
     *slots[k] = z;
@@ -319,7 +367,8 @@ bool atKeys(K* p, const S* keys, I n, K path, I level, K y, bool split, const Am
   } else if (ok) {
     for (I k = 0; ok && k < n; k++) {
       K yk = part(y, split, k);
-      ok = (!y || yk) && dot_ref(EVP(DI(*p, places[static_cast<size_t>(k)])), path, level + 1, yk, m);
+      ok = (!y || yk) &&
+           dot_ref(EVP(DI(*p, places[static_cast<size_t>(k)])), path, level + 1, yk, m);
       if (yk) cd(yk);
     }
   }
@@ -407,7 +456,10 @@ bool atOne(K* p, K i, K path, I level, K y, const Amender& m) {
       // An item of a vector is an atom: amended as a value of its own and stored back.
       K item = itemAtIndex(x, pos);
       if (!item) return false;
-      if (!dot_ref(&item, path, level + 1, y, m)) { cd(item); return false; }
+      if (!dot_ref(&item, path, level + 1, y, m)) {
+        cd(item);
+        return false;
+      }
       return storeVector(p, pos, item);
     }
     K* s = &kK(x)[pos];
@@ -582,8 +634,9 @@ void writeAtom(K x, I pos, K z) {
 }
 
 I isBareColon(K c) {
-  return c && c->t == T_FUNC && c->n == KIND_DERIVED && !kVK(c, CONJ) && kVK(c, CODE) && kVK(c, CODE)->n >= 1 &&
-         codeItems(kVK(c, CODE))[0] == offsetColon && !codeItems(kVK(c, CODE))[1];
+  return c && c->t == T_FUNC && c->n == KIND_DERIVED && !kVK(c, CONJ) && kVK(c, CODE) &&
+         kVK(c, CODE)->n >= 1 && codeItems(kVK(c, CODE))[0] == offsetColon &&
+         !codeItems(kVK(c, CODE))[1];
 }
 
 K specialAmendDot(K c, K args) {
@@ -644,7 +697,10 @@ I appendInPlace(K* p, K y) {
     switch (t) {
       case -T_INT: kI(x)[n] = Ik(y); break;
       case -T_FLOAT: kF(x)[n] = Fk(y); break;
-      case -T_CHAR: kC(x)[n] = Ck(y); kC(x)[n + 1] = 0; break;
+      case -T_CHAR:
+        kC(x)[n] = Ck(y);
+        kC(x)[n + 1] = 0;
+        break;
       default: kS(x)[n] = Sk(y); break;
     }
     x->n = n + 1;

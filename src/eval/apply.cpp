@@ -88,10 +88,17 @@ bool makeFrame(K f) {
     for (I i = 0; i < source->n; i++) {
       K from = DI(source, i);
       K e = newE(ES(from), ci(EV(from)));
-      if (!e) { cd(frame); return false; }
+      if (!e) {
+        cd(frame);
+        return false;
+      }
       cd(*EAP(e));
       *EAP(e) = ci(*EAP(from));
-      if (!kap(&frame, &e)) { cd(e); cd(frame); return false; }
+      if (!kap(&frame, &e)) {
+        cd(e);
+        cd(frame);
+        return false;
+      }
       cd(e);
     }
   }
@@ -113,8 +120,12 @@ bool compileBody(K f, bool outerRunning) {
     if (outerRunning) {
       if (retiredCount == retiredCapacity) {
         I capacity = retiredCapacity ? 2 * retiredCapacity : 16;
-        K* grown = static_cast<K*>(std::realloc(retired, static_cast<size_t>(capacity) * sizeof(K)));
-        if (!grown) { kerr("wsfull"); return false; }
+        K* grown =
+            static_cast<K*>(std::realloc(retired, static_cast<size_t>(capacity) * sizeof(K)));
+        if (!grown) {
+          kerr("wsfull");
+          return false;
+        }
         retired = grown;
         retiredCapacity = capacity;
       }
@@ -126,10 +137,15 @@ bool compileBody(K f, bool outerRunning) {
   }
   K copy = kclone(f);
   if (!copy) return false;
-  if (kVK(copy, CONJ)) { cd(kVK(copy, CONJ)); kVK(copy, CONJ) = nullptr; }
+  if (kVK(copy, CONJ)) {
+    cd(kVK(copy, CONJ));
+    kVK(copy, CONJ) = nullptr;
+  }
   kV(copy)[DEPTH] = reinterpret_cast<V>(static_cast<intptr_t>(depthOf(f) + 1));
   K text = kVK(f, CODE);
-  I savedFll = state.compile.lineLength;  // a body compiled while a line runs leaves the line's own marker alone
+  I savedFll =
+      state.compile
+          .lineLength;  // a body compiled while a line runs leaves the line's own marker alone
   K unit = wd_(kC(text), static_cast<int>(text->n), &kVK(f, CACHE_TREE), copy);
   state.compile.lineLength = savedFll;
   cd(copy);
@@ -142,7 +158,8 @@ bool compileBody(K f, bool outerRunning) {
 bool pushRunning(K f) {
   if (callStacks.runningCount == callStacks.runningCapacity) {
     I capacity = callStacks.runningCapacity ? 2 * callStacks.runningCapacity : 64;
-    K* grown = static_cast<K*>(std::realloc(callStacks.running, static_cast<size_t>(capacity) * sizeof(K)));
+    K* grown = static_cast<K*>(
+        std::realloc(callStacks.running, static_cast<size_t>(capacity) * sizeof(K)));
     if (!grown) return false;
     callStacks.running = grown;
     callStacks.runningCapacity = capacity;
@@ -164,11 +181,17 @@ K closeOver(K f, K outer) {
   K copy = kclone(f);
   if (!copy || !frame) return copy;
   K own = Kd();
-  if (!own) { cd(copy); return nullptr; }
+  if (!own) {
+    cd(copy);
+    return nullptr;
+  }
   K params = kVK(copy, PARAMS);
   auto add = [&](S name, K value) {
     K e = newE(name, value ? ci(value) : _n());
-    if (!e || !kap(&own, &e)) { if (e) cd(e); return false; }
+    if (!e || !kap(&own, &e)) {
+      if (e) cd(e);
+      return false;
+    }
     cd(e);
     return true;
   };
@@ -176,7 +199,11 @@ K closeOver(K f, K outer) {
   for (I i = 0; ok && i < params->n; i++) ok = add(ES(DI(params, i)), EV(DI(params, i)));
   for (I i = 0; ok && i < frame->n; i++)
     if (!DE(params, ES(DI(frame, i)))) ok = add(ES(DI(frame, i)), EV(DI(frame, i)));
-  if (!ok) { cd(own); cd(copy); return nullptr; }
+  if (!ok) {
+    cd(own);
+    cd(copy);
+    return nullptr;
+  }
   kVK(copy, CACHE_TREE) = own;
   return copy;
 }
@@ -245,20 +272,34 @@ namespace {
 K captureArgument(K z, K first) {
   if (z->t != T_FUNC || z->n != KIND_LAMBDA || !first) return z;
   K params = kVK(z, PARAMS), text = kVK(z, CODE);
-  if (!params->n || DE(params, IFP[0]) || !text || !std::memchr(kC(text), 'x', static_cast<size_t>(text->n)))
+  if (!params->n || DE(params, IFP[0]) || !text ||
+      !std::memchr(kC(text), 'x', static_cast<size_t>(text->n)))
     return z;
   K copy = rc(z) == 1 && kVK(z, CACHE_TREE) ? z : kclone(z);
-  if (!copy) { cd(z); return nullptr; }
+  if (!copy) {
+    cd(z);
+    return nullptr;
+  }
   if (copy != z) {
     if (kVK(z, CACHE_TREE)) kVK(copy, CACHE_TREE) = kclone(kVK(z, CACHE_TREE));
     cd(z);
   }
-  if (!makeFrame(copy)) { cd(copy); return nullptr; }
+  if (!makeFrame(copy)) {
+    cd(copy);
+    return nullptr;
+  }
   if (DE(kVK(copy, CACHE_TREE), IFP[0])) return copy;
   K e = newE(IFP[0], kclone(first));
-  if (!e || !kap(&kVK(copy, CACHE_TREE), &e)) { if (e) cd(e); cd(copy); return nullptr; }
+  if (!e || !kap(&kVK(copy, CACHE_TREE), &e)) {
+    if (e) cd(e);
+    cd(copy);
+    return nullptr;
+  }
   cd(e);
-  if (kVK(copy, CACHE_WD)) { cd(kVK(copy, CACHE_WD)); kVK(copy, CACHE_WD) = nullptr; }
+  if (kVK(copy, CACHE_WD)) {
+    cd(kVK(copy, CACHE_WD));
+    kVK(copy, CACHE_WD) = nullptr;
+  }
   return copy;
 }
 
@@ -268,8 +309,12 @@ bool reserveParked(I more) {
   if (callStacks.parkedCount + more <= callStacks.parkedCapacity) return true;
   I capacity = callStacks.parkedCapacity ? 2 * callStacks.parkedCapacity : 256;
   while (capacity < callStacks.parkedCount + more) capacity *= 2;
-  K* grown = static_cast<K*>(std::realloc(callStacks.parked, static_cast<size_t>(capacity) * sizeof(K)));
-  if (!grown) { kerr("wsfull"); return false; }
+  K* grown =
+      static_cast<K*>(std::realloc(callStacks.parked, static_cast<size_t>(capacity) * sizeof(K)));
+  if (!grown) {
+    kerr("wsfull");
+    return false;
+  }
   callStacks.parked = grown;
   callStacks.parkedCapacity = capacity;
   return true;
@@ -278,8 +323,14 @@ bool reserveParked(I more) {
 }  // namespace
 
 bool enterLambda(K f, K* argv, I argc, I* parked, bool move) {
-  if (depthOf(f) >= MAX_COPY_DEPTH || state.calls.callDepth > MAX_CALLS) { kerr("stack"); return false; }
-  if (takeInterrupt()) { kerr("break"); return false; }
+  if (depthOf(f) >= MAX_COPY_DEPTH || state.calls.callDepth > MAX_CALLS) {
+    kerr("stack");
+    return false;
+  }
+  if (takeInterrupt()) {
+    kerr("break");
+    return false;
+  }
   if (!makeFrame(f)) return false;
   I parkedHere = -1;
   if (isRunning(f)) {
@@ -337,7 +388,8 @@ K lambdaBody(K f, I parked) {
 }
 
 K finishBody(K f, K z, K first) {
-  if (!z && state.unwind.leaving == Unwind::Error && state.display.functionErrorHook) state.display.functionErrorHook(&kVK(f, CACHE_TREE), f);
+  if (!z && state.unwind.leaving == Unwind::Error && state.display.functionErrorHook)
+    state.display.functionErrorHook(&kVK(f, CACHE_TREE), f);
   // A return ends here; so does the unwinding of the lists one was taken in, also when an
   // error followed it.
   if (state.unwind.leaving == Unwind::Return) state.unwind.leaving = Unwind::None;
@@ -394,10 +446,14 @@ K project(K f, K args, I valenceOfF) {
     I slots = valenceOfF;
     if (f->n == KIND_DERIVED) {
       V first = codeItems(kVK(f, CODE))[0];
-      if ((first == offsetAt || first == offsetDot || first == offsetWhat) && args->n != 4) slots = 2;
+      if ((first == offsetAt || first == offsetDot || first == offsetWhat) && args->n != 4)
+        slots = 2;
     }
     conj = newK(0, slots);
-    if (!conj) { cd(copy); return nullptr; }
+    if (!conj) {
+      cd(copy);
+      return nullptr;
+    }
     kVK(copy, CONJ) = conj;
   }
   I next = 0;
@@ -433,7 +489,8 @@ K callFunction(K f, K args, I valenceOfF) {
         // Two arguments to a verb ending in an adverb are its left and right: f/[3;x] is 3 f/ x.
         I count = 0;
         while (items[count]) count++;
-        if (count >= 2 && args->n == 2 && adverbClass(items[count - 1]) && kK(args)[0] && kK(args)[1])
+        if (count >= 2 && args->n == 2 && adverbClass(items[count - 1]) && kK(args)[0] &&
+            kK(args)[1])
           return applyDerived(kK(args)[0], &items[count - 1], kK(args)[1]);
         return evaluateRightToLeft(items, args);
       }
@@ -476,7 +533,9 @@ K applyToArguments(V q, K g) {
   K args = g->t == T_LIST ? g : promote(g);
   if (!args) return nullptr;
   bool owned = args != g;
-  auto drop = [&] { if (owned) cd(args); };
+  auto drop = [&] {
+    if (owned) cd(args);
+  };
   K held = isRow(q) ? nullptr : slotValue(q);
   K fn = isFunction(held) ? held : nullptr;  // held when it is a function
   // A derived verb that is a bare primitive applies as the primitive itself, so that f[a;b;c]
@@ -493,7 +552,11 @@ K applyToArguments(V q, K g) {
     V* items = codeItems(kVK(fn, CODE));
     if (items[0] && !isRow(items[0]) && items[1] && !items[2]) {
       K data = slotValue(items[0]);
-      if (data && data->t == T_LIST) { K z = dot(data, args); drop(); return z; }
+      if (data && data->t == T_LIST) {
+        K z = dot(data, args);
+        drop();
+        return z;
+      }
       if (items[1] == offsetDot && g->t == T_LIST && args->n) {
         K z = dot(data, kK(args)[0]);
         drop();
@@ -509,9 +572,7 @@ K applyToArguments(V q, K g) {
     n = 0;
   if (fn && fn->n == KIND_DERIVED) {
     V first = codeItems(kVK(fn, CODE))[0];
-    if (first && !isRow(first) && isFunction(slotValue(first))) {
-      v = 2;
-    }
+    if (first && !isRow(first) && isFunction(slotValue(first))) { v = 2; }
   }
   // A composition ending in a value and the dyadic @ . or ? (f@, |/#:'f@) is applied to one
   // argument as 2+ is: the longer forms of those verbs are reached only through brackets.
@@ -520,7 +581,8 @@ K applyToArguments(V q, K g) {
     I m = 0;
     while (items[m]) m++;
     V last = m >= 2 ? items[m - 1] : nullptr;
-    if ((last == offsetAt || last == offsetDot || last == offsetWhat) && !isRow(items[m - 2])) v = 1;
+    if ((last == offsetAt || last == offsetDot || last == offsetWhat) && !isRow(items[m - 2]))
+      v = 1;
   }
   if (n > v) {
     bool noun = held && !fn;

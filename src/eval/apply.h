@@ -12,10 +12,10 @@ inline constexpr I MAX_NESTED_CALLS = 2000000;
 // Items of compiled code live in the S slots of a symbol vector (-T_SYM): pointer-sized elements.
 inline V* codeItems(K code) { return reinterpret_cast<V*>(kS(code)); }
 
-[[nodiscard]] K applyToArguments(V q, K g);              // q a row or a slot; g borrowed
-[[nodiscard]] K callDyadic(V q, K a, K b);    // the dyadic row q with both arguments present
-[[nodiscard]] K applyDerived(K a, V* p, K b);        // the item at p, with its adverbs before it
-[[nodiscard]] K applyBracketed(V* p, K k);             // an adverb applied to bracket arguments
+[[nodiscard]] K applyToArguments(V q, K g);    // q a row or a slot; g borrowed
+[[nodiscard]] K callDyadic(V q, K a, K b);     // the dyadic row q with both arguments present
+[[nodiscard]] K applyDerived(K a, V* p, K b);  // the item at p, with its adverbs before it
+[[nodiscard]] K applyBracketed(V* p, K k);     // an adverb applied to bracket arguments
 
 // A plain lambda (no bound arguments, argc equal to its parameter count) applied to the
 // arguments in argv as an operand is, counting the call; argv is borrowed.

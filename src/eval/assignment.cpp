@@ -14,6 +14,7 @@
 #include "core/tree.h"
 #include "eval/apply.h"
 #include "eval/calls.h"
+#include "eval/execute_parts.h"
 #include "eval/index.h"
 #include "eval/intcode.h"
 #include "eval/plan.h"
@@ -25,7 +26,6 @@
 #include "verbs/compare.h"
 #include "verbs/shape.h"
 #include "verbs/verbs.h"
-#include "eval/execute_parts.h"
 
 namespace w {
 
@@ -46,7 +46,10 @@ bool joinsOntoItself(V* w, V target) {
 K joinRight(K right, V leftItem, V* verb, K* target) {
   if (stopsStatements() && !errorClear()) return right;
   K left = itemValue(leftItem);
-  if (!left || (stopsStatements() && !errorClear())) { release(right); return left; }
+  if (!left || (stopsStatements() && !errorClear())) {
+    release(right);
+    return left;
+  }
   if (left == *target && rc(left) == 2) {
     cd(left);
     I done = appendInPlace(target, right);
@@ -112,7 +115,11 @@ K assignValue(K* target, bool modified, V modifier, K index, K y) {
       release(y);
     } else {
       K args = newK(0, y ? 2 : 1);
-      if (!args) { release(y); release(index); return nullptr; }
+      if (!args) {
+        release(y);
+        release(index);
+        return nullptr;
+      }
       kK(args)[0] = ci(t);
       if (y) kK(args)[1] = y;
       value = applyToArguments(modifier, args);
@@ -132,7 +139,10 @@ K assignValue(K* target, bool modified, V modifier, K index, K y) {
     if (y && y->t == T_DICT && (y->_c & NAMED_DICTIONARY)) {
       K copy = kclone(y);
       cd(y);
-      if (!copy) { release(index); return nullptr; }
+      if (!copy) {
+        release(index);
+        return nullptr;
+      }
       y = copy;
     }
     release(index);
@@ -143,8 +153,8 @@ K assignValue(K* target, bool modified, V modifier, K index, K y) {
     *target = y ? y : _n();
     return ci(*target);
   }
-  if (!modified && t && t->t < 0 && t->t >= -T_SYM && rc(t) <= 1 && y && y->t == -t->t && index && index->t == T_LIST &&
-      index->n == 1) {
+  if (!modified && t && t->t < 0 && t->t >= -T_SYM && rc(t) <= 1 && y && y->t == -t->t && index &&
+      index->t == T_LIST && index->n == 1) {
     // a[i]:y with i one position of a vector that only this slot holds and y an atom of its
     // type: the amend would write the item where it is, and so does this, without the amend.
     K i = kK(index)[0];
@@ -154,14 +164,18 @@ K assignValue(K* target, bool modified, V modifier, K index, K y) {
       return y;
     }
   }
-  if (!modified && t && t->t == T_DICT && rc(t) <= 1 && y && y->t != T_DICT && index && index->t == T_LIST &&
-      index->n == 1 && kK(index)[0] && kK(index)[0]->t == T_SYM) {
+  if (!modified && t && t->t == T_DICT && rc(t) <= 1 && y && y->t != T_DICT && index &&
+      index->t == T_LIST && index->n == 1 && kK(index)[0] && kK(index)[0]->t == T_SYM) {
     // d[s]:y with s one key of a dictionary that only this slot holds, its entry not shared and
     // neither value a dictionary: the value replaced, or a new entry made, as the amend does.
     S key = Sk(kK(index)[0]);
     K e = DE(t, key);
     if (!e || (rc(e) == 1 && !(EV(e) && EV(e)->t == T_DICT))) {
-      if (!e && !(e = newEntryIn(target, key))) { release(y); cd(index); return nullptr; }
+      if (!e && !(e = newEntryIn(target, key))) {
+        release(y);
+        cd(index);
+        return nullptr;
+      }
       K old = EV(e);
       *EVP(e) = y;
       if (old) cd(old);
@@ -170,8 +184,8 @@ K assignValue(K* target, bool modified, V modifier, K index, K y) {
     }
   }
   if (modified && t && t->t == T_DICT && rc(t) <= 1 && isRow(modifier) && y && y->t != T_DICT &&
-      sva(modifier) == 2 && writesOverSpare(fn2(DT[row(modifier)])) && index && index->t == T_LIST &&
-      index->n == 1 && kK(index)[0] && kK(index)[0]->t == T_SYM) {
+      sva(modifier) == 2 && writesOverSpare(fn2(DT[row(modifier)])) && index &&
+      index->t == T_LIST && index->n == 1 && kK(index)[0] && kK(index)[0]->t == T_SYM) {
     // d[s]+:y (and d.s+:y) with s one key of a dictionary that only this slot holds, its entry
     // not shared, and an arithmetic verb, which runs no code of the user's: the verb's value
     // replaces the old one, as the amend does.
@@ -181,7 +195,8 @@ K assignValue(K* target, bool modified, V modifier, K index, K y) {
       if (FastOp op = fastOp(modifier); op && old->t == T_INT && y->t == T_INT && rc(old) == 1) {
         // Two integers: the verb's value is written into the atom that only the entry holds.
         state.where.appliedText = DT[row(modifier)].text;
-        if (state.where.appliedCount < 127) state.where.applied[state.where.appliedCount++] = modifier;
+        if (state.where.appliedCount < 127)
+          state.where.applied[state.where.appliedCount++] = modifier;
         Ik(old) = compute(op, Ik(old), Ik(y));
         release(y);
         cd(index);
@@ -191,30 +206,46 @@ K assignValue(K* target, bool modified, V modifier, K index, K y) {
       release(y);
       cd(index);
       if (!value) return nullptr;
-      if (value->t == T_DICT) { cd(value); return kerr("type"); }
+      if (value->t == T_DICT) {
+        cd(value);
+        return kerr("type");
+      }
       *EVP(e) = value;
       cd(old);
       return ci(value);
     }
   }
-  if (!index && !(index = emptyPath())) { release(y); return nullptr; }
+  if (!index && !(index = emptyPath())) {
+    release(y);
+    return nullptr;
+  }
   // A shared target needs no copy here: the amend copies, level by level, just the path it
   // changes.
   if (cirRef(t, y)) {
     K copy = kclone(y);
     release(y);
-    if (!copy) { cd(index); return nullptr; }
+    if (!copy) {
+      cd(index);
+      return nullptr;
+    }
     y = copy;
   }
   K verb = Kv();
   K code = newK(-T_SYM, 2);
-  if (!OOM_CD(0, verb, code, KEND)) { release(y); cd(index); return nullptr; }
+  if (!OOM_CD(0, verb, code, KEND)) {
+    release(y);
+    cd(index);
+    return nullptr;
+  }
   kVK(verb, CODE) = code;
   codeItems(code)[0] = modifier;
   K result = dot_tetradic_2(target, index, verb, y);
   cd(verb);
   release(y);
-  if (!result) { cd(index); return nullptr; }
+  if (!result) {
+    cd(index);
+    return nullptr;
+  }
   K part = of(result, index);
   cd(result);
   cd(index);
@@ -256,17 +287,25 @@ K assign(V* v, K k) {
     if (!slot) return nullptr;
     targetItem = slot;
   }
-  if (!isSlot(targetItem) || targetItem == static_cast<V>(&NIL)) { release(index); return kerr("value"); }
+  if (!isSlot(targetItem) || targetItem == static_cast<V>(&NIL)) {
+    release(index);
+    return kerr("value");
+  }
   K* target = static_cast<K*>(targetItem);
   I colonAt = modified ? 2 : 1;
   K y = nullptr;
   if (!(modified && sva(modifier) == 1)) {
     I position = 0;
     bool whole = !index || (index->t == T_LIST && !index->n);
-    y = !modified && whole && joinsOntoItself(v + colonAt + 1, targetItem) ? joinOnto(v + colonAt + 1, k, target)
-                                                                         : runStatement(v + colonAt + 1, k, &position, 0, 0);
+    y = !modified && whole && joinsOntoItself(v + colonAt + 1, targetItem)
+            ? joinOnto(v + colonAt + 1, k, target)
+            : runStatement(v + colonAt + 1, k, &position, 0, 0);
     if (isSeparatorValue(y)) y = nullptr;
-    if (unwinding()) { release(y); release(index); return state.unwind.leaving == Unwind::Error && !y ? nullptr : _n(); }
+    if (unwinding()) {
+      release(y);
+      release(index);
+      return state.unwind.leaving == Unwind::Error && !y ? nullptr : _n();
+    }
   }
   return assignValue(target, modified, modifier, index, y);
 }

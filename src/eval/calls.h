@@ -22,7 +22,7 @@ constexpr int RUNNING_MARKS = 4096;
 struct CallStacks {
   K* running;  // the lambdas whose calls have not ended, innermost last
   I runningCount, runningCapacity;
-  K* parked;   // the values of frames whose function was called again while it ran
+  K* parked;  // the values of frames whose function was called again while it ran
   I parkedCount, parkedCapacity;
   // How many of the running lambdas hash to each mark: a function whose mark is 0 is not
   // running, so a recursion through fresh copies does not search the whole stack each call.
@@ -46,7 +46,9 @@ inline uint32_t& runningMark(K f) {
 
 inline I depthOf(K f) { return static_cast<I>(reinterpret_cast<intptr_t>(kV(f)[DEPTH])); }
 // A compiled unit's DEPTH slot, unused otherwise, holds the tree generation it was made in.
-inline I unitGeneration(K unit) { return static_cast<I>(reinterpret_cast<intptr_t>(kV(unit)[DEPTH])); }
+inline I unitGeneration(K unit) {
+  return static_cast<I>(reinterpret_cast<intptr_t>(kV(unit)[DEPTH]));
+}
 
 // f, whose mark is taken, is on the stack of running calls.
 inline bool searchRunning(K f) {
@@ -98,8 +100,9 @@ inline void unpark(K frame, I count) {
 // A call of f can be entered in one step: its body is ready, and no limit is near and no
 // interrupt pending.
 [[gnu::always_inline]] inline bool readyToEnter(K f, K frame, K unit) {
-  return bodyReady(f, frame, unit) && state.calls.callDepth <= MAX_NESTED_CALLS && state.calls.bodyDepth <= MAX_BODIES &&
-         !interruptFlag && callStacks.runningCount != callStacks.runningCapacity;
+  return bodyReady(f, frame, unit) && state.calls.callDepth <= MAX_NESTED_CALLS &&
+         state.calls.bodyDepth <= MAX_BODIES && !interruptFlag &&
+         callStacks.runningCount != callStacks.runningCapacity;
 }
 
 // enterPlain when nothing is missing, near a limit or pending: the body to run, with the
@@ -127,7 +130,8 @@ inline void unpark(K frame, I count) {
     K old = *slot, value = argv[i];
     *slot = value;
     // A parameter's slot is empty between calls and an argument is never missing here.
-    if (old || !value) [[unlikely]] bindStrayArgument(slot, old);
+    if (old || !value) [[unlikely]]
+      bindStrayArgument(slot, old);
   }
   *parkedOut = parkedHere;
   return unit;

@@ -17,6 +17,7 @@
 #include "core/tree.h"
 #include "eval/apply.h"
 #include "eval/calls.h"
+#include "eval/execute_parts.h"
 #include "eval/index.h"
 #include "eval/intcode.h"
 #include "eval/plan.h"
@@ -28,7 +29,6 @@
 #include "verbs/compare.h"
 #include "verbs/shape.h"
 #include "verbs/verbs.h"
-#include "eval/execute_parts.h"
 
 namespace w {
 
@@ -43,7 +43,10 @@ uint64_t generalRuns = 0;
 K endOutermost(K z) {
   releaseDeferred();
   state.unwind.returnedAtTop = state.unwind.leaving == Unwind::Return;
-  if (state.unwind.leaving == Unwind::Return) { state.unwind.leavingList = 0; state.unwind.leaving = Unwind::None; }
+  if (state.unwind.leaving == Unwind::Return) {
+    state.unwind.leavingList = 0;
+    state.unwind.leaving = Unwind::None;
+  }
   state.calls.widened = state.calls.projecting = state.calls.bodyDepth = state.calls.callDepth = 0;
   while (atomCached) cd(atomCache[--atomCached]);
   releaseRetiredBodies();
@@ -64,7 +67,8 @@ K runLine(K a) {
     V* items = codeItems(kVK(a, CODE));
     I count = 0;
     while (items[count]) count++;
-    state.display.showValue = !(count > 1 && items[1] == offsetColon && (count < 3 || items[2] != offset3m));
+    state.display.showValue =
+        !(count > 1 && items[1] == offsetColon && (count < 3 || items[2] != offset3m));
     for (I i = 3; i < count; i++)
       if (bk(items[i])) state.display.showValue = 1;
   }
@@ -76,7 +80,8 @@ K runLine(K a) {
       I outer = exDepth++;
       ~Depth() { exDepth = outer; }
     } depth;
-    z = depth.outer == 0 ? guardMemory([&] { return evaluateSlot(&a, Mode::Sequence); }) : evaluateSlot(&a, Mode::Sequence);
+    z = depth.outer == 0 ? guardMemory([&] { return evaluateSlot(&a, Mode::Sequence); })
+                         : evaluateSlot(&a, Mode::Sequence);
   }
   cd(a);
   if (exDepth == 0) z = endOutermost(z);
@@ -120,7 +125,10 @@ I cirRef(K x, K y) {
 
 // The bracket arguments y are evaluated: the unit x gives the value to apply them to.
 static K applyBracket(K z, K y) {
-  if (!z) { cd(y); return nullptr; }
+  if (!z) {
+    cd(y);
+    return nullptr;
+  }
   K f = z;
   if (valence(&f) == 0 && y->t == T_LIST)
     for (I i = 0; i < y->n; i++)
@@ -135,7 +143,11 @@ static K applyBracket(K z, K y) {
     if (adverbLast && (valence(&f) >= args || (args == 1 && y->t > 0))) {
       if (y->t == T_LIST && y->n == 1 && !state.calls.widened) {
         K widened = newK(0, 2);
-        if (!widened) { release(f); cd(y); return nullptr; }
+        if (!widened) {
+          release(f);
+          cd(y);
+          return nullptr;
+        }
         kK(widened)[0] = ci(kK(y)[0]);
         cd(y);
         y = widened;
@@ -177,7 +189,10 @@ K finishBracket(K x, K y, Mode mode, K* known) {
   // The brackets held a bare primitive (f[:]): it is passed as a derived verb holding it.
   y = asObject(y);
   if (!y) return nullptr;
-  if (y->t == T_LIST && y->n == 0) { cd(y); y = _n(); }
+  if (y->t == T_LIST && y->n == 0) {
+    cd(y);
+    y = _n();
+  }
   if (stopsStatements()) {
     // A return left the brackets: the argument list is handed on as a value, where a missing
     // argument is nil, since every item of a value is an object.
@@ -187,13 +202,15 @@ K finishBracket(K x, K y, Mode mode, K* known) {
     return y;
   }
   K v = known ? *known : nullptr;
-  K f = v && (v->t != T_FUNC || (v->n >= KIND_DERIVED && v->n <= KIND_LAMBDA)) ? ci(v) : runUnit(x, mode);
+  K f = v && (v->t != T_FUNC || (v->n >= KIND_DERIVED && v->n <= KIND_LAMBDA)) ? ci(v)
+                                                                               : runUnit(x, mode);
   return applyBracket(f, y);
 }
 
 K evaluateSlot(V a, Mode r) {
   K x = slotValue(a);
-  if (!x || x->t != T_FUNC || (x->n >= KIND_DERIVED && x->n <= KIND_LAMBDA)) return x ? ci(x) : nullptr;
+  if (!x || x->t != T_FUNC || (x->n >= KIND_DERIVED && x->n <= KIND_LAMBDA))
+    return x ? ci(x) : nullptr;
   Mode mode = x->n > KIND_LAMBDA ? static_cast<Mode>(x->n) : r;
   K conj = kVK(x, CONJ);
   if (!conj) return runUnit(x, mode);
@@ -233,12 +250,18 @@ class Starts {
   std::vector<I> more;
 };
 
-static bool isIntegerCondition(K x) { return x && (x->t == T_INT || (x->t == -T_INT && x->n == 1)); }
+static bool isIntegerCondition(K x) {
+  return x && (x->t == T_INT || (x->t == -T_INT && x->n == 1));
+}
 
 // A condition or count: delisted, it must be an integer atom or a one-element integer vector.
 bool conditionValue(K c, I* value) {
   c = delist(c);
-  if (!isIntegerCondition(c)) { release(c); kerr("type"); return false; }
+  if (!isIntegerCondition(c)) {
+    release(c);
+    kerr("type");
+    return false;
+  }
   *value = *kI(c);
   cd(c);
   return true;
@@ -280,7 +303,9 @@ K runStatements(V* v, Mode r, K k) {
       }
       return _n();
     }
-    case Mode::If: case Mode::While: case Mode::Do: {
+    case Mode::If:
+    case Mode::While:
+    case Mode::Do: {
       // if, while and do: the first statement is the condition or count, the rest the body.
       bool hasBody = starts.size() > 1;
       for (;;) {
@@ -313,8 +338,15 @@ K runStatements(V* v, Mode r, K k) {
         K z = runStatement(w, k, &position, n - starts[static_cast<size_t>(s)], 1);
         // A list left early by a return hands on the value of the statement it stopped at, as
         // an object: that statement may be empty or a bare primitive.
-        if (state.unwind.leavingList) { cd(list); state.unwind.leavingList = 1; return z ? asObject(z) : nullptr; }
-        if (!z) { cd(list); return nullptr; }
+        if (state.unwind.leavingList) {
+          cd(list);
+          state.unwind.leavingList = 1;
+          return z ? asObject(z) : nullptr;
+        }
+        if (!z) {
+          cd(list);
+          return nullptr;
+        }
         if (stopsStatements() && (v[0] == offsetColon || (n > 2 && bk(v[2])))) {
           cd(list);
           state.unwind.leavingList = 1;
@@ -322,7 +354,10 @@ K runStatements(V* v, Mode r, K k) {
         }
         // A bare primitive as a list item becomes a derived verb holding it.
         if (isSeparatorValue(z)) z = r == Mode::Arguments ? nullptr : _n();
-        else if (!(z = asObject(z))) { cd(list); return nullptr; }
+        else if (!(z = asObject(z))) {
+          cd(list);
+          return nullptr;
+        }
         kK(list)[s] = z;
       }
       if (r == Mode::List) return collapse(list);
@@ -337,22 +372,38 @@ static K formDerived(V* w, I count) {
   K d = Kv();
   if (!d) return nullptr;
   K code = newK(-T_SYM, count + 1);
-  if (!code) { cd(d); return nullptr; }
+  if (!code) {
+    cd(d);
+    return nullptr;
+  }
   kVK(d, CODE) = code;
   V* items = codeItems(code);
   for (I j = count - 1; j >= 0; j--) {
-    if (isRow(w[j])) { items[j] = w[j]; continue; }
+    if (isRow(w[j])) {
+      items[j] = w[j];
+      continue;
+    }
     K value = evaluateSlot(w[j], Mode::List);
-    if (!value) { cd(d); return nullptr; }
+    if (!value) {
+      cd(d);
+      return nullptr;
+    }
     if (!isRow(value) && value->t == T_DICT && (value->_c & NAMED_DICTIONARY)) {
       // A directory is captured as a copy: the verb may be stored inside that very directory.
       K copy = kclone(value);
       cd(value);
-      if (!copy) { cd(d); return nullptr; }
+      if (!copy) {
+        cd(d);
+        return nullptr;
+      }
       value = copy;
     }
     K e = newE(LS, value);
-    if (!e || !kap(&kVK(d, LOCALS), &e)) { cd(e); cd(d); return nullptr; }
+    if (!e || !kap(&kVK(d, LOCALS), &e)) {
+      cd(e);
+      cd(d);
+      return nullptr;
+    }
     cd(e);
     K locals = kVK(d, LOCALS);
     items[j] = EVP(DI(locals, locals->n - 1));
@@ -363,10 +414,14 @@ static K formDerived(V* w, I count) {
 
 K runStatement(V* w, K k, I* i, I n, I f) {
   // A leading adverb: the trace form, or a quoted text.
-  if (isRow(w[0]) && row(w[0]) >= DT_ADVERB_OFFSET && row(w[0]) < DT_VERB_OFFSET && w[1] && w[1] != item(offsetScan)) {
+  if (isRow(w[0]) && row(w[0]) >= DT_ADVERB_OFFSET && row(w[0]) < DT_VERB_OFFSET && w[1] &&
+      w[1] != item(offsetScan)) {
     if (row(w[0]) == offsetScan) {
       if (fBreak[0] == 'n' || fBreak[0] == 't') return runStatement(w + 1, k, i, n - 1, f);
-      if (fBreak[0] == 's') { state.unwind.leaving = Unwind::Return; return runStatement(w + 1, k, i, n - 1, f); }
+      if (fBreak[0] == 's') {
+        state.unwind.leaving = Unwind::Return;
+        return runStatement(w + 1, k, i, n - 1, f);
+      }
     } else if (row(w[0]) == offsetEach && isSlot(w[1])) {
       K x = slotValue(w[1]);
       return x && (x->t == T_CHAR || x->t == -T_CHAR) ? ci(x) : _n();
@@ -401,7 +456,8 @@ K runStatement(V* w, K k, I* i, I n, I f) {
     return z;
   }
   // A lone text-defined reserved verb on a top-level line shows as its definition.
-  if (state.compile.lineLength > 0 && end == 1 && isRow(w[0]) && kdefClass(row(w[0])) && reservedDefinition)
+  if (state.compile.lineLength > 0 && end == 1 && isRow(w[0]) && kdefClass(row(w[0])) &&
+      reservedDefinition)
     return reservedDefinition(row(w[0]));
   return formDerived(w, end);
 }
@@ -462,17 +518,24 @@ K evaluateRightToLeft(V* v, K k) {
     }
     K z = evaluateItem(e0);
     if (!v[1]) return z;
-    if (state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth) { release(z); return nullptr; }
+    if (state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth) {
+      release(z);
+      return nullptr;
+    }
     return z;
   }
-  if (!isRow(e0) && (v[1] == offsetColon || (isRow(v[1]) && v[2] == offsetColon))) return assign(v, k);
+  if (!isRow(e0) && (v[1] == offsetColon || (isRow(v[1]) && v[2] == offsetColon)))
+    return assign(v, k);
   if (isRow(e0) && VA(e0)) {
     I adverbs = adverbRun(v, 1);
     V* rest = v + 1 + adverbs;
     if (!k && (!*rest || bk(*rest))) return endsInVerb(v);
     K right = (!*rest || bk(*rest)) ? pendingArgument(k) : evaluateRightToLeft(rest, k);
     if (!right) return nullptr;
-    if (stopsStatements() && !errorClear()) { release(right); return nullptr; }
+    if (stopsStatements() && !errorClear()) {
+      release(right);
+      return nullptr;
+    }
     // A reversed intermediate result that nothing else holds is reversed where it is.
     static const V reverseItem = item(DT_OFFSET(reverse));
     if (!adverbs && e0 == reverseItem && isObject(right) && rc(right) == 1 && right->t <= 0 &&
@@ -492,7 +555,10 @@ K evaluateRightToLeft(V* v, K k) {
     if (!right) return nullptr;
     if (stopsStatements() && !errorClear()) return right;
     K operand = itemValue(e0);
-    if (!operand) { release(right); return nullptr; }
+    if (!operand) {
+      release(right);
+      return nullptr;
+    }
     OperandCopy verb(v, 1 + run, &operand);
     K z = applyDerived(nullptr, verb.last(), right);
     release(operand);
@@ -513,11 +579,18 @@ K evaluateRightToLeft(V* v, K k) {
     K operand = nullptr;
     if (!isRow(e1)) {
       operand = itemValue(e1);
-      if (!operand) { release(right); return nullptr; }
+      if (!operand) {
+        release(right);
+        return nullptr;
+      }
     }
     OperandCopy verb(v + 1, 1 + adverbs, operand ? &operand : nullptr);
     K left = itemValue(e0);
-    if (!left || (stopsStatements() && !errorClear())) { release(operand); release(right); return left; }
+    if (!left || (stopsStatements() && !errorClear())) {
+      release(operand);
+      release(right);
+      return left;
+    }
     K z;
     V* p = verb.last();
     if (*p == offsetDot && isObject(left) && left->t == T_FUNC && left->n == KIND_DERIVED &&
@@ -537,7 +610,10 @@ K evaluateRightToLeft(V* v, K k) {
   if (!right) return nullptr;
   if (stopsStatements() && !errorClear()) return right;
   K operand = itemValue(e0);
-  if (!operand) { release(right); return nullptr; }
+  if (!operand) {
+    release(right);
+    return nullptr;
+  }
   V slot = &operand;
   K z = applyDerived(nullptr, reinterpret_cast<V*>(&slot), right);
   release(operand);

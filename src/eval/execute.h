@@ -8,17 +8,16 @@
 
 namespace w {
 
-[[nodiscard]] K runLine(K a);      // run a compiled unit at the top of a line or call; consumes a
+[[nodiscard]] K runLine(K a);  // run a compiled unit at the top of a line or call; consumes a
 // f, a lambda, applied to argv (borrowed) through the machine's own call: in one step where
 // its frame and body are ready, else entered the full way, its body run by the machine.
 [[nodiscard]] K callLambdaFramed(K f, K* argv, I argc);
-[[nodiscard]] K X(cS s);      // compile and run a text
-[[nodiscard]] K KX(K x);      // the same for a character vector
-I cirRef(K x, K y);           // 1 when the object x occurs inside y
+[[nodiscard]] K X(cS s);  // compile and run a text
+[[nodiscard]] K KX(K x);  // the same for a character vector
+I cirRef(K x, K y);       // 1 when the object x occurs inside y
 
-
-// How evaluateSlot evaluates a unit: as statements, as the items of a list (an argument list keeps an
-// empty item as a missing argument), or as a control form, whose mode is its kind.
+// How evaluateSlot evaluates a unit: as statements, as the items of a list (an argument list keeps
+// an empty item as a missing argument), or as a control form, whose mode is its kind.
 enum class Mode : I {
   Sequence = 0,
   List = 1,
@@ -54,7 +53,8 @@ extern __thread int atomCached __attribute__((tls_model("local-exec")));
 [[gnu::always_inline]] inline void releaseValue(K x) {
   if (!x || isRow(x)) return;
   if ((x->t == T_INT || x->t == T_FLOAT) && rc(x) == 1 && atomCached < ATOM_CACHE &&
-      (reinterpret_cast<uintptr_t>(x) & static_cast<uintptr_t>(PG - 1)) != 8) {  // not in a mapped file
+      (reinterpret_cast<uintptr_t>(x) & static_cast<uintptr_t>(PG - 1)) !=
+          8) {  // not in a mapped file
     atomCache[atomCached++] = x;
     return;
   }
@@ -66,7 +66,8 @@ extern __thread int atomCached __attribute__((tls_model("local-exec")));
 // sys, so start-up installs it; until then such a line runs as any other.
 inline K (*reservedDefinition)(I row) = nullptr;
 
-[[nodiscard]] K evaluateRightToLeft(V* v, K k);  // one statement right to left, k the pending arguments or null
+[[nodiscard]] K evaluateRightToLeft(
+    V* v, K k);  // one statement right to left, k the pending arguments or null
 
 // How many statements, and parts of statements, a unit's plan handed to the general walker
 // since start-up, and lists and argument lists that ran there whole. A measure for tests and

@@ -19,7 +19,9 @@ extern __thread I exDepth __attribute__((tls_model("local-exec")));
 
 // A value that is a table row travels as its index; only real objects are counted.
 inline bool isObject(K x) { return x && !isRow(x); }
-inline void release(K x) { if (isObject(x)) cd(x); }
+inline void release(K x) {
+  if (isObject(x)) cd(x);
+}
 inline K separatorValue() { return reinterpret_cast<K>(item(DT_END_OFFSET)); }
 inline bool isSeparatorValue(K x) { return reinterpret_cast<V>(x) == item(DT_END_OFFSET); }
 // A return or an error ends the statements running. While an error suspension is open the
@@ -37,14 +39,15 @@ K endOutermost(K z);
 // The general path (execute.cpp).
 K runStatements(V* v, Mode r, K k);
 K runStatement(V* w, K k, I* i, I n, I f);
-K asObject(K y);  // consumes y
+K asObject(K y);                                           // consumes y
 K finishBracket(K x, K y, Mode mode, K* known = nullptr);  // consumes y
 bool conditionValue(K c, I* value);
 // x, the value of the slot item e: a function literal met while another function runs becomes
 // a closure that sees that function's variables (closeLiteral); any other value is itself.
 K closeLiteral(V e, K x);
 inline K literalValue(V e, K x) {
-  if (!x || isRow(x) || x->t != T_FUNC || x->n != KIND_LAMBDA || kVK(x, LOCALS)->n) [[likely]] return x;
+  if (!x || isRow(x) || x->t != T_FUNC || x->n != KIND_LAMBDA || kVK(x, LOCALS)->n) [[likely]]
+    return x;
   return closeLiteral(e, x);
 }
 // The value of a slot item, evaluated in list mode.
@@ -95,7 +98,8 @@ K runUnit(K x, Mode mode);
 inline bool heldAlone(K x) { return isObject(x) && x->t < 0 && rc(x) == 1; }
 inline void offerSpare(V verb, K left, K right) {
   bool l = heldAlone(left), r = heldAlone(right);
-  if (!(l || r) || !isRow(verb) || DT[row(verb)].arity != 2 || !writesOverSpare(fn2(DT[row(verb)]))) return;
+  if (!(l || r) || !isRow(verb) || DT[row(verb)].arity != 2 || !writesOverSpare(fn2(DT[row(verb)])))
+    return;
   spareOperand = r && (!l || right->t <= left->t) ? right : left;
 }
 

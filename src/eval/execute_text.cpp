@@ -58,14 +58,20 @@ K make(K a) {
       value = ci(kK(x)[1] ? kK(x)[1] : NIL);
       if (x->n == 3) attributes = kK(x)[2];
     }
-    if (!value) { cd(d); return nullptr; }
+    if (!value) {
+      cd(d);
+      return nullptr;
+    }
     I place = -1;
     if (hashed) {
       auto found = places.find(name);
       if (found != places.end()) place = found->second;
     } else {
       for (I j = 0; j < d->n; j++)
-        if (ES(DI(d, j)) == name) { place = j; break; }
+        if (ES(DI(d, j)) == name) {
+          place = j;
+          break;
+        }
     }
     K e;
     if (place >= 0) {
@@ -74,7 +80,11 @@ K make(K a) {
       *EVP(e) = value;
     } else {
       e = newE(name, value);
-      if (!e || !kap(&d, &e)) { if (e) cd(e); cd(d); return nullptr; }
+      if (!e || !kap(&d, &e)) {
+        if (e) cd(e);
+        cd(d);
+        return nullptr;
+      }
       cd(e);  // the dictionary holds the only reference now
       e = DI(d, d->n - 1);
       if (hashed) places.emplace(name, d->n - 1);
@@ -90,8 +100,7 @@ K make(K a) {
 K dot_monadic(K x) {
   switch (x->t) {
     case T_CHAR:
-    case -T_CHAR:
-      return KX(x);
+    case -T_CHAR: return KX(x);
     case T_SYM: {
       K* slot = variableSlot(x, 0);
       if (!slot) return nullptr;
@@ -103,8 +112,7 @@ K dot_monadic(K x) {
       for (I i = 0; i < x->n; i++) kK(z)[i] = ci(DI(x, i));
       return z;
     }
-    default:
-      break;
+    default: break;
   }
   if (x->t == T_LIST && x->n == 1 && kK(x)[0] && kK(x)[0]->t == -T_CHAR) return kerr("valence");
   if (makeable(x)) return make(x);

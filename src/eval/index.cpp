@@ -45,10 +45,30 @@ K selectPositions(K a, const I* p, I n) {
   K z = newK(a->t, n);
   if (!z) return nullptr;
   switch (a->t) {
-    case -T_INT: { const I* s = kI(a); I* d = kI(z); for (I k = 0; k < n; k++) d[k] = s[p[k]]; break; }
-    case -T_FLOAT: { const F* s = kF(a); F* d = kF(z); for (I k = 0; k < n; k++) d[k] = s[p[k]]; break; }
-    case -T_CHAR: { const C* s = kC(a); C* d = kC(z); for (I k = 0; k < n; k++) d[k] = s[p[k]]; break; }
-    case -T_SYM: { S* s = kS(a); S* d = kS(z); for (I k = 0; k < n; k++) d[k] = s[p[k]]; break; }
+    case -T_INT: {
+      const I* s = kI(a);
+      I* d = kI(z);
+      for (I k = 0; k < n; k++) d[k] = s[p[k]];
+      break;
+    }
+    case -T_FLOAT: {
+      const F* s = kF(a);
+      F* d = kF(z);
+      for (I k = 0; k < n; k++) d[k] = s[p[k]];
+      break;
+    }
+    case -T_CHAR: {
+      const C* s = kC(a);
+      C* d = kC(z);
+      for (I k = 0; k < n; k++) d[k] = s[p[k]];
+      break;
+    }
+    case -T_SYM: {
+      S* s = kS(a);
+      S* d = kS(z);
+      for (I k = 0; k < n; k++) d[k] = s[p[k]];
+      break;
+    }
     default: {
       K* s = kK(a);
       K* d = kK(z);
@@ -76,7 +96,10 @@ K evaluateIn(K d, K b) {
   for (I i = 0; i < d->n; i++) {
     K e = DI(d, i);
     K copy = newE(ES(e), ci(orNil(EV(e))));
-    if (!copy) { cd(scope); return nullptr; }
+    if (!copy) {
+      cd(scope);
+      return nullptr;
+    }
     cd(*EAP(copy));
     *EAP(copy) = ci(orNil(*EAP(e)));
     kK(scope)[i] = copy;
@@ -117,7 +140,10 @@ K fanOut(K x, K i, K path, I level) {
       if (!item) item = owned = itemAtIndex(x, k);
       K r = item ? walk(item, path, level + 1) : nullptr;
       if (owned) cd(owned);
-      if (!r) { cd(z); return nullptr; }
+      if (!r) {
+        cd(z);
+        return nullptr;
+      }
       kK(z)[k] = r;
     }
     return uniform(z);
@@ -140,7 +166,10 @@ K fanOut(K x, K i, K path, I level) {
       if (selected) cd(selected);
     }
     if (owned) cd(owned);
-    if (!r) { cd(z); return nullptr; }
+    if (!r) {
+      cd(z);
+      return nullptr;
+    }
     kK(z)[k] = r;
   }
   return uniform(z);
@@ -153,7 +182,10 @@ K walk(K a, K path, I level) {
   for (; level < path->n; level++) {
     K owned = nullptr;
     K i = pathItem(path, level, &owned);
-    if (!i) { cd(x); return nullptr; }
+    if (!i) {
+      cd(x);
+      return nullptr;
+    }
     K y;
     if (i->t <= 0 || i->t == T_NIL) {
       y = fanOut(x, i, path, level);
@@ -187,10 +219,18 @@ K uniform(K x) {
     return x;
   }
   switch (t) {
-    case T_INT: for (I i = 0; i < n; i++) kI(v)[i] = Ik(items[i]); break;
-    case T_FLOAT: for (I i = 0; i < n; i++) kF(v)[i] = Fk(items[i]); break;
-    case T_CHAR: for (I i = 0; i < n; i++) kC(v)[i] = Ck(items[i]); break;
-    default: for (I i = 0; i < n; i++) kS(v)[i] = Sk(items[i]); break;
+    case T_INT:
+      for (I i = 0; i < n; i++) kI(v)[i] = Ik(items[i]);
+      break;
+    case T_FLOAT:
+      for (I i = 0; i < n; i++) kF(v)[i] = Fk(items[i]);
+      break;
+    case T_CHAR:
+      for (I i = 0; i < n; i++) kC(v)[i] = Ck(items[i]);
+      break;
+    default:
+      for (I i = 0; i < n; i++) kS(v)[i] = Sk(items[i]);
+      break;
   }
   cd(x);
   return v;
@@ -222,7 +262,10 @@ K at_verb(K a, K b) {
     if (!z) return nullptr;
     for (I k = 0; k < n; k++) {
       K r = at_verb(a, orNil(kK(b)[k]));
-      if (!r) { cd(z); return nullptr; }
+      if (!r) {
+        cd(z);
+        return nullptr;
+      }
       kK(z)[k] = r;
     }
     return uniform(z);

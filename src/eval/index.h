@@ -6,15 +6,15 @@
 
 namespace w {
 
-[[nodiscard]] K at_verb(K a, K b);         // top-level indexing of a by b
-I atomI(K a);                              // 1 for atoms, dictionaries, nil and functions
-[[nodiscard]] K make(K a);                 // a dictionary from a list of (name;value[;attributes])
-I makeable(K a);                           // whether make accepts a
+[[nodiscard]] K at_verb(K a, K b);  // top-level indexing of a by b
+I atomI(K a);                       // 1 for atoms, dictionaries, nil and functions
+[[nodiscard]] K make(K a);          // a dictionary from a list of (name;value[;attributes])
+I makeable(K a);                    // whether make accepts a
 
 // The value to store when amending with c: the new value itself when c is the bare colon (nil
 // when args holds no new value), otherwise c applied to args, which is (old) or (old;new).
 [[nodiscard]] K specialAmendDot(K c, K args);
-I isBareColon(K c);                        // c is the colon alone, with nothing bound
+I isBareColon(K c);  // c is the colon alone, with nothing bound
 
 // Amends the value in slot g as dot_tetradic_2 does, answering only 1 (done) or 0 (failed, the
 // error set); an assignment can then read the assigned part from *g itself.

@@ -36,7 +36,9 @@ uint8_t verbCode(int op, Place left, Place right) {
 
 constexpr int MAX_CODE_STACK = 16;
 
-IntOp* opsOf(PlanHeader* h) { return reinterpret_cast<IntOp*>(reinterpret_cast<char*>(h) + h->codeAt); }
+IntOp* opsOf(PlanHeader* h) {
+  return reinterpret_cast<IntOp*>(reinterpret_cast<char*>(h) + h->codeAt);
+}
 
 struct Emitter {
   PlanHeader* h;
@@ -103,7 +105,8 @@ struct Emitter {
         // The right side first, as the executor evaluates it.
         Place left, right;
         I leftAt = 0, rightAt = 0;
-        if (!n.op || !operand(n.right, &right, &rightAt) || !operand(n.left, &left, &leftAt)) return false;
+        if (!n.op || !operand(n.right, &right, &rightAt) || !operand(n.left, &left, &leftAt))
+          return false;
         op.code = verbCode(n.op, left, right);
         if (left == AT_PARAM) op.left = static_cast<uint8_t>(leftAt);
         if (right == AT_PARAM) op.right = static_cast<uint8_t>(rightAt);
@@ -144,8 +147,8 @@ struct Emitter {
   // else can be nil, which is no integer.
   bool conditional(const PlanNode& n) {
     K u = n.unit;
-    if (!n.slot || *n.slot != u || u->n != KIND_CONDITIONAL || kVK(u, CODE) != n.code || n.nargs < 3 ||
-        n.nargs % 2 == 0 || n.nargs > 2 * MAX_CODE_STACK)
+    if (!n.slot || *n.slot != u || u->n != KIND_CONDITIONAL || kVK(u, CODE) != n.code ||
+        n.nargs < 3 || n.nargs % 2 == 0 || n.nargs > 2 * MAX_CODE_STACK)
       return false;
     int32_t ends[MAX_CODE_STACK];
     int32_t endCount = 0;
@@ -189,7 +192,8 @@ bool canHoldIntegerCode(const PlanNode* nodes, I count, I statements) {
   if (statements != 1) return false;
   for (I i = 0; i < count; i++) {
     int32_t kind = nodes[i].kind;
-    if (!(kind == N_VAR || kind == N_BRACKET || kind == N_CONTROL || kind == N_CALL || (kind == N_DYAD && nodes[i].op)))
+    if (!(kind == N_VAR || kind == N_BRACKET || kind == N_CONTROL || kind == N_CALL ||
+          (kind == N_DYAD && nodes[i].op)))
       return false;
   }
   return true;
@@ -199,14 +203,17 @@ bool makeIntegerCode(K f, PlanHeader* h) {
   h->codeState = CODE_NONE;
   K frame = kVK(f, CACHE_TREE);
   I params = kVK(f, PARAMS)->n;
-  if (!h->codeRoom || !frame || params < 1 || params > MAX_CODE_ARGS || frame->n < params) return false;
+  if (!h->codeRoom || !frame || params < 1 || params > MAX_CODE_ARGS || frame->n < params)
+    return false;
   Emitter e{h, nodesOf(h), argumentsOf(h), opsOf(h), {}, static_cast<int32_t>(params)};
   for (I i = 0; i < params; i++) e.params[i] = EVP(kK(frame)[i]);
-  if (!e.node(statementsOf(h)->root) || !e.add(IntOp{IC_RETURN, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}, 0))
+  if (!e.node(statementsOf(h)->root) ||
+      !e.add(IntOp{IC_RETURN, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}, 0))
     return false;
   // A jump to the end returns where it is.
   for (int32_t i = 0; i < e.used; i++)
-    if (e.ops[i].code == IC_JUMP && e.ops[e.ops[i].target].code == IC_RETURN) e.ops[i].code = IC_RETURN;
+    if (e.ops[i].code == IC_JUMP && e.ops[e.ops[i].target].code == IC_RETURN)
+      e.ops[i].code = IC_RETURN;
   h->codeParams = static_cast<int8_t>(params);
   h->codeState = CODE_READY;
   return true;
@@ -216,15 +223,17 @@ bool makeIntegerCode(K f, PlanHeader* h) {
 // own successor.
 CodeRun runIntegerCode(PlanHeader* h, const I* args, I budget, I* result) {
 #define PLACED(OP, L, R) &&OP##_##L##_##R
-#define FORMS(OP)                                                                           \
-  PLACED(OP, AT_PARAM, AT_PARAM), PLACED(OP, AT_PARAM, AT_LITERAL), PLACED(OP, AT_PARAM, AT_STACK), \
-      PLACED(OP, AT_LITERAL, AT_PARAM), PLACED(OP, AT_LITERAL, AT_LITERAL),                 \
-      PLACED(OP, AT_LITERAL, AT_STACK), PLACED(OP, AT_STACK, AT_PARAM),                     \
-      PLACED(OP, AT_STACK, AT_LITERAL), PLACED(OP, AT_STACK, AT_STACK)
+#define FORMS(OP)                                                           \
+  PLACED(OP, AT_PARAM, AT_PARAM), PLACED(OP, AT_PARAM, AT_LITERAL),         \
+      PLACED(OP, AT_PARAM, AT_STACK), PLACED(OP, AT_LITERAL, AT_PARAM),     \
+      PLACED(OP, AT_LITERAL, AT_LITERAL), PLACED(OP, AT_LITERAL, AT_STACK), \
+      PLACED(OP, AT_STACK, AT_PARAM), PLACED(OP, AT_STACK, AT_LITERAL),     \
+      PLACED(OP, AT_STACK, AT_STACK)
   static void* const handlers[IC_COUNT] = {
-      FORMS(OP_PLUS), FORMS(OP_MINUS), FORMS(OP_TIMES), FORMS(OP_LESS), FORMS(OP_MORE), FORMS(OP_EQUAL),
-      FORMS(OP_MOD), FORMS(OP_DIVIDE),
-      &&param, &&literal, &&slot, &&jumpZero, &&jump, &&self, &&bracket, &&call, &&done};
+      FORMS(OP_PLUS),  FORMS(OP_MINUS), FORMS(OP_TIMES),  FORMS(OP_LESS), FORMS(OP_MORE),
+      FORMS(OP_EQUAL), FORMS(OP_MOD),   FORMS(OP_DIVIDE), &&param,        &&literal,
+      &&slot,          &&jumpZero,      &&jump,           &&self,         &&bracket,
+      &&call,          &&done};
   const IntOp* ops = opsOf(h);
   const IntOp* op = ops;
   I stack[MAX_CODE_STACK];
@@ -237,19 +246,22 @@ CodeRun runIntegerCode(PlanHeader* h, const I* args, I budget, I* result) {
 #define FETCH_AT_LITERAL(side) op->side##Value
 #define FETCH_AT_STACK(side) *--sp
 // The left operand is the nearer the top: it was computed last.
-#define VERB(OP, L, R)                                                              \
-  OP##_##L##_##R : {                                                                \
-    I a = FETCH_##L(left);                                                          \
-    I b = FETCH_##R(right);                                                         \
-    state.where.appliedText = op->text;                                                     \
-    if (state.where.appliedCount < 127) state.where.applied[state.where.appliedCount++] = op->verb;    \
-    *sp++ = compute(OP, a, b);                                                      \
-    NEXT;                                                                           \
+#define VERB(OP, L, R)                                            \
+  OP##_##L##_##R : {                                              \
+    I a = FETCH_##L(left);                                        \
+    I b = FETCH_##R(right);                                       \
+    state.where.appliedText = op->text;                           \
+    if (state.where.appliedCount < 127)                           \
+      state.where.applied[state.where.appliedCount++] = op->verb; \
+    *sp++ = compute(OP, a, b);                                    \
+    NEXT;                                                         \
   }
+// clang-format off
 #define VERB_FORMS_OF(OP)                                                                 \
   VERB(OP, AT_PARAM, AT_PARAM) VERB(OP, AT_PARAM, AT_LITERAL) VERB(OP, AT_PARAM, AT_STACK)       \
   VERB(OP, AT_LITERAL, AT_PARAM) VERB(OP, AT_LITERAL, AT_LITERAL) VERB(OP, AT_LITERAL, AT_STACK) \
   VERB(OP, AT_STACK, AT_PARAM) VERB(OP, AT_STACK, AT_LITERAL) VERB(OP, AT_STACK, AT_STACK)
+  // clang-format on
   VERB_FORMS_OF(OP_PLUS)
   VERB_FORMS_OF(OP_MINUS)
   VERB_FORMS_OF(OP_TIMES)
@@ -265,7 +277,7 @@ param:
 literal:
   *sp++ = op->leftValue;
   NEXT;
-slot: {
+slot : {
   K x = *op->slot;
   if (!x || x->t != T_INT) return CodeRun::Refused;
   *sp++ = Ik(x);
@@ -286,12 +298,12 @@ self:
   goto enter;
 bracket:
   if (*static_cast<K*>(op->verb) != op->unit) return CodeRun::Refused;
-call: {
+call : {
   bool refused = false;
   callee = calleeCode(*op->slot, op->left, &refused);
   if (!callee) return refused ? CodeRun::Refused : CodeRun::GivenBack;
 }
-enter: {
+enter : {
   if (budget < 1 || interruptFlag || stackLow()) return CodeRun::GivenBack;
   I count = op->left;
   I callArgs[MAX_CODE_ARGS];

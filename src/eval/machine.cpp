@@ -14,6 +14,7 @@
 #include "core/tree.h"
 #include "eval/apply.h"
 #include "eval/calls.h"
+#include "eval/execute_parts.h"
 #include "eval/index.h"
 #include "eval/intcode.h"
 #include "eval/plan.h"
@@ -25,7 +26,6 @@
 #include "verbs/compare.h"
 #include "verbs/shape.h"
 #include "verbs/verbs.h"
-#include "eval/execute_parts.h"
 
 namespace w {
 
@@ -54,15 +54,21 @@ inline F floatBits(I i) {
 }
 // No object: nothing to release, nothing to test for the separator.
 [[gnu::always_inline]] inline bool isUnboxed(const Val& v) {
-  return reinterpret_cast<uintptr_t>(v.k) - reinterpret_cast<uintptr_t>(UNBOXED) < sizeof unboxedTags;
+  return reinterpret_cast<uintptr_t>(v.k) - reinterpret_cast<uintptr_t>(UNBOXED) <
+         sizeof unboxedTags;
 }
 [[gnu::always_inline]] inline K box(const Val& v) {
   return v.k == UNBOXED ? newInteger(v.i) : v.k == UNBOXED_FLOAT ? newFloat(floatBits(v.i)) : v.k;
 }
-[[gnu::always_inline]] inline void drop(const Val& v) { if (!isUnboxed(v)) releaseValue(v.k); }
+[[gnu::always_inline]] inline void drop(const Val& v) {
+  if (!isUnboxed(v)) releaseValue(v.k);
+}
 // An integer atom, unboxed or not.
 [[gnu::always_inline]] inline bool integerOf(const Val& v, I* value) {
-  if (v.k == UNBOXED) { *value = v.i; return true; }
+  if (v.k == UNBOXED) {
+    *value = v.i;
+    return true;
+  }
   if (!isObject(v.k) || v.k->t != T_INT) return false;
   *value = Ik(v.k);
   return true;
@@ -75,8 +81,14 @@ struct Number {
   I i;
 };
 inline bool numberOf(const Val& v, Number* x) {
-  if (v.k == UNBOXED) { *x = Number{false, 0, v.i}; return true; }
-  if (v.k == UNBOXED_FLOAT) { *x = Number{true, floatBits(v.i), 0}; return true; }
+  if (v.k == UNBOXED) {
+    *x = Number{false, 0, v.i};
+    return true;
+  }
+  if (v.k == UNBOXED_FLOAT) {
+    *x = Number{true, floatBits(v.i), 0};
+    return true;
+  }
   if (!isObject(v.k) || v.k->t > T_FLOAT || v.k->t < T_INT) return false;
   *x = v.k->t == T_INT ? Number{false, 0, Ik(v.k)} : Number{true, Fk(v.k), 0};
   return true;
@@ -118,7 +130,10 @@ struct Runner {
     if (n.kind != N_VAR) return node(index);
     K x = slotValue(*n.at);
     K z = x && x->t != T_FUNC ? ci(x) : itemValue(*n.at);
-    if (n.sepAfter && state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth) { release(z); return boxed(nullptr); }
+    if (n.sepAfter && state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth) {
+      release(z);
+      return boxed(nullptr);
+    }
     return boxed(z);
   }
 
@@ -143,7 +158,8 @@ struct Runner {
     int32_t shape = n.shape;
     if (shape == S_VAR) {
       K x = *n.slot;
-      if (x && x->t == T_INT && !(n.sepAfter && state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth))
+      if (x && x->t == T_INT &&
+          !(n.sepAfter && state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth))
         return unboxed(Ik(x));
     } else if (shape == S_DYAD_SLOTS) {
       if (intIn(n.slot, &a) && intIn(n.slot2, &b)) {
@@ -186,12 +202,16 @@ struct Runner {
       case N_VAR: {
         K x = slotValue(*n.at);
         if (x && (x->t == T_INT || x->t == T_FLOAT)) {
-          if (n.sepAfter && state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth) return boxed(nullptr);
+          if (n.sepAfter && state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth)
+            return boxed(nullptr);
           return x->t == T_INT ? unboxed(Ik(x)) : unboxedFloat(Fk(x));
         }
         // A noun is its own value: no unit to run, no literal to close over.
         K z = x && x->t != T_FUNC ? ci(x) : itemValue(*n.at);
-        if (n.sepAfter && state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth) { release(z); return boxed(nullptr); }
+        if (n.sepAfter && state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth) {
+          release(z);
+          return boxed(nullptr);
+        }
         return boxed(z);
       }
       case N_CONTROL: return control(n);
@@ -272,14 +292,18 @@ struct Runner {
     } else {
       operand = box(node(n.left));
     }
-    if (!operand) { release(right); return boxed(nullptr); }
+    if (!operand) {
+      release(right);
+      return boxed(nullptr);
+    }
     Val z;
-    if (isObject(operand) && (operand->t <= 0 || operand->t == T_DICT) && isObject(right) && itemAt(operand, right, &z)) {
+    if (isObject(operand) && (operand->t <= 0 || operand->t == T_DICT) && isObject(right) &&
+        itemAt(operand, right, &z)) {
       if (!borrowed) releaseValue(operand);
       return z;
     }
-    if (isObject(operand) && operand->t == T_FUNC && operand->n == KIND_LAMBDA && !kVK(operand, CONJ) &&
-        kVK(operand, PARAMS)->n == 1) {
+    if (isObject(operand) && operand->t == T_FUNC && operand->n == KIND_LAMBDA &&
+        !kVK(operand, CONJ) && kVK(operand, PARAMS)->n == 1) {
       if (state.calls.callDepth > MAX_NESTED_CALLS) {
         z = boxed(kerr("stack"));
       } else {
@@ -325,11 +349,18 @@ struct Runner {
       return computeFloat(n.op, x, y);
     }
     K right = box(r);
-    if (!right) { drop(l); return boxed(nullptr); }
+    if (!right) {
+      drop(l);
+      return boxed(nullptr);
+    }
     K left = box(l);
-    if (!left || (stopsStatements() && !errorClear())) { release(right); return boxed(left); }
+    if (!left || (stopsStatements() && !errorClear())) {
+      release(right);
+      return boxed(left);
+    }
     if (n.at[1] == offsetJoin && heldAlone(left) && isObject(right) &&
-        (reinterpret_cast<uintptr_t>(left) & static_cast<uintptr_t>(PG - 1)) != 8) {  // not in a mapped file
+        (reinterpret_cast<uintptr_t>(left) & static_cast<uintptr_t>(PG - 1)) !=
+            8) {  // not in a mapped file
       // An intermediate that only this join holds grows where it stands, as x,:y grows x.
       I done = appendInPlace(&left, right);
       if (done) {
@@ -355,12 +386,16 @@ struct Runner {
     if (x != n.unit) {
       z = boxed(itemValue(*n.at));
     } else {
-      z = kVK(x, CODE) != n.code                   ? runControl(x)
-          : x->n == KIND_CONDITIONAL && n.nargs == 3 ? conditional(arguments + n.args)
-                                                     : run(static_cast<Mode>(x->n), arguments + n.args, n.nargs);
+      z = kVK(x, CODE) != n.code ? runControl(x)
+          : x->n == KIND_CONDITIONAL && n.nargs == 3
+              ? conditional(arguments + n.args)
+              : run(static_cast<Mode>(x->n), arguments + n.args, n.nargs);
       if (!isUnboxed(z)) z.k = literalValue(*n.at, z.k);
     }
-    if (n.sepAfter && state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth) { drop(z); return boxed(nullptr); }
+    if (n.sepAfter && state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth) {
+      drop(z);
+      return boxed(nullptr);
+    }
     return z;
   }
 
@@ -384,13 +419,19 @@ struct Runner {
       z = applyDerived(nullptr, &v[adverbs], right);
     } else if (n.op == DF_VALUE) {
       K operand = itemValue(v[0]);
-      if (!operand) { release(right); return boxed(nullptr); }
+      if (!operand) {
+        release(right);
+        return boxed(nullptr);
+      }
       OperandCopy verb(v, 1 + adverbs, &operand);
       z = applyDerived(nullptr, verb.last(), right);
       release(operand);
     } else {
       K operand = nullptr;
-      if (!isRow(v[1]) && !(operand = itemValue(v[1]))) { release(right); return boxed(nullptr); }
+      if (!isRow(v[1]) && !(operand = itemValue(v[1]))) {
+        release(right);
+        return boxed(nullptr);
+      }
       OperandCopy verb(v + 1, 1 + adverbs, operand ? &operand : nullptr);
       K left = box(node(n.left));
       if (!left || (stopsStatements() && !errorClear())) {
@@ -439,7 +480,10 @@ struct Runner {
       z = listOf(n);
       if (!isUnboxed(z) && z.k) z.k = literalValue(*n.at, z.k);
     }
-    if (n.sepAfter && state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth) { drop(z); return boxed(nullptr); }
+    if (n.sepAfter && state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth) {
+      drop(z);
+      return boxed(nullptr);
+    }
     return z;
   }
 
@@ -475,18 +519,31 @@ struct Runner {
         state.unwind.leavingList = 1;
         return boxed(z ? asObject(z) : nullptr);
       }
-      if (!z) { release(list); return boxed(nullptr); }
+      if (!z) {
+        release(list);
+        return boxed(nullptr);
+      }
       if (stops) {
         release(list);
         state.unwind.leavingList = 1;
         return boxed(asObject(z));
       }
       if (isSeparatorValue(z)) z = _n();
-      else if (!(z = asObject(z))) { release(list); return boxed(nullptr); }
+      else if (!(z = asObject(z))) {
+        release(list);
+        return boxed(nullptr);
+      }
       if (count == 1) return boxed(z);
       if (!list) {
-        if (!(list = newK(0, count))) { release(z); return boxed(nullptr); }
-        if (!boxInto(list, held, heldFrom, count)) { cd(z); cd(list); return boxed(nullptr); }
+        if (!(list = newK(0, count))) {
+          release(z);
+          return boxed(nullptr);
+        }
+        if (!boxInto(list, held, heldFrom, count)) {
+          cd(z);
+          cd(list);
+          return boxed(nullptr);
+        }
       }
       kK(list)[s] = z;
     }
@@ -517,13 +574,19 @@ struct Runner {
     }
     K list = newK(0, count);
     if (!list) return nullptr;
-    if (!boxInto(list, held, 0, count)) { cd(list); return nullptr; }
+    if (!boxInto(list, held, 0, count)) {
+      cd(list);
+      return nullptr;
+    }
     return collapse(list);
   }
 
   [[gnu::noinline, gnu::hot]] Val bracketNode(const PlanNode& n) {
     Val z = bracket(n);
-    if (n.sepAfter && state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth) { drop(z); return boxed(nullptr); }
+    if (n.sepAfter && state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth) {
+      drop(z);
+      return boxed(nullptr);
+    }
     return z;
   }
 
@@ -536,7 +599,8 @@ struct Runner {
     K* target;
     Val at;
     I position;
-    if (!modified && n.nargs == 1 && holder == n.unit && integerOf(at = argument(arguments[n.args].root), &position)) {
+    if (!modified && n.nargs == 1 && holder == n.unit &&
+        integerOf(at = argument(arguments[n.args].root), &position)) {
       // v[i]:y with i an integer: an atom of the vector's type that only this slot holds is
       // written where it stands, as the general assignment writes it.
       Val yv = argument(n.right);
@@ -557,7 +621,11 @@ struct Runner {
       }
       K i = box(at);
       index = i ? newK(0, 1) : nullptr;
-      if (!index) { release(i); drop(yv); return boxed(nullptr); }
+      if (!index) {
+        release(i);
+        drop(yv);
+        return boxed(nullptr);
+      }
       kK(index)[0] = i;
       K y = box(yv);
       if (isSeparatorValue(y)) y = nullptr;
@@ -566,7 +634,10 @@ struct Runner {
         release(index);
         return boxed(state.unwind.leaving == Unwind::Error && !y ? nullptr : _n());
       }
-      if (!y && isUnboxed(yv)) { cd(index); return boxed(nullptr); }
+      if (!y && isUnboxed(yv)) {
+        cd(index);
+        return boxed(nullptr);
+      }
       return boxed(assignValue(target, modified, modifier, index, y));
     }
     if (!modified && n.nargs == 1 && holder == n.unit) {
@@ -574,7 +645,10 @@ struct Runner {
       K z = box(at);
       if (z && isSeparatorValue(z)) z = nullptr;
       else if (!z || !(z = asObject(z))) return boxed(nullptr);
-      if (!(index = newK(0, 1))) { release(z); return boxed(nullptr); }
+      if (!(index = newK(0, 1))) {
+        release(z);
+        return boxed(nullptr);
+      }
       kK(index)[0] = z;
       target = static_cast<K*>(codeItems(kVK(holder, CODE))[0]);
     } else {
@@ -602,7 +676,10 @@ struct Runner {
     for (int32_t s = n.nargs - 1; s >= 0; s--) {
       K z = box(argument(arguments[n.args + s].root));
       if (z && isSeparatorValue(z)) z = nullptr;  // a missing index
-      else if (!z || !(z = asObject(z))) { cd(list); return nullptr; }
+      else if (!z || !(z = asObject(z))) {
+        cd(list);
+        return nullptr;
+      }
       kK(list)[s] = z;
     }
     *index = list;
@@ -611,10 +688,13 @@ struct Runner {
 
   // The value of an assignment: the integer itself where the statement's value is dropped or
   // boxed anyway, else the target's value, shared, as the general assignment gives it.
-  Val assigned(const PlanNode& n, K* target, I value) { return n.statementRoot ? unboxed(value) : boxed(ci(*target)); }
+  Val assigned(const PlanNode& n, K* target, I value) {
+    return n.statementRoot ? unboxed(value) : boxed(ci(*target));
+  }
 
   [[gnu::noinline, gnu::hot]] Val assignment(const PlanNode& n) {
-    if (n.kind == N_MODIFY && n.at[1] == offsetJoin && nodes[n.right].kind == N_VAR && !unwinding()) {
+    if (n.kind == N_MODIFY && n.at[1] == offsetJoin && nodes[n.right].kind == N_VAR &&
+        !unwinding()) {
       // x,:y with y a plain variable: grown where it stands without taking a reference to y;
       // whatever that declines goes the general way.
       K* target = static_cast<K*>(*n.at);
@@ -631,7 +711,10 @@ struct Runner {
     // A plain slot on the right gives the object it holds, which the target then shares.
     Val y = argument(n.right);
     if (isSeparatorValue(y.k)) y.k = nullptr;
-    if (unwinding()) { drop(y); return boxed(state.unwind.leaving == Unwind::Error && !y.k ? nullptr : _n()); }
+    if (unwinding()) {
+      drop(y);
+      return boxed(state.unwind.leaving == Unwind::Error && !y.k ? nullptr : _n());
+    }
     K t = *target;
     I b;
     bool integers = t && t->t == T_INT && y.k && integerOf(y, &b);
@@ -689,7 +772,8 @@ struct Runner {
     if (!isObject(z) || state.unwind.leavingList || stopsStatements()) [[unlikely]]
       return bracketList(n, x, &z);
     K f = n.slot2 ? *n.slot2 : nullptr;
-    if (f && f->t == T_FUNC && f->n == KIND_LAMBDA && !kVK(f, CONJ) && kVK(f, PARAMS)->n == 1) [[likely]] {
+    if (f && f->t == T_FUNC && f->n == KIND_LAMBDA && !kVK(f, CONJ) && kVK(f, PARAMS)->n == 1)
+        [[likely]] {
       Val r;
       if (n.selfReference) return tryCallOne(f, z, &r) ? r : callFramed(f, &z, 1);
       ci(f);
@@ -701,7 +785,10 @@ struct Runner {
     Val item;
     if (f && (f->t <= 0 || f->t == T_DICT) && itemAt(f, z, &item)) return item;
     K y = newK(0, 1);
-    if (!y) { release(z); return boxed(nullptr); }
+    if (!y) {
+      release(z);
+      return boxed(nullptr);
+    }
     kK(y)[0] = z;
     return boxed(finishBracket(x, y, Mode::List, n.slot2));
   }
@@ -762,7 +849,8 @@ struct Runner {
     }
     if (!missing && !stopsStatements()) {
       K f = n.slot2 ? *n.slot2 : nullptr;
-      if (f && f->t == T_FUNC && f->n == KIND_LAMBDA && !kVK(f, CONJ) && kVK(f, PARAMS)->n == count) {
+      if (f && f->t == T_FUNC && f->n == KIND_LAMBDA && !kVK(f, CONJ) &&
+          kVK(f, PARAMS)->n == count) {
         if (n.selfReference) return callPlain(f, argv, count);
         K held = ci(f);
         Val z = callPlain(held, argv, count);
@@ -816,8 +904,14 @@ struct Runner {
 
   // A condition or count: an integer atom or a one-element integer vector.
   bool condition(Val c, I* value) {
-    if (c.k == UNBOXED) { *value = c.i; return true; }
-    if (c.k == UNBOXED_FLOAT) { kerr("type"); return false; }
+    if (c.k == UNBOXED) {
+      *value = c.i;
+      return true;
+    }
+    if (c.k == UNBOXED_FLOAT) {
+      kerr("type");
+      return false;
+    }
     return conditionValue(c.k, value);
   }
 
@@ -887,7 +981,8 @@ struct Runner {
   // A plain lambda called with its arguments; its value may stay unboxed.
   static Val callPlain(K f, K* argv, I argc) {
     Val z;
-    if (argc == 1 && kVK(f, PARAMS)->n == 1 && isObject(argv[0]) && tryCallOne(f, argv[0], &z)) return z;
+    if (argc == 1 && kVK(f, PARAMS)->n == 1 && isObject(argv[0]) && tryCallOne(f, argv[0], &z))
+      return z;
     return callFramed(f, argv, argc);
   }
   // callPlain where the one-step call does not apply or was declined: the frame is entered by
@@ -904,7 +999,8 @@ struct Runner {
     K frame = kVK(f, CACHE_TREE), unit = kVK(f, CACHE_WD);
     if (!readyToEnter(f, frame, unit)) return false;
     PlanHeader* h = planOf(unit);
-    if (!h) [[unlikely]] return false;
+    if (!h) [[unlikely]]
+      return false;
     if (h->codeState != CODE_NONE && arg->t == T_INT && integerCall(f, h, &Ik(arg), 1, z)) {
       releaseValue(arg);
       return true;
@@ -912,7 +1008,8 @@ struct Runner {
     K* slot = EVP(kK(frame)[0]);
     K outer = *slot;
     if (outer && frame->n != 1) return false;
-    if (outer && !h->heldCalls && !isRunning(f)) [[unlikely]] return false;
+    if (outer && !h->heldCalls && !isRunning(f)) [[unlikely]]
+      return false;
     *z = callOne(f, h, slot, outer, arg);
     return true;
   }
@@ -925,8 +1022,9 @@ struct Runner {
     if (h->codeState == CODE_UNTRIED && !makeIntegerCode(f, h)) return false;
     if (h->codeParams != argc) return false;
     // Calls nest in it only as far as they could be entered in one step, its own copies included.
-    I budget = std::min({MAX_BODIES - state.calls.bodyDepth, (MAX_NESTED_CALLS - state.calls.callDepth) / 2,
-                         MAX_COPY_DEPTH - 1 - depthOf(f)});
+    I budget =
+        std::min({MAX_BODIES - state.calls.bodyDepth,
+                  (MAX_NESTED_CALLS - state.calls.callDepth) / 2, MAX_COPY_DEPTH - 1 - depthOf(f)});
     cS verb = state.where.appliedText;
     I applied = state.where.appliedCount;
     I value;
@@ -944,7 +1042,8 @@ struct Runner {
   // The call tryCallOne enters: slot is f's parameter, outer what it held.
   [[gnu::always_inline]] static Val callOne(K f, PlanHeader* h, K* slot, K outer, K arg);
   // The value of a body whose call is left, a return taken, a lambda given its argument.
-  [[gnu::always_inline]] static Val finishCall(K f, Val z, bool firstInteger, I firstValue, K kept, K first);
+  [[gnu::always_inline]] static Val finishCall(K f, Val z, bool firstInteger, I firstValue, K kept,
+                                               K first);
 };
 
 // The arguments' references are taken over: they are released here or by the call.
@@ -1000,7 +1099,10 @@ Val Runner::callFramed(K f, K* argv, I argc) {
 
 inline Val Runner::finishCall(K f, Val z, bool firstInteger, I firstValue, K kept, K first) {
   if (isUnboxed(z)) {
-    if (state.unwind.leaving == Unwind::Return) { state.unwind.leaving = Unwind::None; state.unwind.leavingList = 0; }
+    if (state.unwind.leaving == Unwind::Return) {
+      state.unwind.leaving = Unwind::None;
+      state.unwind.leavingList = 0;
+    }
     return z;
   }
   if (isSeparatorValue(z.k)) z.k = _n();
@@ -1070,7 +1172,9 @@ K runUnit(K x, Mode mode) {
 // f, a plain lambda of one parameter, applied to x (not consumed) in one step where its frame
 // and body are ready: false, with nothing done, where the call goes the general way.
 static bool callInOneStep(K f, K x, K* z) {
-  if (!isObject(x) || f->t != T_FUNC || f->n != KIND_LAMBDA || kVK(f, CONJ) || kVK(f, PARAMS)->n != 1) return false;
+  if (!isObject(x) || f->t != T_FUNC || f->n != KIND_LAMBDA || kVK(f, CONJ) ||
+      kVK(f, PARAMS)->n != 1)
+    return false;
   K arg = ci(x);
   Val v;
   if (!Runner::tryCallOne(f, arg, &v)) {

@@ -1,6 +1,7 @@
 // The plan's compiler: a unit's items made once into a tree of nodes, each statement's
 // shape decided when it is made.
 
+#include "eval/plan.h"
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -14,9 +15,9 @@
 #include "core/tree.h"
 #include "eval/apply.h"
 #include "eval/calls.h"
+#include "eval/execute_parts.h"
 #include "eval/index.h"
 #include "eval/intcode.h"
-#include "eval/plan.h"
 #include "eval/signal.h"
 #include "parse/compile.h"
 #include "parse/primitives.h"
@@ -25,7 +26,6 @@
 #include "verbs/compare.h"
 #include "verbs/shape.h"
 #include "verbs/verbs.h"
-#include "eval/execute_parts.h"
 
 namespace w {
 
@@ -92,7 +92,8 @@ bool plainArguments(K u, std::vector<V*>* starts) {
   V* fi = codeItems(kVK(u, CODE));
   K conj = kVK(u, CONJ);
   V* ai = kVK(conj, CODE) ? codeItems(kVK(conj, CODE)) : nullptr;
-  if (!isSlot(fi[0]) || fi[1] || !ai || !ai[0] || (ai[0] == offsetColon && isSlot(ai[1]))) return false;
+  if (!isSlot(fi[0]) || fi[1] || !ai || !ai[0] || (ai[0] == offsetColon && isSlot(ai[1])))
+    return false;
   starts->assign(1, ai);
   for (I n = 0; ai[n]; n++)
     if (bk(ai[n])) starts->push_back(ai + n + 1);
@@ -110,7 +111,8 @@ void compileArguments(Builder& b, PlanNode& node, const std::vector<V*>& starts)
   for (V* w : starts) b.arguments.push_back(Stmt{static_cast<int32_t>(w - first), -1, w});
   for (int32_t j = 0; j < node.nargs; j++) {
     V* w = starts[static_cast<size_t>(j)];
-    b.arguments[static_cast<size_t>(node.args + j)].root = compileStatement(b, w, itemsOfStatement(w));
+    b.arguments[static_cast<size_t>(node.args + j)].root =
+        compileStatement(b, w, itemsOfStatement(w));
   }
 }
 
@@ -148,7 +150,9 @@ int32_t compileOperand(Builder& b, V* at) {
     return b.add(node);
   }
   PlanNode node{};
-  node.kind = u && u->t == T_FUNC && u->n >= KIND_CONDITIONAL && u->n <= KIND_DO && kVK(u, CODE) ? N_CONTROL : N_VAR;
+  node.kind = u && u->t == T_FUNC && u->n >= KIND_CONDITIONAL && u->n <= KIND_DO && kVK(u, CODE)
+                  ? N_CONTROL
+                  : N_VAR;
   // A list of statements in parentheses, none empty, or the empty list.
   if (u && u->t == T_FUNC && u->n == KIND_UNIT && !kVK(u, CONJ) && kVK(u, CODE)) {
     V* items = codeItems(kVK(u, CODE));
@@ -183,7 +187,8 @@ int32_t compileOperand(Builder& b, V* at) {
     b.inlined.push_back(u);
     for (V* w : starts) b.arguments.push_back(Stmt{static_cast<int32_t>(w - items), -1, w});
     for (int32_t j = 0; j < node.nargs; j++) {
-      int32_t root = compileStatement(b, starts[static_cast<size_t>(j)], itemsOfStatement(starts[static_cast<size_t>(j)]));
+      int32_t root = compileStatement(b, starts[static_cast<size_t>(j)],
+                                      itemsOfStatement(starts[static_cast<size_t>(j)]));
       b.arguments[static_cast<size_t>(node.args + j)].root = root;
       b.nodes[static_cast<size_t>(root)].statementRoot = node.kind == N_CONTROL;
     }
@@ -249,15 +254,18 @@ int32_t compileRest(Builder& b, V* v, I n) {
     // a[i]:y: the index is compiled too, unless a return could be taken inside it (a control
     // form or a statement of the general machinery), which the general index lets through.
     K holder = slotValue(e0);
-    if (std::vector<V*> starts; plainArguments(holder, &starts) && codeItems(kVK(holder, CODE))[0] != &NIL) {
+    if (std::vector<V*> starts;
+        plainArguments(holder, &starts) && codeItems(kVK(holder, CODE))[0] != &NIL) {
       size_t from = b.nodes.size();
       compileArguments(b, node, starts);
       for (size_t j = from; j < b.nodes.size(); j++)
-        if (b.nodes[j].kind == N_CONTROL || b.nodes[j].kind == N_EX1 || b.nodes[j].kind == N_EX2) node.nargs = 0;
+        if (b.nodes[j].kind == N_CONTROL || b.nodes[j].kind == N_EX1 || b.nodes[j].kind == N_EX2)
+          node.nargs = 0;
       if (node.nargs) node.unit = holder;
     }
     // x,:y with y a plain variable is simple too: the runner appends an atom itself.
-    node.simple = modified && (node.op || e1 == offsetJoin) && b.nodes[static_cast<size_t>(node.right)].kind == N_VAR;
+    node.simple = modified && (node.op || e1 == offsetJoin) &&
+                  b.nodes[static_cast<size_t>(node.right)].kind == N_VAR;
     return b.add(node);
   }
   if (adverbClass(e1)) {
@@ -297,7 +305,7 @@ int32_t compileRest(Builder& b, V* v, I n) {
     node.kind = N_DYAD;
     node.op = fastOp(e1);
     node.simple = node.op && b.nodes[static_cast<size_t>(left)].kind == N_VAR &&
-               b.nodes[static_cast<size_t>(right)].kind == N_VAR;
+                  b.nodes[static_cast<size_t>(right)].kind == N_VAR;
     node.at = v;
     node.left = left;
     node.right = right;
@@ -370,7 +378,8 @@ PlanHeader* makePlan(K x) {
     start = i + 1;
   }
   for (size_t s = 0; s < b.statements.size(); s++) {
-    b.statements[s].root = compileStatement(b, b.statements[s].at, itemsOfStatement(b.statements[s].at));
+    b.statements[s].root =
+        compileStatement(b, b.statements[s].at, itemsOfStatement(b.statements[s].at));
     b.nodes[static_cast<size_t>(b.statements[s].root)].statementRoot = 1;
   }
   // The unit's own constants by slot, so that each variable node is told from them at once.
@@ -404,19 +413,20 @@ PlanHeader* makePlan(K x) {
     if ((n.kind == N_ASSIGN || n.kind == N_MODIFY) && n.simple)
       n.slot2 = static_cast<K*>(*b.nodes[static_cast<size_t>(n.right)].at);
     if (n.kind == N_JOIN && n.simple) n.slot2 = static_cast<K*>(n.at[4]);
-    n.shape = n.kind == N_VAR       ? S_VAR
-              : n.kind == N_BRACKET ? S_BRACKET
-              : n.kind == N_CONTROL ? S_CONTROL
+    n.shape = n.kind == N_VAR                         ? S_VAR
+              : n.kind == N_BRACKET                   ? S_BRACKET
+              : n.kind == N_CONTROL                   ? S_CONTROL
               : n.kind == N_DYAD && n.op && !n.simple ? S_DYAD
-              : n.kind == N_CALL    ? S_CALL
-              : !n.simple           ? S_OTHER
-              : n.kind == N_DYAD    ? S_DYAD_SLOTS
-              : !n.op               ? S_GROW
-              : n.statementRoot     ? S_CHANGE
-                                    : S_OTHER;
+              : n.kind == N_CALL                      ? S_CALL
+              : !n.simple                             ? S_OTHER
+              : n.kind == N_DYAD                      ? S_DYAD_SLOTS
+              : !n.op                                 ? S_GROW
+              : n.statementRoot                       ? S_CHANGE
+                                                      : S_OTHER;
     if (n.shape == S_OTHER && (n.kind == N_ASSIGN || n.kind == N_MODIFY)) n.shape = S_ASSIGN;
   }
-  size_t codeRoom = canHoldIntegerCode(b.nodes.data(), static_cast<I>(b.nodes.size()), static_cast<I>(b.statements.size()))
+  size_t codeRoom = canHoldIntegerCode(b.nodes.data(), static_cast<I>(b.nodes.size()),
+                                       static_cast<I>(b.statements.size()))
                         ? b.nodes.size() + b.arguments.size() + 2
                         : 0;
   size_t bytes = sizeof(PlanHeader) + (b.statements.size() + b.arguments.size()) * sizeof(Stmt) +
@@ -436,10 +446,13 @@ PlanHeader* makePlan(K x) {
   h->codeState = codeRoom ? CODE_UNTRIED : CODE_NONE;
   h->codeParams = h->codeGivenBack = 0;
   auto* st = reinterpret_cast<Stmt*>(h + 1);
-  if (!b.statements.empty()) std::memcpy(st, b.statements.data(), b.statements.size() * sizeof(Stmt));
-  if (!b.arguments.empty()) std::memcpy(st + h->statements, b.arguments.data(), b.arguments.size() * sizeof(Stmt));
+  if (!b.statements.empty())
+    std::memcpy(st, b.statements.data(), b.statements.size() * sizeof(Stmt));
+  if (!b.arguments.empty())
+    std::memcpy(st + h->statements, b.arguments.data(), b.arguments.size() * sizeof(Stmt));
   if (!b.nodes.empty())
-    std::memcpy(st + h->statements + h->argumentStatements, b.nodes.data(), b.nodes.size() * sizeof(PlanNode));
+    std::memcpy(st + h->statements + h->argumentStatements, b.nodes.data(),
+                b.nodes.size() * sizeof(PlanNode));
   if (cached) cd(cached);
   kVK(x, CACHE_TREE) = plan;
   return h;

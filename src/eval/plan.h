@@ -27,7 +27,17 @@ enum NodeKind : int32_t {
   N_EX2,      // the rest of a statement in the general machinery
 };
 
-enum FastOp : int32_t { OP_NONE, OP_PLUS, OP_MINUS, OP_TIMES, OP_LESS, OP_MORE, OP_EQUAL, OP_MOD, OP_DIVIDE };
+enum FastOp : int32_t {
+  OP_NONE,
+  OP_PLUS,
+  OP_MINUS,
+  OP_TIMES,
+  OP_LESS,
+  OP_MORE,
+  OP_EQUAL,
+  OP_MOD,
+  OP_DIVIDE
+};
 
 // The forms of a derived verb applied.
 enum DerivedForm : int32_t { DF_VERB, DF_VALUE, DF_DYAD };
@@ -46,17 +56,17 @@ struct PlanNode {
   int8_t simple;         // a dyad of two plain slots, or an integer changed by one
   int8_t statementRoot;  // the whole of a statement of the unit
   int8_t selfReference;  // the function applied is _f, which the running code itself holds
-  int32_t left;     // the operand node of a dyad or call
-  int32_t right;    // the right argument or right side
-  int32_t args;     // bracket: its first argument statement, and their number
+  int32_t left;          // the operand node of a dyad or call
+  int32_t right;         // the right argument or right side
+  int32_t args;          // bracket: its first argument statement, and their number
   int32_t nargs;
-  V* at;            // where the node's items start
-  K* slot;          // the slot of its first item (or of a dyad's left side)
-  K* slot2;         // a simple dyad: the slot of its right side
-  K unit;           // bracket or control form: the unit it was made from
+  V* at;     // where the node's items start
+  K* slot;   // the slot of its first item (or of a dyad's left side)
+  K* slot2;  // a simple dyad: the slot of its right side
+  K unit;    // bracket or control form: the unit it was made from
   union {
-    K code;         // a control form or list whose statements are nodes of this plan: its items
-    cS text;        // a dyad or modified assignment: its verb's text, for the error location
+    K code;   // a control form or list whose statements are nodes of this plan: its items
+    cS text;  // a dyad or modified assignment: its verb's text, for the error location
   };
 };
 static_assert(sizeof(PlanNode) == 64);
@@ -70,9 +80,9 @@ enum Shape : int32_t {
   S_CHANGE,      // a statement changing a variable by a fast verb and a plain slot
   S_BRACKET,
   S_CONTROL,
-  S_DYAD,        // any other fast dyad
-  S_CALL,        // f y
-  S_ASSIGN,      // any other a:y or a v:y
+  S_DYAD,    // any other fast dyad
+  S_CALL,    // f y
+  S_ASSIGN,  // any other a:y or a v:y
 };
 
 struct Stmt {
@@ -82,7 +92,7 @@ struct Stmt {
 };
 
 struct PlanHeader {
-  K code;         // the item vector it was made from
+  K code;  // the item vector it was made from
   int32_t statements, argumentStatements, nodes;
   int32_t argumentsAt, nodesAt;  // byte offsets from the header, so a call finds them at once
   // A lambda's body: the calls of the lambda running it with their one parameter held aside by
@@ -92,9 +102,10 @@ struct PlanHeader {
   // Integer code (eval/intcode.h): the room kept for it after the nodes, none where the body
   // has a shape it cannot take, and whether it is made.
   int32_t codeAt, codeRoom;
-  int8_t codeState;     // CodeState
-  int8_t codeParams;     // the lambda's parameters, each an integer
-  int8_t codeGivenBack;  // calls it gave back for a reason that may pass (a limit, a callee not ready)
+  int8_t codeState;   // CodeState
+  int8_t codeParams;  // the lambda's parameters, each an integer
+  int8_t
+      codeGivenBack;  // calls it gave back for a reason that may pass (a limit, a callee not ready)
 };
 
 enum CodeState : int8_t { CODE_UNTRIED, CODE_READY, CODE_NONE };
@@ -124,8 +135,12 @@ PlanHeader* makePlan(K x);
 }
 
 inline Stmt* statementsOf(PlanHeader* h) { return reinterpret_cast<Stmt*>(h + 1); }
-inline Stmt* argumentsOf(PlanHeader* h) { return reinterpret_cast<Stmt*>(reinterpret_cast<char*>(h) + h->argumentsAt); }
-inline PlanNode* nodesOf(PlanHeader* h) { return reinterpret_cast<PlanNode*>(reinterpret_cast<char*>(h) + h->nodesAt); }
+inline Stmt* argumentsOf(PlanHeader* h) {
+  return reinterpret_cast<Stmt*>(reinterpret_cast<char*>(h) + h->argumentsAt);
+}
+inline PlanNode* nodesOf(PlanHeader* h) {
+  return reinterpret_cast<PlanNode*>(reinterpret_cast<char*>(h) + h->nodesAt);
+}
 
 // The verb of a dyad or modified assignment joins the applied trail, as the primitive call
 // records it; the plan keeps its text.

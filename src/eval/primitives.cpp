@@ -193,10 +193,12 @@ void primitivesInit() {
 
 I kdefClass(I n) {
   static const FnAny textDefined[] = {
-      reinterpret_cast<FnAny>(_gtime), reinterpret_cast<FnAny>(_inv), reinterpret_cast<FnAny>(_binl),
-      reinterpret_cast<FnAny>(_di),    reinterpret_cast<FnAny>(_dv),  reinterpret_cast<FnAny>(_dvl),
-      reinterpret_cast<FnAny>(_hat),   reinterpret_cast<FnAny>(_in),  reinterpret_cast<FnAny>(_lin),
-      reinterpret_cast<FnAny>(_mul),   reinterpret_cast<FnAny>(_sv),  reinterpret_cast<FnAny>(_ssr)};
+      reinterpret_cast<FnAny>(_gtime), reinterpret_cast<FnAny>(_inv),
+      reinterpret_cast<FnAny>(_binl),  reinterpret_cast<FnAny>(_di),
+      reinterpret_cast<FnAny>(_dv),    reinterpret_cast<FnAny>(_dvl),
+      reinterpret_cast<FnAny>(_hat),   reinterpret_cast<FnAny>(_in),
+      reinterpret_cast<FnAny>(_lin),   reinterpret_cast<FnAny>(_mul),
+      reinterpret_cast<FnAny>(_sv),    reinterpret_cast<FnAny>(_ssr)};
   if (n <= 0 || n >= DT_SIZE) return 0;
   for (FnAny f : textDefined)
     if (DT[n].func == f) return 1;
@@ -233,19 +235,21 @@ I valence(V p) {
     I m = 0;
     while (items[m]) m++;  // items before the terminator
     if (m == 0) return acc;
-    I entries = m + 1;     // counting the terminator
+    I entries = m + 1;  // counting the terminator
     V last = items[m - 1];
     L lr = isRow(last) ? row(last) : -1;
     if (lr == offsetEachright || lr == offsetEachleft) return acc + 2;
     if (lr == offsetOver || lr == offsetScan || (lr == offsetEach && entries >= 3)) {
       I j = m - 1;
       while (j >= 0 && isRow(items[j]) &&
-             (row(items[j]) == offsetEach || row(items[j]) == offsetOver || row(items[j]) == offsetScan))
+             (row(items[j]) == offsetEach || row(items[j]) == offsetOver ||
+              row(items[j]) == offsetScan))
         j--;
       if (j < 0) return acc;
       V u = items[j];
       I before = j;
-      if (isRow(u) && DT[row(u)].arity && u != offsetSSR && u != offsetWhat && u != offsetAt && u != offsetDot)
+      if (isRow(u) && DT[row(u)].arity && u != offsetSSR && u != offsetWhat && u != offsetAt &&
+          u != offsetDot)
         return acc + DT[row(u)].arity - (before >= 1 ? 1 : 0);
       if (before >= 2) acc--;
       p = u;

@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -38,7 +38,8 @@ bool isName(K x) { return x->t == T_SYM || x->t == T_CHAR || x->t == -T_CHAR; }
 // The ".l" form of a name, on the heap.
 S dataName(cS name) {
   size_t length = std::strlen(name);
-  if (length >= 2 && name[length - 2] == '.' && name[length - 1] == 'l') return strdupn(name, static_cast<I>(length));
+  if (length >= 2 && name[length - 2] == '.' && name[length - 1] == 'l')
+    return strdupn(name, static_cast<I>(length));
   return glueSS(name, "l");
 }
 
@@ -105,7 +106,10 @@ constexpr I POPULATE_LIMIT = I(1) << 30;
 
 K readIntoObject(int fd, I t, I n, I offset, bool* failed) {
   K z = newKraw(t, n);
-  if (!z) { *failed = true; return nullptr; }
+  if (!z) {
+    *failed = true;
+    return nullptr;
+  }
   I bytes = t == -T_CHAR ? n : 8 * n;
   errno = 0;
   if (readAt(fd, kC(z), bytes, offset + 32) != 0) {
@@ -135,8 +139,12 @@ K placeVector(V context, const C* encoding, I offset, bool* failed) {
   // The region starts at the same offset within a huge page as the vector within the file, so
   // the file's large page-cache folios map whole instead of page by page.
   I slack = length > PG ? HUGE_PAGE : 0;
-  V r = ::mmap(nullptr, static_cast<size_t>(reserve + slack), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (r == MAP_FAILED) { *failed = true; return systemError(); }
+  V r = ::mmap(nullptr, static_cast<size_t>(reserve + slack), PROT_READ | PROT_WRITE,
+               MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (r == MAP_FAILED) {
+    *failed = true;
+    return systemError();
+  }
   C* base = static_cast<C*>(r);
   if (slack) {
     uintptr_t at = reinterpret_cast<uintptr_t>(r);
@@ -144,7 +152,8 @@ K placeVector(V context, const C* encoding, I offset, bool* failed) {
     uintptr_t lead = (want - at) & static_cast<uintptr_t>(HUGE_PAGE - 1);
     base = static_cast<C*>(r) + lead;
     if (lead) ::munmap(r, lead);
-    if (slack - static_cast<I>(lead)) ::munmap(base + reserve, static_cast<size_t>(slack - static_cast<I>(lead)));
+    if (slack - static_cast<I>(lead))
+      ::munmap(base + reserve, static_cast<size_t>(slack - static_cast<I>(lead)));
     r = base;
   }
   I first = length < PG ? length : PG;
@@ -153,7 +162,8 @@ K placeVector(V context, const C* encoding, I offset, bool* failed) {
     size_t rest = static_cast<size_t>(length - PG);
     // A vector too large to bring in whole at once is paged in as it is used, read ahead.
     bool whole = length <= POPULATE_LIMIT;
-    V m = ::mmap(base + PG, rest, PROT_READ, MAP_PRIVATE | MAP_FIXED | (whole ? MAP_POPULATE : 0), source->fd, offset + PG);
+    V m = ::mmap(base + PG, rest, PROT_READ, MAP_PRIVATE | MAP_FIXED | (whole ? MAP_POPULATE : 0),
+                 source->fd, offset + PG);
     if (m != MAP_FAILED && !whole) ::madvise(m, rest, MADV_SEQUENTIAL);
     if (m == MAP_FAILED || ::mprotect(m, rest, PROT_READ | PROT_WRITE) != 0) {
       int e = errno;
@@ -188,10 +198,13 @@ struct Field {
 
 I fixedWidth(C c) {
   switch (c) {
-    case 'c': case 'b': return 1;
+    case 'c':
+    case 'b': return 1;
     case 's': return 2;
-    case 'i': case 'f': return 4;
-    case 'j': case 'd': return 8;
+    case 'i':
+    case 'f': return 4;
+    case 'j':
+    case 'd': return 8;
     default: return 0;
   }
 }
@@ -199,8 +212,12 @@ I fixedWidth(C c) {
 I columnType(C c) {
   switch (c) {
     case 'c': return -3;
-    case 'b': case 's': case 'i': case 'j': return -1;
-    case 'f': case 'd': return -2;
+    case 'b':
+    case 's':
+    case 'i':
+    case 'j': return -1;
+    case 'f':
+    case 'd': return -2;
     case 'S': return -4;
     default: return 0;
   }
@@ -216,7 +233,8 @@ I numberValue(K x) {
   return static_cast<I>(f);  // truncates toward zero
 }
 
-template <class T> T load(const C* p) {
+template <class T>
+T load(const C* p) {
   T v;
   std::memcpy(&v, p, sizeof(T));
   return v;
@@ -225,7 +243,9 @@ template <class T> T load(const C* p) {
 K binaryRecords(K a, K b) {
   if (a->n != 2) return kerr("domain");
   K letters = kK(a)[0], widths = kK(a)[1];
-  if ((letters->t != T_CHAR && letters->t != -T_CHAR) || (widths->t != T_INT && widths->t != -T_INT)) return kerr("type");
+  if ((letters->t != T_CHAR && letters->t != -T_CHAR) ||
+      (widths->t != T_INT && widths->t != -T_INT))
+    return kerr("type");
   const C* l = kC(letters);
   I count = letters->t == T_CHAR ? 1 : letters->n;
   const I* wv = kI(widths);
@@ -262,7 +282,10 @@ K binaryRecords(K a, K b) {
   if (fileRead(CSK(source), offset, length, &f) < 0) return nullptr;
   I rows = f.n / recordSize;
   K z = newK(T_LIST, columns);
-  if (!z) { fileRelease(&f); return nullptr; }
+  if (!z) {
+    fileRelease(&f);
+    return nullptr;
+  }
   for (I i = 0, j = 0; i < count; i++) {
     if (fields[static_cast<size_t>(i)].letter == ' ') continue;
     if (!(kK(z)[j++] = newK(columnType(fields[static_cast<size_t>(i)].letter), rows))) {
@@ -279,17 +302,35 @@ K binaryRecords(K a, K b) {
     K column = kK(z)[j++];
     const C* p = f.p + at;
     switch (field.letter) {
-      case 'c': for (I r = 0; r < rows; r++) kC(column)[r] = p[r * recordSize]; break;
-      case 'b': for (I r = 0; r < rows; r++) kI(column)[r] = static_cast<signed char>(p[r * recordSize]); break;
-      case 's': for (I r = 0; r < rows; r++) kI(column)[r] = load<int16_t>(p + r * recordSize); break;
-      case 'i': for (I r = 0; r < rows; r++) kI(column)[r] = load<int32_t>(p + r * recordSize); break;
-      case 'j': for (I r = 0; r < rows; r++) kI(column)[r] = load<int64_t>(p + r * recordSize); break;
-      case 'f': for (I r = 0; r < rows; r++) kF(column)[r] = load<float>(p + r * recordSize); break;
-      case 'd': for (I r = 0; r < rows; r++) kF(column)[r] = load<double>(p + r * recordSize); break;
+      case 'c':
+        for (I r = 0; r < rows; r++) kC(column)[r] = p[r * recordSize];
+        break;
+      case 'b':
+        for (I r = 0; r < rows; r++) kI(column)[r] = static_cast<signed char>(p[r * recordSize]);
+        break;
+      case 's':
+        for (I r = 0; r < rows; r++) kI(column)[r] = load<int16_t>(p + r * recordSize);
+        break;
+      case 'i':
+        for (I r = 0; r < rows; r++) kI(column)[r] = load<int32_t>(p + r * recordSize);
+        break;
+      case 'j':
+        for (I r = 0; r < rows; r++) kI(column)[r] = load<int64_t>(p + r * recordSize);
+        break;
+      case 'f':
+        for (I r = 0; r < rows; r++) kF(column)[r] = load<float>(p + r * recordSize);
+        break;
+      case 'd':
+        for (I r = 0; r < rows; r++) kF(column)[r] = load<double>(p + r * recordSize);
+        break;
       case 'C':
         for (I r = 0; r < rows; r++) {
           K s = newK(-T_CHAR, field.width);
-          if (!s) { cd(z); fileRelease(&f); return nullptr; }
+          if (!s) {
+            cd(z);
+            fileRelease(&f);
+            return nullptr;
+          }
           std::memcpy(kC(s), p + r * recordSize, static_cast<size_t>(field.width));
           kK(column)[r] = s;
         }
@@ -297,13 +338,20 @@ K binaryRecords(K a, K b) {
       case 'S':
         for (I r = 0; r < rows; r++) {
           S s = spn(p + r * recordSize, field.width);
-          if (!s) { cd(z); fileRelease(&f); return kerr("wsfull"); }
+          if (!s) {
+            cd(z);
+            fileRelease(&f);
+            return kerr("wsfull");
+          }
           kS(column)[r] = s;
         }
         break;
     }
   }
-  if (fileRelease(&f)) { cd(z); return nullptr; }
+  if (fileRelease(&f)) {
+    cd(z);
+    return nullptr;
+  }
   return z;
 }
 
@@ -318,7 +366,8 @@ cS measureData(const C* p, const C* end, const C** valueEnd) {
     pending--;
     I at = p - start;
     if (end - p < 32) {
-      std::snprintf(why, sizeof why, "cut short: %lld bytes, a header needed at byte %lld", static_cast<long long>(end - start), static_cast<long long>(at));
+      std::snprintf(why, sizeof why, "cut short: %lld bytes, a header needed at byte %lld",
+                    static_cast<long long>(end - start), static_cast<long long>(at));
       return why;
     }
     I t = load<I>(p + 16), n = load<I>(p + 24);
@@ -330,15 +379,28 @@ cS measureData(const C* p, const C* end, const C** valueEnd) {
     I room = end - p - 32, bytes = 0;
     bool fits = true;
     switch (t) {
-      case T_INT: case T_FLOAT: case T_CHAR: case T_NIL: case T_FUNC: case T_FUNC + 1: break;
+      case T_INT:
+      case T_FLOAT:
+      case T_CHAR:
+      case T_NIL:
+      case T_FUNC:
+      case T_FUNC + 1: break;
       case T_SYM: {
-        const C* nul = static_cast<const C*>(std::memchr(p + 24, 0, static_cast<size_t>(end - p - 24)));
+        const C* nul =
+            static_cast<const C*>(std::memchr(p + 24, 0, static_cast<size_t>(end - p - 24)));
         fits = nul != nullptr;
         if (fits && nul - (p + 24) + 1 > 8) bytes = nul - (p + 24) + 1 - 8;
         break;
       }
-      case -T_INT: case -T_FLOAT: fits = n >= 0 && n <= room / 8; bytes = fits ? 8 * n : 0; break;
-      case -T_CHAR: fits = n >= 0 && n < room; bytes = fits ? n + 1 : 0; break;
+      case -T_INT:
+      case -T_FLOAT:
+        fits = n >= 0 && n <= room / 8;
+        bytes = fits ? 8 * n : 0;
+        break;
+      case -T_CHAR:
+        fits = n >= 0 && n < room;
+        bytes = fits ? n + 1 : 0;
+        break;
       case -T_SYM: {
         fits = n >= 0 && n <= room;
         const C* q = p + 32;
@@ -350,23 +412,30 @@ cS measureData(const C* p, const C* end, const C** valueEnd) {
         bytes = q - (p + 32);
         break;
       }
-      case T_LIST: case T_DICT:
+      case T_LIST:
+      case T_DICT:
         // Every item takes at least a header.
         fits = n >= 0 && n <= room / 32 && pending <= room / 32 - n;
         if (fits) pending += n;
         break;
       default:
-        std::snprintf(why, sizeof why, "damaged: unknown type %lld at byte %lld", static_cast<long long>(t), static_cast<long long>(at));
+        std::snprintf(why, sizeof why, "damaged: unknown type %lld at byte %lld",
+                      static_cast<long long>(t), static_cast<long long>(at));
         return why;
     }
     if (!fits) {
       if (n < 0) {
-        std::snprintf(why, sizeof why, "damaged: count %lld at byte %lld", static_cast<long long>(n), static_cast<long long>(at));
+        std::snprintf(why, sizeof why, "damaged: count %lld at byte %lld",
+                      static_cast<long long>(n), static_cast<long long>(at));
       } else if (t == -T_INT || t == -T_FLOAT || t == -T_CHAR || t == -T_SYM) {
-        std::snprintf(why, sizeof why, "cut short: %lld bytes, too few for the %lld items counted at byte %lld",
-                      static_cast<long long>(end - start), static_cast<long long>(n), static_cast<long long>(at));
+        std::snprintf(why, sizeof why,
+                      "cut short: %lld bytes, too few for the %lld items counted at byte %lld",
+                      static_cast<long long>(end - start), static_cast<long long>(n),
+                      static_cast<long long>(at));
       } else {
-        std::snprintf(why, sizeof why, "cut short: %lld bytes, too few for the items its headers count", static_cast<long long>(end - start));
+        std::snprintf(why, sizeof why,
+                      "cut short: %lld bytes, too few for the items its headers count",
+                      static_cast<long long>(end - start));
       }
       return why;
     }
@@ -401,7 +470,8 @@ K loadData(K x, bool inPlace) {
   I size = st.st_size;
   if (size < 32) {
     ::close(fd);
-    K e = kerrDetail("nonce", "%s: too short for a data file (%lld bytes)", path, static_cast<long long>(size));
+    K e = kerrDetail("nonce", "%s: too short for a data file (%lld bytes)", path,
+                     static_cast<long long>(size));
     std::free(path);
     return e;
   }
@@ -424,10 +494,19 @@ K loadData(K x, bool inPlace) {
   }
   // The vectors mapped in place hold the file open, and with it the lock, unless released.
   ::flock(fd, LOCK_UN);
-  if (::close(fd) != 0 && z) { cd(z); z = kerr("file"); }
-  if (::munmap(start, static_cast<size_t>(size)) != 0 && z) { cd(z); z = kerr("munmap"); }
+  if (::close(fd) != 0 && z) {
+    cd(z);
+    z = kerr("file");
+  }
+  if (::munmap(start, static_cast<size_t>(size)) != 0 && z) {
+    cd(z);
+    z = kerr("munmap");
+  }
   // Cut short by another process while being read.
-  if (takeFileFault() && z) { cd(z); z = kerr("file"); }
+  if (takeFileFault() && z) {
+    cd(z);
+    z = kerr("file");
+  }
   std::free(path);
   return z;
 }
@@ -478,11 +557,14 @@ PROCESS LeftAs lastAppend{};
 
 bool leftAsIs(const struct stat& st, I count) {
   const LeftAs& l = lastAppend;
-  return l.size && st.st_dev == l.device && st.st_ino == l.inode && st.st_size == l.size && count == l.count &&
-         st.st_mtim.tv_sec == l.changed.tv_sec && st.st_mtim.tv_nsec == l.changed.tv_nsec;
+  return l.size && st.st_dev == l.device && st.st_ino == l.inode && st.st_size == l.size &&
+         count == l.count && st.st_mtim.tv_sec == l.changed.tv_sec &&
+         st.st_mtim.tv_nsec == l.changed.tv_nsec;
 }
 
-void leave(const struct stat& st, I count) { lastAppend = LeftAs{st.st_dev, st.st_ino, st.st_size, count, st.st_mtim}; }
+void leave(const struct stat& st, I count) {
+  lastAppend = LeftAs{st.st_dev, st.st_ino, st.st_size, count, st.st_mtim};
+}
 
 // Appends y's items to the data file open as fd, which this process holds locked; path names
 // it in errors. The stored count says how much of the file is the value: bytes past that are
@@ -493,23 +575,29 @@ K appendLocked(int fd, cS path, K y, bool sync) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return systemError();
   I size = st.st_size;
-  if (size < 32) return kerrDetail("nonce", "%s: too short for a data file (%lld bytes)", path, static_cast<long long>(size));
+  if (size < 32)
+    return kerrDetail("nonce", "%s: too short for a data file (%lld bytes)", path,
+                      static_cast<long long>(size));
   I header[4];
   if (readAt(fd, reinterpret_cast<C*>(header), 32, 0)) return kerr("pread");
   I t = header[2], stored = header[3];
   if (header[0] != FILE_TAG) return damaged(path, "not a data file");
   if (y->t != t && (isAtomType(t) || t == T_FUNC + 1)) return kerr("type");
   if (t < -T_SYM || t > T_DICT)
-    return kerrDetail("nonce", "%s: damaged: unknown type %lld at byte 0", path, static_cast<long long>(t));
-  if (stored < 0) return kerrDetail("nonce", "%s: damaged: count %lld at byte 0", path, static_cast<long long>(stored));
+    return kerrDetail("nonce", "%s: damaged: unknown type %lld at byte 0", path,
+                      static_cast<long long>(t));
+  if (stored < 0)
+    return kerrDetail("nonce", "%s: damaged: count %lld at byte 0", path,
+                      static_cast<long long>(stored));
   if (y->t != t) return kerr("type");
   // Where the stored value ends.
   I end;
   if (t == -T_INT || t == -T_FLOAT || t == -T_CHAR) {
     bool chars = t == -T_CHAR;
     if (stored > (chars ? size - 33 : (size - 32) / 8))
-      return kerrDetail("nonce", "%s: cut short: %lld bytes, too few for the %lld items counted at byte 0", path,
-                        static_cast<long long>(size), static_cast<long long>(stored));
+      return kerrDetail("nonce",
+                        "%s: cut short: %lld bytes, too few for the %lld items counted at byte 0",
+                        path, static_cast<long long>(size), static_cast<long long>(stored));
     end = chars ? 33 + stored : 32 + 8 * stored;
   } else if (leftAsIs(st, stored)) {
     end = size;
@@ -550,7 +638,10 @@ K appendLocked(int fd, cS path, K y, bool sync) {
         q += length;
       } else {
         I m = wrep(kK(y)[i], q, FILE_FORM);
-        if (!m) { std::free(buffer); return nullptr; }
+        if (!m) {
+          std::free(buffer);
+          return nullptr;
+        }
         q += m;
       }
     }
@@ -660,12 +751,19 @@ K readVector(K x, I t) {
   if (::stat(name, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
     int fd = ::open(name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return openError(name);
-    if (::fstat(fd, &st) != 0) { systemError(); ::close(fd); return nullptr; }
+    if (::fstat(fd, &st) != 0) {
+      systemError();
+      ::close(fd);
+      return nullptr;
+    }
     // Straight into the result, so the file's bytes are never held twice. Whole elements only:
     // a short tail is not part of any of them.
     I count = st.st_size / width;
     K z = newKraw(t, count);
-    if (!z) { ::close(fd); return nullptr; }
+    if (!z) {
+      ::close(fd);
+      return nullptr;
+    }
     errno = 0;
     if (readAt(fd, kC(z), count * width, 0) != 0) {
       K e = errno ? systemError() : kerr("file");  // cut short while being read
@@ -673,7 +771,10 @@ K readVector(K x, I t) {
       ::close(fd);
       return e;
     }
-    if (::close(fd) != 0) { cd(z); return kerr("file"); }
+    if (::close(fd) != 0) {
+      cd(z);
+      return kerr("file");
+    }
     return z;
   }
   // Pipes, devices and empty files: read to their end.
@@ -681,9 +782,15 @@ K readVector(K x, I t) {
   if (fileRead(name, 0, II, &f) < 0) return nullptr;
   I count = f.n / width;
   K z = newKraw(t, count);
-  if (!z) { fileRelease(&f); return nullptr; }
+  if (!z) {
+    fileRelease(&f);
+    return nullptr;
+  }
   if (count) std::memcpy(kC(z), f.p, static_cast<size_t>(count * width));
-  if (fileRelease(&f)) { cd(z); return nullptr; }
+  if (fileRelease(&f)) {
+    cd(z);
+    return nullptr;
+  }
   return z;
 }
 

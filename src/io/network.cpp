@@ -42,7 +42,9 @@
 namespace w {
 
 // A non-blocking call found nothing to do now; the two codes are one on Linux, not everywhere.
-static bool wouldBlock() { return errno == EAGAIN || (EWOULDBLOCK != EAGAIN && errno == EWOULDBLOCK); }
+static bool wouldBlock() {
+  return errno == EAGAIN || (EWOULDBLOCK != EAGAIN && errno == EWOULDBLOCK);
+}
 
 // The handle whose message is being handled, 0 when none; the language sees it as .who. Set by
 // the message handler, under the execution lock.
@@ -73,11 +75,11 @@ struct ApartVectors {
   };
   Piece* pieces;  // malloc'd, room of them
   I count, room;
-  I filling;      // the piece being received into, or -1
-  I bytes;        // its whole data
-  I got;          // its data bytes so far
-  I capacity;     // its room for them
-  I outside;      // data bytes of the message received into vectors, all of them together
+  I filling;   // the piece being received into, or -1
+  I bytes;     // its whole data
+  I got;       // its data bytes so far
+  I capacity;  // its room for them
+  I outside;   // data bytes of the message received into vectors, all of them together
 };
 
 static void freeApart(M0* t) {
@@ -178,7 +180,8 @@ enum class Sent { All, Failed, Interrupted, Dropped };
 static Sent sendAll(I fd, const C* p, I n, bool* partial) {
   *partial = false;
   while (n > 0) {
-    ssize_t sent = send(static_cast<int>(fd), p, static_cast<size_t>(n), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ssize_t sent =
+        send(static_cast<int>(fd), p, static_cast<size_t>(n), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent > 0) {
       p += sent;
       n -= sent;
@@ -338,7 +341,8 @@ static bool isHandle(K h) { return h->t == T_INT && Ik(h) >= 0 && Ik(h) <= INT32
 
 static bool isSocket(I fd) {
   struct stat st;
-  return fd >= 0 && fd <= INT32_MAX && fstat(static_cast<int>(fd), &st) == 0 && S_ISSOCK(st.st_mode);
+  return fd >= 0 && fd <= INT32_MAX && fstat(static_cast<int>(fd), &st) == 0 &&
+         S_ISSOCK(st.st_mode);
 }
 
 // A handle that messages can go to: a socket, and not one of the listening ones.
@@ -369,7 +373,10 @@ static void setWho(I fd) {
   WHO = fd;
   K* slot = denameD(&KTREE, ".who", 1);
   K v = Ki(fd);
-  if (!slot || !v) { if (v) cd(v); return; }
+  if (!slot || !v) {
+    if (v) cd(v);
+    return;
+  }
   if (*slot) cd(*slot);
   *slot = v;
 }
@@ -442,11 +449,18 @@ static K evaluate(K x) {
 
 // A response while a request waits: (0; value) is the answer, (status; text) the peer's error.
 static K takeResponse(K x) {
-  if (x->t != T_LIST || x->n != 2 || kK(x)[0]->t != T_INT) { kerr("nonce"); return nullptr; }
+  if (x->t != T_LIST || x->n != 2 || kK(x)[0]->t != T_INT) {
+    kerr("nonce");
+    return nullptr;
+  }
   K value = kK(x)[1];
   if (Ik(kK(x)[0]) == 0) return ci(value);
-  if (value->t != T_CHAR && value->t != -T_CHAR) { kerr("nonce"); return nullptr; }
-  std::string text = value->t == T_CHAR ? std::string(1, Ck(value)) : std::string(kC(value), static_cast<size_t>(value->n));
+  if (value->t != T_CHAR && value->t != -T_CHAR) {
+    kerr("nonce");
+    return nullptr;
+  }
+  std::string text = value->t == T_CHAR ? std::string(1, Ck(value))
+                                        : std::string(kC(value), static_cast<size_t>(value->n));
   // The console leaves "value" to the compiler that found the name missing, which was the
   // peer's: say it here, or the failure would pass without a word.
   if (text == "value") std::printf("%s %s\n", "value", "error");
@@ -565,7 +579,8 @@ static bool growApart(ApartVectors* a) {
 static bool addPiece(ApartVectors* a, I offset, K v) {
   if (a->count == a->room) {
     I room = a->room ? 2 * a->room : 4;
-    auto* grown = static_cast<ApartVectors::Piece*>(std::realloc(a->pieces, static_cast<size_t>(room) * sizeof(ApartVectors::Piece)));
+    auto* grown = static_cast<ApartVectors::Piece*>(
+        std::realloc(a->pieces, static_cast<size_t>(room) * sizeof(ApartVectors::Piece)));
     if (!grown) return false;
     a->pieces = grown;
     a->room = room;
@@ -610,8 +625,8 @@ static bool scanApart(M0* s) {
 static K placeApart(V context, const C* encoding, I offset, bool*) {
   ApartVectors* a = static_cast<ApartVectors*>(context);
   ApartVectors::Piece* end = a->pieces + a->count;
-  ApartVectors::Piece* piece = std::lower_bound(a->pieces, end, offset,
-      [](const ApartVectors::Piece& p, I o) { return p.offset < o; });
+  ApartVectors::Piece* piece = std::lower_bound(
+      a->pieces, end, offset, [](const ApartVectors::Piece& p, I o) { return p.offset < o; });
   if (piece == end || piece->offset != offset || !piece->vector) return nullptr;
   I t, n;
   std::memcpy(&t, encoding, 8);
@@ -703,7 +718,8 @@ K receiveStep(I j, I type, bool* received) {
     // A size the peer cannot mean ends the connection before anything is allocated.
     if (s->m1.n < 0 || s->m1.n > MESSAGE_MAX) {
       C what[64];
-      std::snprintf(what, sizeof what, "message of %lld bytes refused", static_cast<long long>(s->m1.n));
+      std::snprintf(what, sizeof what, "message of %lld bytes refused",
+                    static_cast<long long>(s->m1.n));
       if (s->accepted) diagnose(s, what);
       else {
         std::fflush(stdout);
@@ -714,7 +730,8 @@ K receiveStep(I j, I type, bool* received) {
     }
     // Only a message that large can hold a vector worth receiving apart. Without the memory
     // to follow it, it is received whole as any other.
-    if (s->m1.n >= 16 + APART_BYTES && (s->apart = static_cast<ApartVectors*>(std::calloc(1, sizeof(ApartVectors))))) {
+    if (s->m1.n >= 16 + APART_BYTES &&
+        (s->apart = static_cast<ApartVectors*>(std::calloc(1, sizeof(ApartVectors))))) {
       s->apart->scan = wireScanStart(s->m1.n, s->m1.a != 1);
       s->apart->filling = -1;
     }
@@ -789,7 +806,10 @@ enum class Link { Open, NoSocket, Refused, TimedOut, Interrupted };
 // the interrupt key getting out of the wait. The socket is left non-blocking.
 static Link connectWithin(addrinfo* p, double quiet, int* fd, int* last) {
   *fd = socket(p->ai_family, p->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, p->ai_protocol);
-  if (*fd < 0) { *last = errno; return Link::NoSocket; }
+  if (*fd < 0) {
+    *last = errno;
+    return Link::NoSocket;
+  }
   if (connect(*fd, p->ai_addr, p->ai_addrlen) == 0) return Link::Open;
   if (errno != EINPROGRESS) {
     *last = errno;
@@ -799,10 +819,13 @@ static Link connectWithin(addrinfo* p, double quiet, int* fd, int* last) {
   Wait w = waitFor(*fd, POLLOUT, std::isfinite(quiet) ? monotonicSeconds() + quiet : HUGE_VAL);
   int error = 0;
   socklen_t length = sizeof error;
-  if (w == Wait::Ready && getsockopt(*fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) return Link::Open;
+  if (w == Wait::Ready && getsockopt(*fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+    return Link::Open;
   *last = w == Wait::TimedOut ? ETIMEDOUT : error ? error : errno;
   close(*fd);
-  return w == Wait::Interrupted ? Link::Interrupted : w == Wait::TimedOut ? Link::TimedOut : Link::Refused;
+  return w == Wait::Interrupted ? Link::Interrupted
+         : w == Wait::TimedOut  ? Link::TimedOut
+                                : Link::Refused;
 }
 
 // Connects to the first address of host and port that accepts. Returns the socket, -2 when the
@@ -844,7 +867,8 @@ K _3m(K a) {
     dropTape(fd);
     return _n();
   }
-  if (a->t != T_LIST || a->n != 2 || kK(a)[0]->t != T_SYM || kK(a)[1]->t != T_INT) return kerr("type");
+  if (a->t != T_LIST || a->n != 2 || kK(a)[0]->t != T_SYM || kK(a)[1]->t != T_INT)
+    return kerr("type");
   C port[32];
   std::snprintf(port, sizeof port, "%lld", static_cast<long long>(Ik(kK(a)[1])));
   I fd = connectTo(Sk(kK(a)[0]), port);
@@ -941,7 +965,10 @@ K request(K h, K y) {
   // may be waiting to go: they are sent as the peer reads, and a peer that stops reading is
   // given up after the stall interval.
   for (;;) {
-    if (state.unwind.leaving == Unwind::Error) { abandon(fd); return nullptr; }
+    if (state.unwind.leaving == Unwind::Error) {
+      abandon(fd);
+      return nullptr;
+    }
     M0* t = tapeAt(fd);
     if (t && t->out && !flushQueue(fd)) return kerr("domain");
     t = tapeAt(fd);
@@ -953,8 +980,14 @@ K request(K h, K y) {
       close_tape(fd);
       return kerr("timeout");
     }
-    if (w == Wait::Interrupted) { abandon(fd); return kerr("break"); }
-    if (w == Wait::Failed) { abandon(fd); return kerr("domain"); }
+    if (w == Wait::Interrupted) {
+      abandon(fd);
+      return kerr("break");
+    }
+    if (w == Wait::Failed) {
+      abandon(fd);
+      return kerr("domain");
+    }
     K z = read_tape(fd, 1);
     if (z == tapeClosed()) return kerr("domain");
     if (z || answered) return z;
@@ -970,8 +1003,14 @@ constexpr double ONE_SHOT_QUIET = 30;
 static bool seconds(K x, double* s) {
   if (x->t == T_INT && Ik(x) != IN) *s = static_cast<double>(Ik(x));
   else if (x->t == T_FLOAT && !std::isnan(Fk(x))) *s = Fk(x);
-  else { kerr(x->t == T_INT || x->t == T_FLOAT ? "domain" : "type"); return false; }
-  if (!(*s > 0)) { kerr("domain"); return false; }
+  else {
+    kerr(x->t == T_INT || x->t == T_FLOAT ? "domain" : "type");
+    return false;
+  }
+  if (!(*s > 0)) {
+    kerr("domain");
+    return false;
+  }
   return true;
 }
 
@@ -984,11 +1023,17 @@ static K receiveAll(int fd, double quiet, I limit) {
   cS failure = nullptr;
   for (;;) {
     if (size == capacity) {
-      if (size > limit) { failure = "wsfull"; break; }
+      if (size > limit) {
+        failure = "wsfull";
+        break;
+      }
       I grown = capacity ? 2 * capacity : BODY_STEP;
       if (grown > limit + 1) grown = limit + 1;
       C* more = static_cast<C*>(std::realloc(buffer, static_cast<size_t>(grown)));
-      if (!more) { failure = "wsfull"; break; }
+      if (!more) {
+        failure = "wsfull";
+        break;
+      }
       buffer = more;
       capacity = grown;
     }
@@ -1000,10 +1045,19 @@ static K receiveAll(int fd, double quiet, I limit) {
     }
     if (got == 0) break;
     if (errno == EINTR) continue;
-    if (!wouldBlock()) { failure = "read"; break; }
+    if (!wouldBlock()) {
+      failure = "read";
+      break;
+    }
     Wait w = waitFor(fd, POLLIN, last + quiet);
-    if (w == Wait::Interrupted) { failure = "break"; break; }
-    if (w == Wait::Failed) { failure = "read"; break; }
+    if (w == Wait::Interrupted) {
+      failure = "break";
+      break;
+    }
+    if (w == Wait::Failed) {
+      failure = "read";
+      break;
+    }
     // A peer that goes quiet without closing has said all it will.
     if (w == Wait::TimedOut) {
       if (size == 0) failure = "timeout";

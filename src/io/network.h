@@ -10,11 +10,11 @@ namespace w {
 
 // The message header: a is 1 when the sender is little-endian, d the kind, n the body size.
 struct M1 {  // message header
-  UC a;     // 1 when the sender is little-endian
-  UC b;     // not read
-  UC c[5];  // not read
-  UC d;     // the message kind
-  I n;      // bytes in the body
+  UC a;      // 1 when the sender is little-endian
+  UC b;      // not read
+  UC c[5];   // not read
+  UC d;      // the message kind
+  I n;       // bytes in the body
 };
 static_assert(sizeof(M1) == 16, "the message header is 16 bytes on the wire");
 
@@ -23,7 +23,7 @@ enum : I { MSG_ASYNC = 0, MSG_REQUEST = 1, MSG_RESPONSE = 2 };
 
 // One message waiting to be sent on an accepted connection.
 struct Outgoing {
-  K message;       // the whole encoded message, header included
+  K message;  // the whole encoded message, header included
   Outgoing* next;
 };
 
@@ -31,26 +31,26 @@ struct ApartVectors;  // the large vectors of a message, read straight into plac
 
 // Receive state of one connection, found by its descriptor. The body buffer grows as bytes
 // arrive, so memory follows what a peer sent, not what its header announced; so does each large
-// vector of the message, which is received into the vector itself rather than into the buffer. What goes to a
-// peer this interpreter accepted is queued and sent as its socket takes it, so that a peer that
-// reads slowly or not at all holds up nobody but itself.
+// vector of the message, which is received into the vector itself rather than into the buffer. What
+// goes to a peer this interpreter accepted is queued and sent as its socket takes it, so that a
+// peer that reads slowly or not at all holds up nobody but itself.
 struct M0 {
-  M1 m1;           // the header so far
-  I r;             // bytes of the current message so far, header included
-  C* body;         // malloc'd, capacity bytes; null before the first body byte
+  M1 m1;    // the header so far
+  I r;      // bytes of the current message so far, header included
+  C* body;  // malloc'd, capacity bytes; null before the first body byte
   I capacity;
   ApartVectors* apart;  // for a large message: its large vectors, kept out of body; else null
-  I abandoned;     // responses still owed to requests given up (interrupted); dropped on arrival
-  bool accepted;   // the connection came in through a listening socket
-  C host[48];      // the peer's address and port, for an accepted connection
+  I abandoned;    // responses still owed to requests given up (interrupted); dropped on arrival
+  bool accepted;  // the connection came in through a listening socket
+  C host[48];     // the peer's address and port, for an accepted connection
   I port;
-  double lastByte; // monotonic seconds when the last byte came
-  Outgoing* out;   // messages waiting to be sent, oldest first; null when none
+  double lastByte;  // monotonic seconds when the last byte came
+  Outgoing* out;    // messages waiting to be sent, oldest first; null when none
   Outgoing* outLast;
-  I outSent;       // bytes of the first waiting message already sent
-  I queued;        // bytes waiting, all messages together
-  double lastSent; // monotonic seconds when a waiting byte last left (or the first one waited)
-  bool readEnded;  // the peer ended its side: closed once what waits for it has gone
+  I outSent;        // bytes of the first waiting message already sent
+  I queued;         // bytes waiting, all messages together
+  double lastSent;  // monotonic seconds when a waiting byte last left (or the first one waited)
+  bool readEnded;   // the peer ended its side: closed once what waits for it has gone
 };
 
 // How long a listening interpreter lets a peer it accepted stall in the middle of a message,
@@ -71,7 +71,7 @@ extern I queueLimit;
 // What read_tape returns when the connection failed or was closed.
 inline K tapeClosed() { return reinterpret_cast<K>(static_cast<intptr_t>(-1)); }
 
-I ninit();     // once; later calls return 1 at once
+I ninit();       // once; later calls return 1 at once
 void nfinish();  // at exit; safe to call more than once
 
 // The state of connection fd, or null when it has none.
@@ -104,7 +104,7 @@ bool flushQueue(I fd);
 [[nodiscard]] K read_tape(I j, I type);
 // The same, telling whether any byte came (false: nothing was waiting).
 [[nodiscard]] K receiveStep(I j, I type, bool* received);
-void wipe_tape(I fd);   // back to waiting for a header
+void wipe_tape(I fd);  // back to waiting for a header
 // Drops fd's state, closes the socket and runs the text of .w.c: 1 when .w.c is neither nil
 // nor text, else 0.
 I close_tape(I sockfd);

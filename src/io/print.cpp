@@ -82,19 +82,44 @@ void spaces(Out& o, I n) {
 
 inline void putInt(Out& o, I v) {
   C* p = room(o, 24);
-  if (v == IN) { p[0] = '0'; p[1] = 'N'; o.length += 2; return; }
-  if (v == NII) { std::memcpy(p, "-0I", 3); o.length += 3; return; }
-  if (v == II) { p[0] = '0'; p[1] = 'I'; o.length += 2; return; }
+  if (v == IN) {
+    p[0] = '0';
+    p[1] = 'N';
+    o.length += 2;
+    return;
+  }
+  if (v == NII) {
+    std::memcpy(p, "-0I", 3);
+    o.length += 3;
+    return;
+  }
+  if (v == II) {
+    p[0] = '0';
+    p[1] = 'I';
+    o.length += 2;
+    return;
+  }
   o.length += formatInt(p, v);
 }
 
 // Writes one float; returns true when it was an ordinary number whose text needs ".0".
 inline bool putFloat(Out& o, F f) {
   C* p = room(o, FLOAT_TEXT_MAX);
-  if (std::isnan(f)) { p[0] = '0'; p[1] = 'n'; o.length += 2; return false; }
+  if (std::isnan(f)) {
+    p[0] = '0';
+    p[1] = 'n';
+    o.length += 2;
+    return false;
+  }
   if (std::isinf(f)) {
-    if (f < 0) { std::memcpy(p, "-0i", 3); o.length += 3; }
-    else { p[0] = '0'; p[1] = 'i'; o.length += 2; }
+    if (f < 0) {
+      std::memcpy(p, "-0i", 3);
+      o.length += 3;
+    } else {
+      p[0] = '0';
+      p[1] = 'i';
+      o.length += 2;
+    }
     return false;
   }
   I k = formatG(p, f);
@@ -122,12 +147,30 @@ void putChars(Out& o, const C* s, I n) {
     C* p = room(o, 4);
     p[0] = '\\';
     switch (c) {
-      case '"': p[1] = '"'; o.length += 2; break;
-      case '\\': p[1] = '\\'; o.length += 2; break;
-      case 8: p[1] = 'b'; o.length += 2; break;
-      case 9: p[1] = 't'; o.length += 2; break;
-      case 10: p[1] = 'n'; o.length += 2; break;
-      case 13: p[1] = 'r'; o.length += 2; break;
+      case '"':
+        p[1] = '"';
+        o.length += 2;
+        break;
+      case '\\':
+        p[1] = '\\';
+        o.length += 2;
+        break;
+      case 8:
+        p[1] = 'b';
+        o.length += 2;
+        break;
+      case 9:
+        p[1] = 't';
+        o.length += 2;
+        break;
+      case 10:
+        p[1] = 'n';
+        o.length += 2;
+        break;
+      case 13:
+        p[1] = 'r';
+        o.length += 2;
+        break;
       default:
         p[1] = static_cast<C>('0' + ((c >> 6) & 7));
         p[2] = static_cast<C>('0' + ((c >> 3) & 7));
@@ -142,7 +185,10 @@ void putChars(Out& o, const C* s, I n) {
 
 void putName(Out& o, S s) {
   putChar(o, BQ);
-  if (simpleString(s)) { putText(o, s); return; }
+  if (simpleString(s)) {
+    putText(o, s);
+    return;
+  }
   // A quote or a backslash in the name is escaped, so that the name reads back; other bytes
   // are written as they are.
   putChar(o, '"');
@@ -178,7 +224,10 @@ void putVector(Out& o, K a) {
   I shown = o.console && n > CONSOLE_ITEMS ? CONSOLE_ITEMS : n;
   switch (-a->t) {
     case T_INT: {
-      if (!n) { put(o, "!0", 2); return; }
+      if (!n) {
+        put(o, "!0", 2);
+        return;
+      }
       const I* v = kI(a);
       for (I i = 0; i < shown; i++) {
         if (i) putChar(o, ' ');
@@ -187,7 +236,10 @@ void putVector(Out& o, K a) {
       break;
     }
     case T_FLOAT: {
-      if (!n) { put(o, "0#0.0", 5); return; }
+      if (!n) {
+        put(o, "0#0.0", 5);
+        return;
+      }
       const F* v = kF(a);
       bool point = false;
       for (I i = 0; i < shown; i++) {
@@ -199,7 +251,10 @@ void putVector(Out& o, K a) {
     }
     case T_CHAR: putChars(o, kC(a), n); return;
     case T_SYM: {
-      if (!n) { put(o, "0#`", 3); return; }
+      if (!n) {
+        put(o, "0#`", 3);
+        return;
+      }
       S* v = kS(a);
       for (I i = 0; i < shown; i++) {
         if (i) putChar(o, ' ');
@@ -216,9 +271,13 @@ void putVector(Out& o, K a) {
 void putAtom(Out& o, K a) {
   switch (a->t) {
     case T_INT: putInt(o, Ik(a)); break;
-    case T_FLOAT: if (putFloat(o, Fk(a))) put(o, ".0", 2); break;
+    case T_FLOAT:
+      if (putFloat(o, Fk(a))) put(o, ".0", 2);
+      break;
     case T_CHAR: putChars(o, kC(a), 1); break;
-    case T_SYM: if (isNameItem(Sk(a))) putName(o, Sk(a)); break;
+    case T_SYM:
+      if (isNameItem(Sk(a))) putName(o, Sk(a));
+      break;
     default: break;
   }
 }
@@ -245,9 +304,9 @@ void putRow(Out& o, L r) {
 enum FrameKind : uint8_t { LIST_ITEMS, FUNCTION_CODE, FUNCTION_CONJ, FUNCTION_CLOSE };
 
 struct Frame {
-  K a;    // borrowed: the list, dictionary or function being printed
-  I d;    // depth of the list (its items print one deeper) or of the function
-  I i;    // next item or code index
+  K a;  // borrowed: the list, dictionary or function being printed
+  I d;  // depth of the list (its items print one deeper) or of the function
+  I i;  // next item or code index
   I vdep;
   uint8_t kind;
   uint8_t multiline;
@@ -272,9 +331,13 @@ Frame* push(Walk& w) {
       f = static_cast<Frame*>(std::malloc(static_cast<size_t>(capacity) * sizeof(Frame)));
       if (f) std::memcpy(f, w.frames, static_cast<size_t>(w.count) * sizeof(Frame));
     } else {
-      f = static_cast<Frame*>(std::realloc(w.frames, static_cast<size_t>(capacity) * sizeof(Frame)));
+      f = static_cast<Frame*>(
+          std::realloc(w.frames, static_cast<size_t>(capacity) * sizeof(Frame)));
     }
-    if (!f) { w.full = true; return nullptr; }
+    if (!f) {
+      w.full = true;
+      return nullptr;
+    }
     w.frames = f;
     w.capacity = capacity;
   }
@@ -311,8 +374,14 @@ void startFunction(Walk& w, K a, I d, I vdep, I b) {
   }
   Frame* f = push(w);
   if (!f) return;
-  *f = Frame{a, d, 0, vdep, static_cast<uint8_t>(kind == KIND_DERIVED ? FUNCTION_CODE : FUNCTION_CONJ), 0,
-             static_cast<uint8_t>(open), close};
+  *f = Frame{a,
+             d,
+             0,
+             vdep,
+             static_cast<uint8_t>(kind == KIND_DERIVED ? FUNCTION_CODE : FUNCTION_CONJ),
+             0,
+             static_cast<uint8_t>(open),
+             close};
 }
 
 // Prints what a needs before its parts and pushes a frame when it has parts.
@@ -320,7 +389,10 @@ void start(Walk& w, K a, I d, I x, I vdep, I b) {
   if (!a || w.full) return;
   Out& o = *w.o;
   if (x && d > 0) spaces(o, d < INDENT_MAX ? d : INDENT_MAX);
-  if (o.console && d > CONSOLE_DEPTH) { put(o, "...", 3); return; }
+  if (o.console && d > CONSOLE_DEPTH) {
+    put(o, "...", 3);
+    return;
+  }
   I t = a->t;
   if (t == T_DICT) {
     putChar(o, '.');
@@ -332,11 +404,20 @@ void start(Walk& w, K a, I d, I x, I vdep, I b) {
     C close = b ? ']' : ')';
     bool open = n != 1;
     if (open) putChar(o, b ? '[' : '(');
-    if (!n) { putChar(o, close); return; }
+    if (!n) {
+      putChar(o, close);
+      return;
+    }
     Frame* f = push(w);
     if (!f) return;
-    *f = Frame{a, d, 0, 0, LIST_ITEMS, static_cast<uint8_t>(!b && multiline(a)),
-               static_cast<uint8_t>(open), close};
+    *f = Frame{a,
+               d,
+               0,
+               0,
+               LIST_ITEMS,
+               static_cast<uint8_t>(!b && multiline(a)),
+               static_cast<uint8_t>(open),
+               close};
     return;
   }
   if (t < 0) {
@@ -344,7 +425,10 @@ void start(Walk& w, K a, I d, I x, I vdep, I b) {
     putVector(o, a);
     return;
   }
-  if (t == T_FUNC) { startFunction(w, a, d, vdep, b); return; }
+  if (t == T_FUNC) {
+    startFunction(w, a, d, vdep, b);
+    return;
+  }
   putAtom(o, a);
 }
 
@@ -373,8 +457,14 @@ void step(Walk& w) {
         V* items = kV(code);
         while (f.i < code->n) {
           V p = items[f.i++];
-          if (!p) { f.i = code->n; break; }
-          if (isRow(p)) { putRow(o, row(p)); continue; }
+          if (!p) {
+            f.i = code->n;
+            break;
+          }
+          if (isRow(p)) {
+            putRow(o, row(p));
+            continue;
+          }
           I d = f.d + 1, vdep = f.vdep + 1;
           start(w, *static_cast<K*>(p), d, 0, vdep, 0);  // may move the frames
           return;

@@ -26,8 +26,8 @@ namespace w {
 // The type letters of one parse and how many columns they make.
 struct Layout {
   const C* letters;
-  I count;     // letters
-  I columns;   // non-blank letters
+  I count;    // letters
+  I columns;  // non-blank letters
 };
 
 static bool isName(K x) { return x->t == T_SYM || x->t == T_CHAR || x->t == -T_CHAR; }
@@ -48,13 +48,19 @@ static I columnType(C c) {
 }
 
 static bool layoutOf(K types, Layout* l) {
-  if (types->t != T_CHAR && types->t != -T_CHAR) { kerr("type"); return false; }
+  if (types->t != T_CHAR && types->t != -T_CHAR) {
+    kerr("type");
+    return false;
+  }
   l->letters = kC(types);
   l->count = types->n;
   l->columns = 0;
   for (I i = 0; i < l->count; i++) {
     I t = columnType(l->letters[i]);
-    if (t == NOT_A_COLUMN) { kerr("type"); return false; }
+    if (t == NOT_A_COLUMN) {
+      kerr("type");
+      return false;
+    }
     if (t != T_CHAR) l->columns++;
   }
   return true;
@@ -133,7 +139,12 @@ static void eachChunk(I k, Body&& body) {
   split.parts = k;
   split.align = 1;
   split.choice = Choice::Always;
-  runParts(k, split, [](void* c, I, I begin, I end) { for (I i = begin; i < end; i++) (*static_cast<B*>(c))(i); }, &body);
+  runParts(
+      k, split,
+      [](void* c, I, I begin, I end) {
+        for (I i = begin; i < end; i++) (*static_cast<B*>(c))(i);
+      },
+      &body);
 }
 
 enum class Fault { None, QuoteOpen, AfterQuote, Fields, NotInteger, NotNumber };
@@ -151,7 +162,8 @@ static void fillNulls(const Target& t, I from, I to) {
   switch (t.letter) {
     case 'I': std::fill(static_cast<I*>(t.data) + from, static_cast<I*>(t.data) + to, IN); break;
     case 'F': std::fill(static_cast<F*>(t.data) + from, static_cast<F*>(t.data) + to, FN); break;
-    default: std::fill(static_cast<Span*>(t.data) + from, static_cast<Span*>(t.data) + to, Span{0, 0});
+    default:
+      std::fill(static_cast<Span*>(t.data) + from, static_cast<Span*>(t.data) + to, Span{0, 0});
   }
 }
 
@@ -210,7 +222,8 @@ static bool newBuffers(const Layout& l, I rows, K* buffers, Target* targets) {
       return false;
     }
     buffers[c] = buffer;
-    targets[c] = Target{letter, letter == 'F' ? static_cast<V>(kF(buffer)) : static_cast<V>(kI(buffer))};
+    targets[c] =
+        Target{letter, letter == 'F' ? static_cast<V>(kF(buffer)) : static_cast<V>(kI(buffer))};
     c++;
   }
   return true;
@@ -247,8 +260,12 @@ struct Strings {
   I scratchSize = 0;
 
   bool allocate(const Layout& l, const Buffers& b, I rows) {
-    columns = static_cast<K*>(std::calloc(static_cast<size_t>(std::max<I>(l.columns, 1)), sizeof(K)));
-    if (!columns) { kerr("wsfull"); return false; }
+    columns =
+        static_cast<K*>(std::calloc(static_cast<size_t>(std::max<I>(l.columns, 1)), sizeof(K)));
+    if (!columns) {
+      kerr("wsfull");
+      return false;
+    }
     for (I c = 0; c < l.columns; c++) {
       C letter = b.targets[c].letter;
       if (letter == 'I' || letter == 'F') continue;
@@ -274,13 +291,18 @@ struct Strings {
         K* items = kK(column);
         bool ranOut = false;  // memory ran out
         while (!copy && r < to) {
-          // Runs of plain fields in one call, then a field with doubled quotes, shorter made single.
+          // Runs of plain fields in one call, then a field with doubled quotes, shorter made
+          // single.
           I plain = r;
           while (plain < to && spans[plain].length >= 0) plain++;
           r += newCharVectors(items + r, plain - r, &spans[r].length, 2);
-          if (r < plain) { ranOut = true; break; }
+          if (r < plain) {
+            ranOut = true;
+            break;
+          }
           if (r == to) break;
-          if (!(items[r] = newKraw(-T_CHAR, unescapedLength(base + spans[r].start, -spans[r].length)))) {
+          if (!(items[r] =
+                    newKraw(-T_CHAR, unescapedLength(base + spans[r].start, -spans[r].length)))) {
             ranOut = true;
             break;
           }
@@ -303,7 +325,10 @@ struct Strings {
           if (n < 0) {
             if (-n > scratchSize) {
               C* grown = static_cast<C*>(std::realloc(scratch, static_cast<size_t>(-n)));
-              if (!grown) { kerr("wsfull"); break; }
+              if (!grown) {
+                kerr("wsfull");
+                break;
+              }
               scratch = grown;
               scratchSize = -n;
             }
@@ -451,29 +476,34 @@ static K joinColumns(const Layout& l, Buffers& b, Strings& strings, const C* bas
 struct Delimited {
   const Layout& layout;
   C d;
-  cS name;            // as the user gave it, for error details
-  const C* begin;     // the data, after a byte order mark
+  cS name;         // as the user gave it, for error details
+  const C* begin;  // the data, after a byte order mark
   const C* e;
-  bool quoted;        // the data holds a double quote somewhere
+  bool quoted;  // the data holds a double quote somewhere
 };
 
 static I lineNumber(const Delimited& r, const C* record) {
   I n = 1;
-  for (const C* p = r.begin; (p = static_cast<const C*>(std::memchr(p, '\n', static_cast<size_t>(record - p)))); p++)
+  for (const C* p = r.begin;
+       (p = static_cast<const C*>(std::memchr(p, '\n', static_cast<size_t>(record - p)))); p++)
     n++;
   return n;
 }
 
 static K report(const Delimited& r, const Failure& f) {
-  long long line = static_cast<long long>(lineNumber(r, f.record)), value = static_cast<long long>(f.value);
+  long long line = static_cast<long long>(lineNumber(r, f.record)),
+            value = static_cast<long long>(f.value);
   switch (f.fault) {
     case Fault::QuoteOpen: return kerrDetail("domain", "%s:%lld: quote not closed", r.name, line);
-    case Fault::AfterQuote: return kerrDetail("domain", "%s:%lld: text after a closing quote", r.name, line);
+    case Fault::AfterQuote:
+      return kerrDetail("domain", "%s:%lld: text after a closing quote", r.name, line);
     case Fault::Fields:
       return kerrDetail("length", "%s:%lld: %lld fields, %lld expected", r.name, line, value,
                         static_cast<long long>(r.layout.count));
-    case Fault::NotInteger: return kerrDetail("domain", "%s:%lld: field %lld is not an integer", r.name, line, value + 1);
-    case Fault::NotNumber: return kerrDetail("domain", "%s:%lld: field %lld is not a number", r.name, line, value + 1);
+    case Fault::NotInteger:
+      return kerrDetail("domain", "%s:%lld: field %lld is not an integer", r.name, line, value + 1);
+    case Fault::NotNumber:
+      return kerrDetail("domain", "%s:%lld: field %lld is not a number", r.name, line, value + 1);
     case Fault::None: break;
   }
   return nullptr;
@@ -482,7 +512,8 @@ static K report(const Delimited& r, const Failure& f) {
 // The raw text of a quoted field whose opening quote is at q: *s and *n, whether it holds
 // doubled quotes, and *after, the byte after the closing quote. False when the quote is not
 // closed.
-static bool quotedField(const Delimited& r, const C* q, const C** s, I* n, bool* doubled, const C** after) {
+static bool quotedField(const Delimited& r, const C* q, const C** s, I* n, bool* doubled,
+                        const C** after) {
   const C* p = q + 1;
   *doubled = false;
   for (;;) {
@@ -542,7 +573,10 @@ static const C* walkRecord(const Delimited& r, const C* p, Failure* failure, Eac
       if (k < letters && !each(k, s, n, doubled)) return nullptr;
       k++;
       // After a field: a delimiter (another field follows), a line end or the end of the data.
-      if (q < e && *q == r.d) { p = q + 1; continue; }
+      if (q < e && *q == r.d) {
+        p = q + 1;
+        continue;
+      }
       if (q < e && *q == '\r' && q + 1 < e && q[1] == '\n') q++;
       if (q < e && *q != '\n') {
         *failure = {Fault::AfterQuote, record, 0};
@@ -562,12 +596,12 @@ static const C* walkRecord(const Delimited& r, const C* p, Failure* failure, Eac
 
 // A stretch of the data parsed as a unit: records starting in it, in file order.
 struct Chunk {
-  const C* start;   // its first record
-  const C* cut;     // the first record start after it by line ends alone, quotes aside
-  const C* stop;    // where its records end
+  const C* start;  // its first record
+  const C* cut;    // the first record start after it by line ends alone, quotes aside
+  const C* stop;   // where its records end
   I rows;
-  I row;            // its first record's row
-  I quotes;         // double quotes in [start, cut)
+  I row;     // its first record's row
+  I quotes;  // double quotes in [start, cut)
   Failure failure;
 };
 
@@ -611,7 +645,10 @@ static void walkQuoted(const Delimited& r, Chunk& c, bool odd) {
   if (odd) {
     for (; p < r.e; p++) {
       if (*p == '"') odd = !odd;
-      else if (*p == '\n' && !odd) { p++; break; }
+      else if (*p == '\n' && !odd) {
+        p++;
+        break;
+      }
     }
   }
   c.start = p;
@@ -649,8 +686,14 @@ static bool cutChunks(Delimited& r, Chunk* chunks, I k, bool* again) {
   }
   eachChunk(k, [&](I i) { walkQuoted(r, chunks[i], before[i] % 2 != 0); });
   for (I i = 0; i < k; i++) {
-    if (i > 0 && chunks[i - 1].stop != chunks[i].start) { *again = true; return false; }
-    if (chunks[i].failure.fault != Fault::None) { report(r, chunks[i].failure); return false; }
+    if (i > 0 && chunks[i - 1].stop != chunks[i].start) {
+      *again = true;
+      return false;
+    }
+    if (chunks[i].failure.fault != Fault::None) {
+      report(r, chunks[i].failure);
+      return false;
+    }
   }
   return true;
 }
@@ -703,7 +746,10 @@ static K headerNames(const Delimited& r, const C** p) {
       name = spn(s, n);
     } else {
       C* text = static_cast<C*>(std::malloc(static_cast<size_t>(n) + 1));
-      if (!text) { kerr("wsfull"); return false; }
+      if (!text) {
+        kerr("wsfull");
+        return false;
+      }
       name = spn(text, unescape(s, n, text));
       std::free(text);
     }
@@ -735,13 +781,16 @@ static K delimitedColumns(Delimited& r, Chunk* chunks, I k, K names) {
   }
   // Strings stop at the first chunk with a fault: nothing after it is kept.
   bool faulted = false;
-  parseChunks(k, [&](I i) { fillChunk(r, b.targets, chunks[i]); },
-              [&](I i, bool fill) {
-                faulted = faulted || chunks[i].failure.fault != Fault::None;
-                if (!faulted) strings.make(b, l.columns, r.begin, chunks[i].row + chunks[i].rows, fill);
-                return !faulted && !strings.failed;
-              },
-              [&](I i) { strings.copy(b, l.columns, r.begin, chunks[i].row, chunks[i].row + chunks[i].rows); });
+  parseChunks(
+      k, [&](I i) { fillChunk(r, b.targets, chunks[i]); },
+      [&](I i, bool fill) {
+        faulted = faulted || chunks[i].failure.fault != Fault::None;
+        if (!faulted) strings.make(b, l.columns, r.begin, chunks[i].row + chunks[i].rows, fill);
+        return !faulted && !strings.failed;
+      },
+      [&](I i) {
+        strings.copy(b, l.columns, r.begin, chunks[i].row, chunks[i].row + chunks[i].rows);
+      });
   for (I i = 0; i < k; i++) {
     if (chunks[i].failure.fault == Fault::None) continue;
     report(r, chunks[i].failure);
@@ -753,7 +802,10 @@ static K delimitedColumns(Delimited& r, Chunk* chunks, I k, K names) {
   K columns = joinColumns(l, b, strings, r.begin, rows);
   if (!columns || !names) return columns;
   K result = newK(T_LIST, 2);
-  if (!result) { cd(columns); return nullptr; }
+  if (!result) {
+    cd(columns);
+    return nullptr;
+  }
   kK(result)[0] = ci(names);
   kK(result)[1] = columns;
   return result;
@@ -781,13 +833,19 @@ static K delimited(const Layout& l, C d, cS name, bool header) {
   }
   if (cut && (!header || names)) result = delimitedColumns(r, chunks, k, names);
   cd(names);
-  if (fileRelease(&f) != 0) { cd(result); return nullptr; }
+  if (fileRelease(&f) != 0) {
+    cd(result);
+    return nullptr;
+  }
   return result;
 }
 
 // An integer or float atom as a byte count; floats truncate toward zero.
 static bool byteCount(K x, I* v) {
-  if (x->t == T_INT) { *v = Ik(x); return true; }
+  if (x->t == T_INT) {
+    *v = Ik(x);
+    return true;
+  }
   if (x->t != T_FLOAT) return false;
   F f = Fk(x);
   *v = std::isnan(f) ? 0 : f >= 9.2e18 ? II : f <= -9.2e18 ? -II : static_cast<I>(f);
@@ -859,7 +917,10 @@ static K fixedWidth(const Layout& l, K widths, K source) {
     c.end = i + 1 == k ? e : fixedStart(p, e, p + chunkOffset(bytes, k, i + 1));
     c.rows = 0;
     c.bad = false;
-    eachRecord(c.start, c.end, w, [&](const C*) { c.rows++; return true; });
+    eachRecord(c.start, c.end, w, [&](const C*) {
+      c.rows++;
+      return true;
+    });
   });
   I rows = 0;
   for (I i = 0; i < k; i++) {
@@ -868,35 +929,47 @@ static K fixedWidth(const Layout& l, K widths, K source) {
   }
   Buffers b;
   Strings strings;
-  if (!b.allocate(l, rows)) { fileRelease(&f); return nullptr; }
+  if (!b.allocate(l, rows)) {
+    fileRelease(&f);
+    return nullptr;
+  }
   if (!strings.allocate(l, b, rows)) {
     releaseBuffers(l.columns, b.buffers);
     b.free();
     fileRelease(&f);
     return nullptr;
   }
-  parseChunks(k, [&](I i) {
-    FixedChunk& c = chunks[i];
-    for (I t = 0; t < l.columns; t++) fillNulls(b.targets[t], c.row, c.row + c.rows);
-    I r = c.row;
-    eachRecord(c.start, c.end, w, [&](const C* record) {
-      for (I j = 0, column = 0; j < l.count; j++) {
-        C letter = l.letters[j];
-        if (letter == 'I' || letter == 'F') c.bad |= !storeNumber(b.targets[column++], r, record, width[j]);
-        else if (letter != ' ') static_cast<Span*>(b.targets[column++].data)[r] = Span{record - p, width[j]};
-        record += width[j];
-      }
-      r++;
-      return true;
-    });
-  }, [&](I i, bool fill) {
-    strings.make(b, l.columns, p, chunks[i].row + chunks[i].rows, fill);
-    return !strings.failed;
-  }, [&](I i) { strings.copy(b, l.columns, p, chunks[i].row, chunks[i].row + chunks[i].rows); });
+  parseChunks(
+      k,
+      [&](I i) {
+        FixedChunk& c = chunks[i];
+        for (I t = 0; t < l.columns; t++) fillNulls(b.targets[t], c.row, c.row + c.rows);
+        I r = c.row;
+        eachRecord(c.start, c.end, w, [&](const C* record) {
+          for (I j = 0, column = 0; j < l.count; j++) {
+            C letter = l.letters[j];
+            if (letter == 'I' || letter == 'F')
+              c.bad |= !storeNumber(b.targets[column++], r, record, width[j]);
+            else if (letter != ' ')
+              static_cast<Span*>(b.targets[column++].data)[r] = Span{record - p, width[j]};
+            record += width[j];
+          }
+          r++;
+          return true;
+        });
+      },
+      [&](I i, bool fill) {
+        strings.make(b, l.columns, p, chunks[i].row + chunks[i].rows, fill);
+        return !strings.failed;
+      },
+      [&](I i) { strings.copy(b, l.columns, p, chunks[i].row, chunks[i].row + chunks[i].rows); });
   bool bad = false;
   for (I i = 0; i < k; i++) bad |= chunks[i].bad;
   K columns = joinColumns(l, b, strings, p, rows);
-  if (!columns) { fileRelease(&f); return nullptr; }
+  if (!columns) {
+    fileRelease(&f);
+    return nullptr;
+  }
   return finish(columns, &f, bad);
 }
 
@@ -905,7 +978,8 @@ K parseRecords(K a, K b) {
   if (a->n != 2) return kerr("domain");
   K types = kK(a)[0], form = kK(a)[1];
   bool fixed = form->t != T_CHAR && form->t != -T_CHAR;
-  if (fixed && ((types->t != T_CHAR && types->t != -T_CHAR) || (form->t != T_INT && form->t != -T_INT)))
+  if (fixed &&
+      ((types->t != T_CHAR && types->t != -T_CHAR) || (form->t != T_INT && form->t != -T_INT)))
     return kerr("type");
   if (!(isName(b) && CSK(b)) && !(fixed && b->t == T_LIST)) return kerr("type");
   Layout l;

@@ -12,8 +12,8 @@ namespace w {
 // Type letters: I integer, F float, C string, S symbol, blank skips the field. Every delimiter
 // ends a field, so an empty field is its column's null; a field that starts with a double quote
 // runs to its closing quote. A line with more fields than letters is a "length" error, a number
-// field that does not convert a "domain" error; either names the file and line in state.unwind.errdetail,
-// and nothing is returned.
+// field that does not convert a "domain" error; either names the file and line in
+// state.unwind.errdetail, and nothing is returned.
 [[nodiscard]] K parseRecords(K a, K b);
 
 }  // namespace w

@@ -48,7 +48,8 @@ I ownSize(K x, I h) {
       I extra = symbolBytes(Sk(x)) - 8;
       return extra > 0 ? h + extra : h;
     }
-    case -T_INT: case -T_FLOAT: return x->n > (II - h) / 8 ? II : h + 8 * x->n;
+    case -T_INT:
+    case -T_FLOAT: return x->n > (II - h) / 8 ? II : h + 8 * x->n;
     case -T_CHAR: return addSaturated(h, x->n + 1);
     case -T_SYM: {
       I total = h;
@@ -62,14 +63,24 @@ I ownSize(K x, I h) {
 // Writes x's header and own data (not a container's items); the bytes written, or 0.
 I writeOne(K x, C* p, I y) {
   I h = headerSize(y), d = h - 8;
-  if (y) { put8(p, FILE_TAG); put8(p + 8, 1); }
+  if (y) {
+    put8(p, FILE_TAG);
+    put8(p + 8, 1);
+  }
   C* typeField = p + d - 8;
-  if (!x || x->t == T_NIL) { put8(typeField, T_NIL); put8(p + d, 0); return h; }
+  if (!x || x->t == T_NIL) {
+    put8(typeField, T_NIL);
+    put8(p + d, 0);
+    return h;
+  }
   put8(typeField, x->t);
   switch (x->t) {
     case T_INT: put8(p + d, Ik(x)); return h;
     case T_FLOAT: std::memcpy(p + d, kF(x), 8); return h;
-    case T_CHAR: put8(p + d, 0); p[d] = Ck(x); return h;
+    case T_CHAR:
+      put8(p + d, 0);
+      p[d] = Ck(x);
+      return h;
     case T_SYM: {
       I length = symbolBytes(Sk(x));
       put8(p + d, 0);
@@ -77,7 +88,10 @@ I writeOne(K x, C* p, I y) {
       return length > 8 ? h + length - 8 : h;
     }
     case T_FUNC:
-      if (!isAssignVerb(x)) { kerr("syntax"); return 0; }
+      if (!isAssignVerb(x)) {
+        kerr("syntax");
+        return 0;
+      }
       put8(typeField, DT[row(offsetColon)].arity == 1 ? MONADIC_VERB_CODE : DYADIC_VERB_CODE);
       put8(p + d, row(offsetColon));
       return h;
@@ -86,9 +100,8 @@ I writeOne(K x, C* p, I y) {
   put8(p + d, x->n);
   C* data = p + h;
   switch (x->t) {
-    case -T_INT: case -T_FLOAT:
-      std::memcpy(data, kV(x), static_cast<size_t>(8 * x->n));
-      return h + 8 * x->n;
+    case -T_INT:
+    case -T_FLOAT: std::memcpy(data, kV(x), static_cast<size_t>(8 * x->n)); return h + 8 * x->n;
     case -T_CHAR:
       std::memcpy(data, kC(x), static_cast<size_t>(x->n));
       data[x->n] = 0;
@@ -121,7 +134,8 @@ K assignVerb(I rowValue) {
 
 // Reads the object at p (checked against end); *used is its encoding's size. Lists and
 // dictionaries come back allocated with their items still null.
-K readOne(const C* p, const C* end, const C* start, I y, I swap, const VectorPlacer* placer, I* used) {
+K readOne(const C* p, const C* end, const C* start, I y, I swap, const VectorPlacer* placer,
+          I* used) {
   I h = headerSize(y), d = h - 8;
   I left = end - p;
   if (left < h) return nonce();
@@ -131,7 +145,11 @@ K readOne(const C* p, const C* end, const C* start, I y, I swap, const VectorPla
   *used = h;
   switch (t) {
     case T_INT: return Ki(n);
-    case T_FLOAT: { F f; std::memcpy(&f, &n, 8); return Kf(f); }
+    case T_FLOAT: {
+      F f;
+      std::memcpy(&f, &n, 8);
+      return Kf(f);
+    }
     case T_CHAR: return Kc(p[d]);
     case T_SYM: {
       const C* name = p + d;
@@ -144,10 +162,14 @@ K readOne(const C* p, const C* end, const C* start, I y, I swap, const VectorPla
       return Ks(s);
     }
     case T_NIL: return _n();
-    case MONADIC_VERB_CODE: case DYADIC_VERB_CODE: return assignVerb(n);
-    case -T_INT: case -T_FLOAT: case -T_CHAR: {
+    case MONADIC_VERB_CODE:
+    case DYADIC_VERB_CODE: return assignVerb(n);
+    case -T_INT:
+    case -T_FLOAT:
+    case -T_CHAR: {
       // Only a vector that large is ever received apart.
-      if (placer && placer->data == Placed::Apart && n >= (t == -T_CHAR ? APART_BYTES - 1 : APART_BYTES / 8)) {
+      if (placer && placer->data == Placed::Apart &&
+          n >= (t == -T_CHAR ? APART_BYTES - 1 : APART_BYTES / 8)) {
         bool failed = false;
         K z = placer->place(placer->context, p, p - start, &failed);
         if (z || failed) return z;
@@ -175,16 +197,23 @@ K readOne(const C* p, const C* end, const C* start, I y, I swap, const VectorPla
       const C* q = p + h;
       for (I i = 0; i < n; i++) {
         const C* nul = static_cast<const C*>(std::memchr(q, 0, static_cast<size_t>(end - q)));
-        if (!nul) { cd(z); return nonce(); }
+        if (!nul) {
+          cd(z);
+          return nonce();
+        }
         S s = sp(q);
-        if (!s) { cd(z); return kerr("wsfull"); }
+        if (!s) {
+          cd(z);
+          return kerr("wsfull");
+        }
         kS(z)[i] = s;
         q = nul + 1;
       }
       *used = q - p;
       return z;
     }
-    case T_LIST: case T_DICT:
+    case T_LIST:
+    case T_DICT:
       if (n < 0 || n > (left - h) / h) return nonce();  // every item takes at least a header
       return newK(t, n);
     default: return nonce();
@@ -213,7 +242,10 @@ struct Filling {
 I bswapI(I n) { return static_cast<I>(__builtin_bswap64(static_cast<uint64_t>(n))); }
 
 void membswpI(V d, const void* s, I n, I x) {
-  if (!x) { std::memcpy(d, s, static_cast<size_t>(n)); return; }
+  if (!x) {
+    std::memcpy(d, s, static_cast<size_t>(n));
+    return;
+  }
   const C* from = static_cast<const C*>(s);
   C* to = static_cast<C*>(d);
   for (I i = 0; i + 8 <= n; i += 8) {
@@ -241,13 +273,20 @@ bool wireScan(WireScan* s, const C* buffer, I have, ApartVector* found) {
       continue;
     }
     if (names > 0) {
-      const C* nul = static_cast<const C*>(std::memchr(buffer + at, 0, static_cast<size_t>(have - at)));
-      if (!nul) { at = have; break; }
+      const C* nul =
+          static_cast<const C*>(std::memchr(buffer + at, 0, static_cast<size_t>(have - at)));
+      if (!nul) {
+        at = have;
+        break;
+      }
       at = nul + 1 - buffer;
       names--;
       continue;
     }
-    if (expected == 0) { ended = true; break; }
+    if (expected == 0) {
+      ended = true;
+      break;
+    }
     if (have - at < h) break;
     const C* p = buffer + at;
     I t = get8(p, swap), n = get8(p + 8, swap);
@@ -255,10 +294,17 @@ bool wireScan(WireScan* s, const C* buffer, I have, ApartVector* found) {
     I left = last - at;
     expected--;
     at += h;
-    if (left < 0) { ended = true; break; }
+    if (left < 0) {
+      ended = true;
+      break;
+    }
     switch (t) {
-      case T_INT: case T_FLOAT: case T_CHAR: case T_NIL: case MONADIC_VERB_CODE: case DYADIC_VERB_CODE:
-        break;
+      case T_INT:
+      case T_FLOAT:
+      case T_CHAR:
+      case T_NIL:
+      case MONADIC_VERB_CODE:
+      case DYADIC_VERB_CODE: break;
       case T_SYM:
         if (!std::memchr(p + 8, 0, 8)) names = 1;  // the name runs past the header
         break;
@@ -266,8 +312,13 @@ bool wireScan(WireScan* s, const C* buffer, I have, ApartVector* found) {
         if (n < 0 || n > left) ended = true;
         else names = n;
         break;
-      case -T_INT: case -T_FLOAT: case -T_CHAR: {
-        if (n < 0 || n > (t == -T_CHAR ? left - 1 : left / 8)) { ended = true; break; }
+      case -T_INT:
+      case -T_FLOAT:
+      case -T_CHAR: {
+        if (n < 0 || n > (t == -T_CHAR ? left - 1 : left / 8)) {
+          ended = true;
+          break;
+        }
         I bytes = t == -T_CHAR ? n + 1 : 8 * n;
         if (bytes >= APART_BYTES) {
           *found = ApartVector{at - h, t, n, bytes};
@@ -278,7 +329,8 @@ bool wireScan(WireScan* s, const C* buffer, I have, ApartVector* found) {
         skip = bytes;
         break;
       }
-      case T_LIST: case T_DICT:
+      case T_LIST:
+      case T_DICT:
         if (n < 0 || n > left / h) ended = true;
         else expected += n;
         break;
@@ -364,7 +416,8 @@ struct Stage {
   }
   bool put(const C* p, I n) {
     if (n < DIRECT_BYTES) return (used + n <= STAGE_BYTES || flush()) && copy(p, n);
-    if (((reinterpret_cast<uintptr_t>(p) - static_cast<uintptr_t>(total + used)) & (LINE - 1)) == 0) {
+    if (((reinterpret_cast<uintptr_t>(p) - static_cast<uintptr_t>(total + used)) & (LINE - 1)) ==
+        0) {
       if (!flush() || !sink(context, p, n)) return false;
       total += n;
       pad = total & (LINE - 1);
@@ -394,7 +447,10 @@ bool streamOne(K z, I y, Stage* s) {
   I h = headerSize(y);
   if (z && (isNumberOrCharVector(z) || z->t == -T_SYM)) {
     C header[32];
-    if (y) { put8(header, FILE_TAG); put8(header + 8, 1); }
+    if (y) {
+      put8(header, FILE_TAG);
+      put8(header + 8, 1);
+    }
     put8(header + h - 16, z->t);
     put8(header + h - 8, z->n);
     if (!s->put(header, h)) return false;
@@ -414,7 +470,10 @@ bool streamOne(K z, I y, Stage* s) {
   }
   // A long symbol name runs past the header.
   C* p = static_cast<C*>(std::malloc(static_cast<size_t>(size)));
-  if (!p) { kerr("wsfull"); return false; }
+  if (!p) {
+    kerr("wsfull");
+    return false;
+  }
   bool ok = writeOne(z, p, y) && s->put(p, size);
   std::free(p);
   return ok;
@@ -423,8 +482,12 @@ bool streamOne(K z, I y, Stage* s) {
 }  // namespace
 
 I wrepStream(K x, I y, ByteSink sink, V context) {
-  C* block = static_cast<C*>(std::aligned_alloc(static_cast<size_t>(LINE), static_cast<size_t>(STAGE_BYTES + LINE)));
-  if (!block) { kerr("wsfull"); return -1; }
+  C* block = static_cast<C*>(
+      std::aligned_alloc(static_cast<size_t>(LINE), static_cast<size_t>(STAGE_BYTES + LINE)));
+  if (!block) {
+    kerr("wsfull");
+    return -1;
+  }
   Stage s{sink, context, block, 0, 0, 0};
   std::vector<K> todo{x};
   bool ok = true;
@@ -450,16 +513,25 @@ K rrepPlaced(V v, V aft, I* b, I y, I x, const VectorPlacer* placer) {
   for (;;) {
     I used = 0;
     K z = readOne(p, end, start, y, x, placer, &used);
-    if (!z) { cd(root); return nullptr; }
+    if (!z) {
+      cd(root);
+      return nullptr;
+    }
     // Stored at once, so releasing the root on failure releases everything read.
     if (open.empty()) root = z;
-    else { Filling& f = open.back(); kK(f.list)[f.next++] = z; }
+    else {
+      Filling& f = open.back();
+      kK(f.list)[f.next++] = z;
+    }
     p += used;
     if (isContainer(z) && z->n > 0) open.push_back({z, 0});
     while (!open.empty() && open.back().next == open.back().list->n) {
       K done = open.back().list;
       open.pop_back();
-      if (done->t == T_DICT && !entriesValid(done)) { cd(root); return nonce(); }
+      if (done->t == T_DICT && !entriesValid(done)) {
+        cd(root);
+        return nonce();
+      }
     }
     if (open.empty()) break;
   }
@@ -477,7 +549,10 @@ K _bd(K x) {
   C* p = kC(z);
   p[0] = 1;
   put8(p + 8, s);
-  if (!wrep(x, p + 16, WIRE_FORM)) { cd(z); return nullptr; }
+  if (!wrep(x, p + 16, WIRE_FORM)) {
+    cd(z);
+    return nullptr;
+  }
   return z;
 }
 

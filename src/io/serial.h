@@ -54,21 +54,23 @@ struct VectorPlacer {
 // vector only its 16-byte header; a VectorPlacer of Placed::Apart hands the vectors to the reader.
 constexpr I APART_BYTES = I(1) << 16;
 struct WireScan {
-  I total;        // bytes of the whole value, as announced
-  I swap;         // non-zero: the sender's byte order is the other one
-  I scanned;      // bytes of the buffer passed over
-  I apart;        // data bytes of the vectors found, which the buffer does not hold
-  I expected;     // objects still to begin (1 at the start)
-  I skip;         // data bytes of the current object still to pass over
-  I names;        // NUL-ended names of the current object still to pass over
-  bool ended;     // nothing more to find: the value is whole, or malformed (the reader says how)
+  I total;     // bytes of the whole value, as announced
+  I swap;      // non-zero: the sender's byte order is the other one
+  I scanned;   // bytes of the buffer passed over
+  I apart;     // data bytes of the vectors found, which the buffer does not hold
+  I expected;  // objects still to begin (1 at the start)
+  I skip;      // data bytes of the current object still to pass over
+  I names;     // NUL-ended names of the current object still to pass over
+  bool ended;  // nothing more to find: the value is whole, or malformed (the reader says how)
 };
 struct ApartVector {
   I offset;  // of its header in the buffer
   I t, n;
-  I bytes;   // its data: 8n, or n + 1 for a string (its NUL)
+  I bytes;  // its data: 8n, or n + 1 for a string (its NUL)
 };
-inline WireScan wireScanStart(I total, I swap) { return WireScan{total, swap, 0, 0, 1, 0, 0, false}; }
+inline WireScan wireScanStart(I total, I swap) {
+  return WireScan{total, swap, 0, 0, 1, 0, 0, false};
+}
 // Passes over buffer[scanned, have). True when it stopped at the header of a vector to read
 // apart (*found; scanned then stands past that header, where the bytes after its data go).
 bool wireScan(WireScan* s, const C* buffer, I have, ApartVector* found);

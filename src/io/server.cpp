@@ -68,7 +68,8 @@ static int boundPort(int fd) {
 }
 
 static void setPort(sockaddr* a, int port) {
-  if (a->sa_family == AF_INET6) reinterpret_cast<sockaddr_in6*>(a)->sin6_port = htons(static_cast<uint16_t>(port));
+  if (a->sa_family == AF_INET6)
+    reinterpret_cast<sockaddr_in6*>(a)->sin6_port = htons(static_cast<uint16_t>(port));
   else reinterpret_cast<sockaddr_in*>(a)->sin_port = htons(static_cast<uint16_t>(port));
 }
 
@@ -92,7 +93,8 @@ static int bindOne(sockaddr* a, socklen_t length) {
 
 // Binds every address in turn; the first fixes the port when 0 was asked for. Only the first
 // address must succeed when required is false for the others (the IPv6 loopback may be absent).
-static bool bindAll(sockaddr_storage* addresses, socklen_t* lengths, int count, bool allRequired, int* error) {
+static bool bindAll(sockaddr_storage* addresses, socklen_t* lengths, int count, bool allRequired,
+                    int* error) {
   int port = 0;
   for (int i = 0; i < count && listenerCount < MAX_LISTENERS; i++) {
     sockaddr* a = reinterpret_cast<sockaddr*>(&addresses[i]);
@@ -120,7 +122,8 @@ bool listenOn(cS address) {
   if (colon != std::string::npos) {
     host = text.substr(0, colon);
     port = text.substr(colon + 1);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+      host = host.substr(1, host.size() - 2);
   }
   char* end = nullptr;
   long number = std::strtol(port.c_str(), &end, 10);
@@ -131,7 +134,8 @@ bool listenOn(cS address) {
   }
   stopListening();
   ninit();
-  if (wakePipe[0] < 0 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) wakePipe[0] = wakePipe[1] = -1;
+  if (wakePipe[0] < 0 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
+    wakePipe[0] = wakePipe[1] = -1;
 
   sockaddr_storage addresses[MAX_LISTENERS]{};
   socklen_t lengths[MAX_LISTENERS];
@@ -184,7 +188,8 @@ bool listenOn(cS address) {
 
 bool listenCommand(cS text) {
   std::string argument = text;
-  while (!argument.empty() && (argument.back() == '\n' || argument.back() == ' ' || argument.back() == '\t'))
+  while (!argument.empty() &&
+         (argument.back() == '\n' || argument.back() == ' ' || argument.back() == '\t'))
     argument.pop_back();
   size_t begin = argument.find_first_not_of(" \t");
   argument = begin == std::string::npos ? "" : argument.substr(begin);
@@ -279,8 +284,8 @@ static void acceptFrom(int listener) {
     }
     t->accepted = true;
     C port[16] = "";
-    if (getnameinfo(reinterpret_cast<sockaddr*>(&a), length, t->host, sizeof t->host, port, sizeof port,
-                    NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+    if (getnameinfo(reinterpret_cast<sockaddr*>(&a), length, t->host, sizeof t->host, port,
+                    sizeof port, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
       std::snprintf(t->host, sizeof t->host, "?");
     t->port = std::atoll(port);
     C host[sizeof t->host];
@@ -302,7 +307,8 @@ static bool room(int n) {
   if (n <= polledCapacity) return true;
   int capacity = polledCapacity ? polledCapacity : 64;
   while (capacity < n) capacity *= 2;
-  pollfd* grown = static_cast<pollfd*>(std::realloc(polled, static_cast<size_t>(capacity) * sizeof(pollfd)));
+  pollfd* grown =
+      static_cast<pollfd*>(std::realloc(polled, static_cast<size_t>(capacity) * sizeof(pollfd)));
   if (!grown) return false;
   polled = grown;
   polledCapacity = capacity;

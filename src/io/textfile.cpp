@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
-#include <pthread.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -38,7 +38,9 @@ constexpr size_t WRITE_CHUNK = size_t(1) << 20;
 static bool isName(K x) { return x->t == T_SYM || x->t == T_CHAR || x->t == -T_CHAR; }
 static bool isText(K x) { return x->t == T_CHAR || x->t == -T_CHAR; }
 static bool same(cS a, cS b) { return std::strcmp(a, b) == 0; }
-static bool isStdout(cS name) { return !*name || same(name, "/dev/fd/1") || same(name, "/dev/stdout"); }
+static bool isStdout(cS name) {
+  return !*name || same(name, "/dev/fd/1") || same(name, "/dev/stdout");
+}
 static bool isStderr(cS name) { return same(name, "/dev/fd/2") || same(name, "/dev/stderr"); }
 static bool isPipe(cS name) {
   struct stat st;
@@ -64,12 +66,21 @@ static bool reserve(Buffer* b, size_t more) {
 
 static I readAll(int fd, Buffer* b) {
   for (;;) {
-    if (!reserve(b, 65536)) { kerr("wsfull"); return -1; }
+    if (!reserve(b, 65536)) {
+      kerr("wsfull");
+      return -1;
+    }
     // An endless device (/dev/zero) is stopped by the interrupt key or by memory running out.
-    if (takeInterrupt()) { kerr("break"); return -1; }
+    if (takeInterrupt()) {
+      kerr("break");
+      return -1;
+    }
     ssize_t got = ::read(fd, b->p + b->n, b->capacity - b->n);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) { systemError(); return -1; }
+    if (got < 0) {
+      systemError();
+      return -1;
+    }
     if (got == 0) return 0;
     b->n += static_cast<size_t>(got);
   }
@@ -115,7 +126,8 @@ static void onBus(int sig, siginfo_t* info, void* context) {
                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     errno = saved;
     if (p != MAP_FAILED) {
-      if (MappedRegion* r = findMappedRegion(page)) r->spoilt.store(true, std::memory_order_relaxed);
+      if (MappedRegion* r = findMappedRegion(page))
+        r->spoilt.store(true, std::memory_order_relaxed);
       fileFaults.fetch_add(1, std::memory_order_relaxed);
       return;
     }
@@ -131,7 +143,8 @@ static void onSegv(int sig, siginfo_t* info, void* context) {
     MappedRegion* r = findMappedRegion(page);
     if (r && r->spoilt.load(std::memory_order_relaxed)) {
       int saved = errno;
-      int opened = ::mprotect(reinterpret_cast<V>(page), static_cast<size_t>(PG), PROT_READ | PROT_WRITE);
+      int opened =
+          ::mprotect(reinterpret_cast<V>(page), static_cast<size_t>(PG), PROT_READ | PROT_WRITE);
       errno = saved;
       if (opened == 0) {
         fileFaults.fetch_add(1, std::memory_order_relaxed);
@@ -180,9 +193,12 @@ static void removeStaleTemporaries(cS target) {
   if (d) {
     while (struct dirent* e = ::readdir(d)) {
       cS n = e->d_name;
-      if (std::strncmp(n, base, baseLength) != 0 || std::strncmp(n + baseLength, ".wtmp", 5) != 0) continue;
+      if (std::strncmp(n, base, baseLength) != 0 || std::strncmp(n + baseLength, ".wtmp", 5) != 0)
+        continue;
       cS digits = n + baseLength + 5;
-      if (!*digits || std::strspn(digits, "0123456789") != std::strlen(digits) || std::strlen(digits) > 9) continue;
+      if (!*digits || std::strspn(digits, "0123456789") != std::strlen(digits) ||
+          std::strlen(digits) > 9)
+        continue;
       pid_t pid = static_cast<pid_t>(std::atol(digits));
       if (pid != ::getpid() && (::kill(pid, 0) == 0 || errno != ESRCH)) continue;
       S stale = static_cast<S>(alloc(std::strlen(directory) + std::strlen(n) + 2));
@@ -221,15 +237,24 @@ I replaceOpen(cS name, I size, Replacement* r) {
   bool danglingLink = !exists && ::lstat(name, &st) == 0 && S_ISLNK(st.st_mode);
   if (danglingLink || (exists && (!S_ISREG(st.st_mode) || writtenInPlace(name)))) {
     r->fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, NEW_FILE_MODE);
-    if (r->fd < 0) { openError(name); return -1; }
+    if (r->fd < 0) {
+      openError(name);
+      return -1;
+    }
     r->target = strdupn(name, static_cast<I>(std::strlen(name)));
     return 0;
   }
   if (exists) {
     // A file that may not be written is not replaced either.
-    if (::access(name, W_OK) != 0) { openError(name); return -1; }
+    if (::access(name, W_OK) != 0) {
+      openError(name);
+      return -1;
+    }
     r->target = ::realpath(name, nullptr);
-    if (!r->target) { systemError(); return -1; }
+    if (!r->target) {
+      systemError();
+      return -1;
+    }
   } else {
     r->target = strdupn(name, static_cast<I>(std::strlen(name)));
   }
@@ -284,7 +309,10 @@ bool lockFile(int fd, Lock kind) {
       systemError();
       return false;
     }
-    if (takeInterrupt()) { kerr("break"); return false; }
+    if (takeInterrupt()) {
+      kerr("break");
+      return false;
+    }
   }
   return true;
 }
@@ -292,14 +320,14 @@ bool lockFile(int fd, Lock kind) {
 bool stillNamed(int fd, cS name) {
   struct stat opened, named;
   if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) return true;
-  return ::stat(name, &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+  return ::stat(name, &named) == 0 && named.st_dev == opened.st_dev &&
+         named.st_ino == opened.st_ino;
 }
 
 void holdSignals(HeldSignals* h) {
   sigset_t outside;
   sigemptyset(&outside);
-  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2})
-    sigaddset(&outside, sig);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2}) sigaddset(&outside, sig);
   pthread_sigmask(SIG_BLOCK, &outside, &h->saved);
 }
 
@@ -330,9 +358,18 @@ K replaceClose(Replacement* r, bool failed, bool sync, Publish how, bool* presen
   K result = nullptr;
   if (present) *present = false;
   if (failed) systemError();
-  else if (sync && ::fdatasync(r->fd) != 0 && errno != EINVAL) { systemError(); failed = true; }
-  if (::close(r->fd) != 0 && !failed) { kerr("file"); failed = true; }
-  if (!failed && r->temporary && !publish(r, how, present)) { systemError(); failed = true; }
+  else if (sync && ::fdatasync(r->fd) != 0 && errno != EINVAL) {
+    systemError();
+    failed = true;
+  }
+  if (::close(r->fd) != 0 && !failed) {
+    kerr("file");
+    failed = true;
+  }
+  if (!failed && r->temporary && !publish(r, how, present)) {
+    systemError();
+    failed = true;
+  }
   // A published link leaves the temporary's name to be removed too.
   if (r->temporary && (failed || how == Publish::IfAbsent)) ::unlink(r->temporary);
   if (!failed) result = _n();
@@ -346,7 +383,10 @@ I fileRead(cS name, I offset, I length, FileBytes* f, Populate populate) {
   *f = FileBytes{nullptr, 0, nullptr, 0, nullptr};
   guardFileMappings();
   int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) { openError(name); return FILE_FAILED; }
+  if (fd < 0) {
+    openError(name);
+    return FILE_FAILED;
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     systemError();
@@ -439,7 +479,10 @@ static K splitLines(const C* p, I n) {
     const C *end, *next;
     lineBounds(p, e, &end, &next);
     K line = newK(-T_CHAR, end - p);
-    if (!line) { cd(list); return nullptr; }
+    if (!line) {
+      cd(list);
+      return nullptr;
+    }
     if (end > p) std::memcpy(kC(line), p, static_cast<size_t>(end - p));
     items[i] = line;
     p = next;
@@ -506,7 +549,10 @@ K _0m(K a) {
   FileBytes f;
   if (fileRead(name, 0, II, &f) != 0) return nullptr;
   K r = splitLines(f.p, f.n);
-  if (fileRelease(&f) != 0) { cd(r); return nullptr; }
+  if (fileRelease(&f) != 0) {
+    cd(r);
+    return nullptr;
+  }
   return r;
 }
 
@@ -532,9 +578,15 @@ static K writePipe(cS name, K b) {
   I items = isText(b) ? 1 : b->n;
   for (I i = 0; i < items; i++) {
     K item = isText(b) ? b : kK(b)[i];
-    if (!isText(item)) { ::close(fd); return kerr("domain"); }
+    if (!isText(item)) {
+      ::close(fd);
+      return kerr("domain");
+    }
     // Each message goes with its terminator, so the reader sees where it ends.
-    if (writeAll(fd, kC(item), std::strlen(kC(item)) + 1)) { ::close(fd); return kerr("write"); }
+    if (writeAll(fd, kC(item), std::strlen(kC(item)) + 1)) {
+      ::close(fd);
+      return kerr("write");
+    }
   }
   if (::close(fd) != 0) return kerr("file");
   return _n();
@@ -636,7 +688,10 @@ K _6m(K a) {
   if (S_ISREG(st.st_mode) && st.st_size > 0) {
     // Straight into the result: the file is read once, with no staging copy.
     r = newK(-T_CHAR, st.st_size);
-    if (!r) { ::close(fd); return nullptr; }
+    if (!r) {
+      ::close(fd);
+      return nullptr;
+    }
     I got = 0;
     while (got < r->n) {
       ssize_t k = ::read(fd, kC(r) + got, static_cast<size_t>(r->n - got));
@@ -663,9 +718,15 @@ K _6m(K a) {
     r = newK(-T_CHAR, static_cast<I>(buffer.n));
     if (r && buffer.n) std::memcpy(kC(r), buffer.p, buffer.n);
     std::free(buffer.p);
-    if (!r) { ::close(fd); return nullptr; }
+    if (!r) {
+      ::close(fd);
+      return nullptr;
+    }
   }
-  if (::close(fd) != 0) { cd(r); return kerr("file"); }
+  if (::close(fd) != 0) {
+    cd(r);
+    return kerr("file");
+  }
   return r;
 }
 
@@ -693,12 +754,17 @@ static K appendFile(cS name, K b) {
     if (fd < 0) return openError(name);
     if (::fstat(fd, &st) != 0) return finishFile(fd, true);
     if (!S_ISREG(st.st_mode)) break;
-    if (!lockFile(fd, Lock::Exclusive)) { ::close(fd); return nullptr; }
+    if (!lockFile(fd, Lock::Exclusive)) {
+      ::close(fd);
+      return nullptr;
+    }
     // Replaced by a rename while waiting for the lock: the append goes to the new file. The
     // size is taken again under the lock, for putting back after a failed write.
     struct stat named;
     if (::fstat(fd, &st) != 0) return finishFile(fd, true);
-    if (tries == 100 || (::stat(name, &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino)) break;
+    if (tries == 100 ||
+        (::stat(name, &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino))
+      break;
     ::close(fd);
   }
   bool regular = S_ISREG(st.st_mode);

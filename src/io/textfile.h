@@ -11,11 +11,11 @@ namespace w {
 
 // The bytes of a file, or of a byte range of it, held in memory until fileRelease.
 struct FileBytes {
-  const C* p;     // first byte of the requested range
-  I n;            // bytes in the range
-  V base;         // the mapping (null when none was made)
-  I mapped;       // its length
-  C* heap;        // the buffer for files that cannot be mapped (pipes, devices), else null
+  const C* p;  // first byte of the requested range
+  I n;         // bytes in the range
+  V base;      // the mapping (null when none was made)
+  I mapped;    // its length
+  C* heap;     // the buffer for files that cannot be mapped (pipes, devices), else null
 };
 
 enum : I { FILE_FAILED = -1, FILE_MAP_FAILED = -2 };
@@ -28,7 +28,8 @@ enum : I { FILE_FAILED = -1, FILE_MAP_FAILED = -2 };
 // offset and length must not be negative. A mapping is faulted in at once, unless the caller
 // reads it on several threads, which fault it in faster between them (Populate::No).
 enum class Populate { Yes, No };
-[[nodiscard]] I fileRead(cS name, I offset, I length, FileBytes* f, Populate populate = Populate::Yes);
+[[nodiscard]] I fileRead(cS name, I offset, I length, FileBytes* f,
+                         Populate populate = Populate::Yes);
 // Unmaps or frees; 0, or -1 with "munmap".
 I fileRelease(FileBytes* f);
 
@@ -96,7 +97,11 @@ I countLines(const C* p, I n);
 // and the start of the next one. end points into [p, e].
 inline void lineBounds(const C* p, const C* e, const C** lineEnd, const C** next) {
   const C* lf = static_cast<const C*>(std::memchr(p, '\n', static_cast<size_t>(e - p)));
-  if (!lf) { *lineEnd = e; *next = e; return; }
+  if (!lf) {
+    *lineEnd = e;
+    *next = e;
+    return;
+  }
   *lineEnd = lf > p && lf[-1] == '\r' ? lf - 1 : lf;
   *next = lf + 1;
 }

@@ -42,8 +42,10 @@ bool walkElement(simdjson::dom::element e, const JsonBuilder& b) {
       for (simdjson::dom::element item : items) {
         count++;
         switch (item.type()) {
-          case element_type::INT64: case element_type::BOOL: break;
-          case element_type::UINT64: case element_type::DOUBLE: anyFloat = true; break;
+          case element_type::INT64:
+          case element_type::BOOL: break;
+          case element_type::UINT64:
+          case element_type::DOUBLE: anyFloat = true; break;
           default: numbers = false;
         }
       }
@@ -63,7 +65,8 @@ bool walkElement(simdjson::dom::element e, const JsonBuilder& b) {
       return b.end(b.context);
     }
     case element_type::INT64: return b.integer(b.context, e.get_int64().value_unsafe());
-    case element_type::UINT64: return b.real(b.context, static_cast<double>(e.get_uint64().value_unsafe()));
+    case element_type::UINT64:
+      return b.real(b.context, static_cast<double>(e.get_uint64().value_unsafe()));
     case element_type::DOUBLE: return b.real(b.context, e.get_double().value_unsafe());
     case element_type::BOOL: return b.integer(b.context, e.get_bool().value_unsafe() ? 1 : 0);
     case element_type::STRING: {
@@ -95,7 +98,7 @@ struct Locator {
   const char* base;
   long long length;
   int maxDepth;
-  long long at = -1;          // the place found
+  long long at = -1;  // the place found
   error_code found = simdjson::SUCCESS;
 
   bool fail(error_code e) {
@@ -172,7 +175,8 @@ int locate(const simdjson::padded_string& text, error_code failed, int maxDepth,
   Locator where{&doc, text.data(), static_cast<long long>(text.size()), maxDepth};
   if (where.walk(doc, 0)) return fault.set(-1, words);  // the walk went through
   // The parse's words are the clearer ones, except when the text ends too soon.
-  if (where.found == simdjson::INCOMPLETE_ARRAY_OR_OBJECT) words = simdjson::error_message(where.found);
+  if (where.found == simdjson::INCOMPLETE_ARRAY_OR_OBJECT)
+    words = simdjson::error_message(where.found);
   return fault.set(where.at, words);
 }
 
@@ -187,13 +191,18 @@ void hugePages(const void* start, size_t bytes) {
 
 // Room for a text of length bytes in the parser's buffers; false when memory ran out.
 bool makeRoom(simdjson::dom::parser& parser, size_t length) {
-  if (length < simdjson::dom::MINIMAL_DOCUMENT_CAPACITY) length = simdjson::dom::MINIMAL_DOCUMENT_CAPACITY;
+  if (length < simdjson::dom::MINIMAL_DOCUMENT_CAPACITY)
+    length = simdjson::dom::MINIMAL_DOCUMENT_CAPACITY;
   if (parser.capacity() >= length && parser.doc.capacity() >= length) return true;
-  if (parser.doc.capacity() < length && parser.doc.allocate(length) != simdjson::SUCCESS) return false;
-  if (parser.capacity() < length && parser.allocate(length, parser.max_depth()) != simdjson::SUCCESS) return false;
+  if (parser.doc.capacity() < length && parser.doc.allocate(length) != simdjson::SUCCESS)
+    return false;
+  if (parser.capacity() < length &&
+      parser.allocate(length, parser.max_depth()) != simdjson::SUCCESS)
+    return false;
   hugePages(parser.doc.tape.get(), length * sizeof(uint64_t));
   hugePages(parser.doc.string_buf.get(), length);
-  if (parser.implementation) hugePages(parser.implementation->structural_indexes.get(), length * sizeof(uint32_t));
+  if (parser.implementation)
+    hugePages(parser.implementation->structural_indexes.get(), length * sizeof(uint32_t));
   return true;
 }
 
@@ -201,10 +210,9 @@ bool makeRoom(simdjson::dom::parser& parser, size_t length) {
 
 static_assert(std::is_same_v<decltype(&wexil_json_read), JsonRead>);
 
-extern "C" __attribute__((visibility("default"))) int wexil_json_read(const char* text, size_t length, size_t readable,
-                                                                      int maxDepth, const JsonBuilder* builder,
-                                                                      char* message, size_t messageSize,
-                                                                      long long* offset) {
+extern "C" __attribute__((visibility("default"))) int wexil_json_read(
+    const char* text, size_t length, size_t readable, int maxDepth, const JsonBuilder* builder,
+    char* message, size_t messageSize, long long* offset) {
   Fault fault{message, messageSize, offset};
   // One parser for the process: it keeps its buffers between calls, as the library intends.
   // Its parse picks the fastest kernels of the machine it runs on. It is never destroyed: its
@@ -212,7 +220,8 @@ extern "C" __attribute__((visibility("default"))) int wexil_json_read(const char
   static simdjson::dom::parser& parser = *new simdjson::dom::parser;
   static int sizedFor = 0;
   if (sizedFor != maxDepth) {
-    if (parser.allocate(0, static_cast<size_t>(maxDepth)) != simdjson::SUCCESS) return JSON_NO_MEMORY;
+    if (parser.allocate(0, static_cast<size_t>(maxDepth)) != simdjson::SUCCESS)
+      return JSON_NO_MEMORY;
     sizedFor = maxDepth;
   }
   if (!makeRoom(parser, length)) return JSON_NO_MEMORY;

@@ -23,24 +23,31 @@ namespace w {
 // Installed once by start-up.
 PROCESS void (*undefinedNameReport)(cS name) = nullptr;
 
-// The texts behind state.where.givenText and state.where.compiledText outlive the compilation: the console reports from them.
+// The texts behind state.where.givenText and state.where.compiledText outlive the compilation: the
+// console reports from them.
 PROCESS static std::string lineAText, lineBText;
 
 // Set while a function body is compiled only to learn which of x, y, z it uses: names are
 // collected then, never reported as undefined.
 PROCESS static I probing = 0;
 
-static bool isNameChar(C c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
+static bool isNameChar(C c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+}
 
 // Patterns that are refused before anything is compiled. They are looked for in program text
 // only: string literals and comments are blanked first (to a byte that no pattern uses), so
 // "12:00:00" or a commented "1 / 00:" are never refused for what they hold.
 static bool syntaxPrecheck(cS raw, I n) {
-  auto fail = [](cS message) { kerr(message); return false; };
+  auto fail = [](cS message) {
+    kerr(message);
+    return false;
+  };
   // Most texts hold neither a quote nor a slash, and then all of it is program text.
   std::string program;
   cS s = raw;
-  if (std::memchr(raw, '"', static_cast<size_t>(n)) || std::memchr(raw, '/', static_cast<size_t>(n))) {
+  if (std::memchr(raw, '"', static_cast<size_t>(n)) ||
+      std::memchr(raw, '/', static_cast<size_t>(n))) {
     program.assign(raw, static_cast<size_t>(n));
     std::vector<char> inside(static_cast<size_t>(n) + 1, 0);
     literalSpans(raw, n, inside.data());
@@ -90,7 +97,8 @@ static bool syntaxPrecheck(cS raw, I n) {
   for (I i = 0; i + 3 < n; i++) {
     C a = s[i], b = s[i + 1], c = s[i + 2], d = s[i + 3];
     if (a == '\\' && (b == '\\' || b == '/') && c == ' ' && d == '\\') return fail("syntax");
-    if (a == ':' && b == ':' && c == ':' && (std::isalpha(static_cast<unsigned char>(d)) || d == '`'))
+    if (a == ':' && b == ':' && c == ':' &&
+        (std::isalpha(static_cast<unsigned char>(d)) || d == '`'))
       return fail("syntax");
     if (a == '/' && b == ':' && c == '/' && d != ':') return fail("syntax");
   }
@@ -107,21 +115,23 @@ struct Unit {
   I n;
   std::vector<I> tokens;  // start of every token
   std::vector<V> items;
-  K v;                    // the unit being built
-  K* dict;                // the name scope
-  K func;                 // the enclosing function, null at top level
-  V dotted = nullptr;     // the item of the last dotted name, a bracket application
-  size_t absorbed = 0;    // a colon token that "::" after a bracket gave up (0 for none)
+  K v;                  // the unit being built
+  K* dict;              // the name scope
+  K func;               // the enclosing function, null at top level
+  V dotted = nullptr;   // the item of the last dotted name, a bracket application
+  size_t absorbed = 0;  // a colon token that "::" after a bracket gave up (0 for none)
 };
 
-I classAt(const Unit& u, I position) { return position >= 0 && position < u.n ? markClass(u.m[position]) : 0; }
+I classAt(const Unit& u, I position) {
+  return position >= 0 && position < u.n ? markClass(u.m[position]) : 0;
+}
 I tokenClass(const Unit& u, size_t t) { return t < u.tokens.size() ? classAt(u, u.tokens[t]) : 0; }
 I tokenStart(const Unit& u, size_t t) { return u.tokens[t]; }
 I tokenEnd(const Unit& u, size_t t) { return t + 1 < u.tokens.size() ? u.tokens[t + 1] : u.n; }
 
 bool isColonToken(const Unit& u, size_t t) {
-  return t < u.tokens.size() && tokenClass(u, t) == MARK_VERB && tokenEnd(u, t) - tokenStart(u, t) == 1 &&
-         u.s[tokenStart(u, t)] == ':';
+  return t < u.tokens.size() && tokenClass(u, t) == MARK_VERB &&
+         tokenEnd(u, t) - tokenStart(u, t) == 1 && u.s[tokenStart(u, t)] == ':';
 }
 
 // A constant of the unit: an anonymous entry in its LOCALS, the item is the value slot. The
@@ -131,7 +141,10 @@ V constantOf(K unit, K value, S name = nullptr) {
   K e = newE(name ? name : LS, value);
   if (!e) return nullptr;
   K* locals = &kVK(unit, LOCALS);
-  if (!kap(locals, &e)) { cd(e); return nullptr; }
+  if (!kap(locals, &e)) {
+    cd(e);
+    return nullptr;
+  }
   cd(e);
   return EVP(DI(*locals, (*locals)->n - 1));
 }
@@ -171,20 +184,37 @@ bool captureDotted(Unit& u, K* root, cS keys) {
     cS q = std::strchr(p, '.');
     I length = q ? static_cast<I>(q - p) : static_cast<I>(std::strlen(p));
     S key = spn(p, length);
-    if (!key) { cd(at); return false; }
-    if (key[0] == '_') { cd(at); kerr("reserved"); return false; }
+    if (!key) {
+      cd(at);
+      return false;
+    }
+    if (key[0] == '_') {
+      cd(at);
+      kerr("reserved");
+      return false;
+    }
     V slot = constantOf(at, Ks(key));
-    if (!slot) { cd(at); return false; }
+    if (!slot) {
+      cd(at);
+      return false;
+    }
     items.push_back(slot);
     if (!q) break;
     items.push_back(item(DT_END_OFFSET));
     p = q + 1;
   }
   K g = Kv();
-  if (!g || !setCode(at, items)) { cd(g); cd(at); return false; }
+  if (!g || !setCode(at, items)) {
+    cd(g);
+    cd(at);
+    return false;
+  }
   g->n = KIND_UNIT;
   kVK(g, CONJ) = at;
-  if (!setCode(g, {root})) { cd(g); return false; }
+  if (!setCode(g, {root})) {
+    cd(g);
+    return false;
+  }
   V slot = constant(u, g);
   if (!slot) return false;
   u.items.push_back(slot);
@@ -199,7 +229,8 @@ bool assignedBefore(const Unit& u, size_t t, cS first) {
   for (size_t j = 0; j < t; j++) {
     if (static_cast<size_t>(tokenEnd(u, j) - tokenStart(u, j)) != n) continue;
     if (std::memcmp(u.s + tokenStart(u, j), first, n) != 0) continue;
-    if (isColonToken(u, j + 1) || (tokenClass(u, j + 1) == MARK_VERB && isColonToken(u, j + 2))) return true;
+    if (isColonToken(u, j + 1) || (tokenClass(u, j + 1) == MARK_VERB && isColonToken(u, j + 2)))
+      return true;
   }
   return false;
 }
@@ -254,7 +285,11 @@ bool captureReader(Unit& u, NiladicReader read) {
   kVK(g, CODE) = code;
   kVK(g, CONJ) = arguments;
   K e = newE(LS, f);
-  if (!e || !kap(&kVK(g, LOCALS), &e)) { cd(e); cd(g); return false; }
+  if (!e || !kap(&kVK(g, LOCALS), &e)) {
+    cd(e);
+    cd(g);
+    return false;
+  }
   cd(e);
   K locals = kVK(g, LOCALS);
   V* items = reinterpret_cast<V*>(kS(code));
@@ -287,7 +322,10 @@ bool captureName(Unit& u, size_t& t) {
       size_t next = t + 1;
       if (tokenClass(u, next) == MARK_BRACKET) next++;
       if (tokenClass(u, next) == MARK_VERB && !isColonToken(u, next)) next++;
-      if (isColonToken(u, next)) { kerr("reserved"); return false; }
+      if (isColonToken(u, next)) {
+        kerr("reserved");
+        return false;
+      }
       u.items.push_back(EVP(e));
       return true;
     }
@@ -297,7 +335,8 @@ bool captureName(Unit& u, size_t& t) {
     for (I i = start; i < u.n; i++) {
       C c = u.s[i];
       if (!state.compile.sawLiteral && c == ';') break;
-      if (c == ':' || (state.compile.sawLiteral && (c == 'x' || c == 'y' || c == 'z'))) state.compile.mayAssign = 1;
+      if (c == ':' || (state.compile.sawLiteral && (c == 'x' || c == 'y' || c == 'z')))
+        state.compile.mayAssign = 1;
     }
     if (probing) state.compile.mayAssign = 1;
     K* found = denameD(u.dict, name, 0);
@@ -308,7 +347,8 @@ bool captureName(Unit& u, size_t& t) {
         std::string first(name, static_cast<size_t>(root));
         K* rootSlot = denameD(u.dict, first.c_str(), 0);
         K held = rootSlot && rootSlot != &NIL ? *rootSlot : nullptr;
-        if (held && (held->t == T_NIL || held->t == T_DICT) && assignedBefore(u, t, first.c_str())) {
+        if (held && (held->t == T_NIL || held->t == T_DICT) &&
+            assignedBefore(u, t, first.c_str())) {
           clearError();
           return captureDotted(u, rootSlot, name + root + 1);
         }
@@ -336,7 +376,10 @@ bool captureName(Unit& u, size_t& t) {
   } else if (parameters) {
     K e = newEntry(name);
     if (!e) return false;
-    if (!kap(u.dict, &e)) { cd(e); return false; }
+    if (!kap(u.dict, &e)) {
+      cd(e);
+      return false;
+    }
     cd(e);
     slot = EVP(DI(*u.dict, (*u.dict)->n - 1));
   } else {
@@ -344,7 +387,8 @@ bool captureName(Unit& u, size_t& t) {
     cS context = static_cast<cS>(kV(u.func)[CONTeXT]);
     bool definition = u.dict == &kVK(u.func, LOCALS);
     bool global = isColonToken(u, t + 1) && isColonToken(u, t + 2);
-    bool globalIndexed = tokenClass(u, t + 1) == MARK_BRACKET && isColonToken(u, t + 2) && isColonToken(u, t + 3);
+    bool globalIndexed =
+        tokenClass(u, t + 1) == MARK_BRACKET && isColonToken(u, t + 2) && isColonToken(u, t + 3);
     bool assigned = assignedAt(u, t);
     if (!e && global) t++;  // the global assignment "::" gives one colon to the name
     if (!e && globalIndexed) u.absorbed = t + 2;  // and m[i]::y one colon of its own
@@ -378,7 +422,8 @@ bool captureName(Unit& u, size_t& t) {
 
 L numberedRow(I number) {
   for (L r = DT_SPECIAL_VERB_OFFSET; r < DT_SIZE; r++)
-    if (DT[r].text && std::isdigit(static_cast<unsigned char>(DT[r].text[0])) && std::atol(DT[r].text) == number)
+    if (DT[r].text && std::isdigit(static_cast<unsigned char>(DT[r].text[0])) &&
+        std::atol(DT[r].text) == number)
       return r;
   return -1;
 }
@@ -391,7 +436,10 @@ bool captureVerb(Unit& u, size_t& t) {
     return true;
   }
   if (c == '_' && length > 1) {
-    if (isColonToken(u, t + 1)) { kerr("parse"); return false; }
+    if (isColonToken(u, t + 1)) {
+      kerr("parse");
+      return false;
+    }
     std::string name(u.s + start, static_cast<size_t>(length));
     for (L r = DT_SPECIAL_VERB_OFFSET; r < DT_SIZE; r++)
       if (DT[r].text && name == DT[r].text) {
@@ -407,9 +455,13 @@ bool captureVerb(Unit& u, size_t& t) {
   bool dyadic;
   bool assigned = nameAssigned(u, t, c);
   if (c == ':' && length == 1) {
-    bool afterVerbOrBracket = t > 0 && (tokenClass(u, t - 1) == MARK_VERB || tokenClass(u, t - 1) == MARK_BRACKET);
+    bool afterVerbOrBracket =
+        t > 0 && (tokenClass(u, t - 1) == MARK_VERB || tokenClass(u, t - 1) == MARK_BRACKET);
     bool second = isColonToken(u, t + 1);
-    if (afterVerbOrBracket && !assigned && !second) { kerr("parse"); return false; }
+    if (afterVerbOrBracket && !assigned && !second) {
+      kerr("parse");
+      return false;
+    }
     // Only names can be assigned: a colon right after a literal or a parenthesis is refused.
     I previous = t > 0 ? tokenClass(u, t - 1) : 0;
     if (!second && (previous == MARK_PAREN || previous == MARK_QUOTE || previous == MARK_NUMBER ||
@@ -422,7 +474,10 @@ bool captureVerb(Unit& u, size_t& t) {
       u.items.push_back(item(DT_VERB_OFFSET + 2 * charsVerb(':')));
       return true;
     }
-    if (last && t > 0 && before != MARK_END && !assigned) { kerr("parse"); return false; }
+    if (last && t > 0 && before != MARK_END && !assigned) {
+      kerr("parse");
+      return false;
+    }
     u.items.push_back(offsetColon);
     return true;
   }
@@ -433,19 +488,26 @@ bool captureVerb(Unit& u, size_t& t) {
   } else if (isColonToken(u, t + 1)) {
     t++;
     dyadic = false;
-  } else if (!u.items.empty() && before != MARK_VERB && before != MARK_ADVERB && before != MARK_END) {
+  } else if (!u.items.empty() && before != MARK_VERB && before != MARK_ADVERB &&
+             before != MARK_END) {
     dyadic = true;
   } else {
     dyadic = last || nextClass == MARK_ADVERB || nextClass == MARK_END || nextClass == MARK_BRACKET;
   }
   if (std::isdigit(static_cast<unsigned char>(c))) {
     L r = numberedRow(std::atol(u.s + start));
-    if (r < 0) { kerr("parse"); return false; }
+    if (r < 0) {
+      kerr("parse");
+      return false;
+    }
     u.items.push_back(item(r + (dyadic ? 1 : 0)));
     return true;
   }
   L position = charsVerb(c);
-  if (position >= 20) { kerr("parse"); return false; }
+  if (position >= 20) {
+    kerr("parse");
+    return false;
+  }
   u.items.push_back(item(DT_VERB_OFFSET + 2 * position + (dyadic ? 1 : 0)));
   return true;
 }
@@ -457,14 +519,23 @@ bool assignDotted(Unit& u, K z) {
   K dotted = *slot;
   std::vector<V> items;
   for (V* w = reinterpret_cast<V*>(kS(kVK(kVK(dotted, CONJ), CODE))); *w; w++) {
-    if (isRow(*w)) { items.push_back(*w); continue; }
+    if (isRow(*w)) {
+      items.push_back(*w);
+      continue;
+    }
     V key = constantOf(z, ci(*static_cast<K*>(*w)));
-    if (!key) { cd(z); return false; }
+    if (!key) {
+      cd(z);
+      return false;
+    }
     items.push_back(key);
   }
   items.push_back(item(DT_END_OFFSET));
   for (V* w = reinterpret_cast<V*>(kS(kVK(z, CODE))); *w; w++) items.push_back(*w);
-  if (!setCode(z, items)) { cd(z); return false; }
+  if (!setCode(z, items)) {
+    cd(z);
+    return false;
+  }
   cd(kVK(dotted, CONJ));
   kVK(dotted, CONJ) = z;
   u.dotted = nullptr;
@@ -493,14 +564,21 @@ bool captureBracket(Unit& u, size_t t) {
   }
   if (u.dotted && u.items.back() == u.dotted && assignedAt(u, t - 1)) return assignDotted(u, z);
   size_t adverbs = 0;
-  while (adverbs + 1 < u.items.size() && adverbClass(u.items[u.items.size() - 1 - adverbs])) adverbs++;
+  while (adverbs + 1 < u.items.size() && adverbClass(u.items[u.items.size() - 1 - adverbs]))
+    adverbs++;
   size_t first = u.items.size() - 1 - adverbs;
   K g = Kv();
-  if (!g) { cd(z); return false; }
+  if (!g) {
+    cd(z);
+    return false;
+  }
   g->n = KIND_UNIT;
   kVK(g, CONJ) = z;
   K code = newK(-T_SYM, static_cast<I>(adverbs + 2));
-  if (!code) { cd(g); return false; }
+  if (!code) {
+    cd(g);
+    return false;
+  }
   kVK(g, CODE) = code;
   V f = u.items[first];
   I fClass = classAt(u, start - 1 - 0);
@@ -511,7 +589,11 @@ bool captureBracket(Unit& u, size_t t) {
     K value = EV(entry);
     *EVP(entry) = _n();
     K e = newE(LS, value);
-    if (!e || !kap(&kVK(g, LOCALS), &e)) { cd(e); cd(g); return false; }
+    if (!e || !kap(&kVK(g, LOCALS), &e)) {
+      cd(e);
+      cd(g);
+      return false;
+    }
     cd(e);
     K gl = kVK(g, LOCALS);
     f = EVP(DI(gl, gl->n - 1));
@@ -530,11 +612,17 @@ bool captureBracket(Unit& u, size_t t) {
 
 // The parameter list automaton: letters, digits or _, ;, blanks, ], anything else.
 bool parameterList(cS body, I n) {
-  static const int table[4][6] = {{1, 5, 5, 0, 4, 5}, {1, 1, 3, 2, 4, 5}, {5, 5, 3, 2, 4, 5}, {1, 5, 5, 3, 5, 5}};
+  static const int table[4][6] = {
+      {1, 5, 5, 0, 4, 5}, {1, 1, 3, 2, 4, 5}, {5, 5, 3, 2, 4, 5}, {1, 5, 5, 3, 5, 5}};
   int phase = 0;
   for (I i = 0; i < n && phase != 4 && phase != 5; i++) {
     unsigned char c = static_cast<unsigned char>(body[i]);
-    int cls = std::isalpha(c) ? 0 : (std::isdigit(c) || c == '_') ? 1 : c == ';' ? 2 : std::isspace(c) ? 3 : c == ']' ? 4 : 5;
+    int cls = std::isalpha(c)                 ? 0
+              : (std::isdigit(c) || c == '_') ? 1
+              : c == ';'                      ? 2
+              : std::isspace(c)               ? 3
+              : c == ']'                      ? 4
+                                              : 5;
     phase = table[phase][cls];
   }
   return phase == 4;
@@ -550,22 +638,38 @@ bool captureBrace(Unit& u, size_t t) {
   I bodyLength = length - 2;
   cS body = u.s + start + 1;
   K text = newK(-T_CHAR, bodyLength);
-  if (!text) { cd(f); return false; }
+  if (!text) {
+    cd(f);
+    return false;
+  }
   std::memcpy(kC(text), body, static_cast<size_t>(bodyLength));
   kVK(f, CODE) = text;
   I i = 0;
-  while (i < bodyLength && (body[i] == ' ' || body[i] == '\t' || body[i] == '\r' || body[i] == '\f' || body[i] == '\v')) i++;
+  while (i < bodyLength && (body[i] == ' ' || body[i] == '\t' || body[i] == '\r' ||
+                            body[i] == '\f' || body[i] == '\v'))
+    i++;
   std::string bodyText(body, static_cast<size_t>(bodyLength));
   if (i < bodyLength && body[i] == '[') {
-    if (!parameterList(body + i + 1, bodyLength - i - 1)) { cd(f); kerr("parameter"); return false; }
+    if (!parameterList(body + i + 1, bodyLength - i - 1)) {
+      cd(f);
+      kerr("parameter");
+      return false;
+    }
     size_t close = bodyText.find(']', static_cast<size_t>(i));
-    std::string list = bodyText.substr(static_cast<size_t>(i + 1), close - static_cast<size_t>(i) - 1);
+    std::string list =
+        bodyText.substr(static_cast<size_t>(i + 1), close - static_cast<size_t>(i) - 1);
     K p = wd_(list.c_str(), static_cast<int>(list.size()), &kVK(f, PARAMS), f);
-    if (!p) { cd(f); return false; }
+    if (!p) {
+      cd(f);
+      return false;
+    }
     cd(p);
   } else {
     K scratch = Kd();
-    if (!scratch) { cd(f); return false; }
+    if (!scratch) {
+      cd(f);
+      return false;
+    }
     I wasProbing = probing, wasAssigning = state.compile.mayAssign;
     K* wasDiscovering = state.compile.discoveryScope;
     probing = 1;
@@ -574,14 +678,22 @@ bool captureBrace(Unit& u, size_t t) {
     state.compile.discoveryScope = wasDiscovering;
     probing = wasProbing;
     state.compile.mayAssign = wasAssigning;
-    if (!probe) { cd(scratch); cd(f); return false; }
+    if (!probe) {
+      cd(scratch);
+      cd(f);
+      return false;
+    }
     cd(probe);
     int count = DE(scratch, IFP[2]) ? 3 : DE(scratch, IFP[1]) ? 2 : DE(scratch, IFP[0]) ? 1 : 0;
     scratch->_c &= ~NAMED_DICTIONARY;  // no compiled code points into it
     cd(scratch);
     for (int j = 0; j < count; j++) {
       K e = newEntry(IFP[j]);
-      if (!e || !kap(&kVK(f, PARAMS), &e)) { cd(e); cd(f); return false; }
+      if (!e || !kap(&kVK(f, PARAMS), &e)) {
+        cd(e);
+        cd(f);
+        return false;
+      }
       cd(e);
     }
   }
@@ -589,7 +701,10 @@ bool captureBrace(Unit& u, size_t t) {
   state.compile.discoveryScope = &kVK(f, LOCALS);
   K locals = wd_(bodyText.c_str(), static_cast<int>(bodyText.size()), &kVK(f, LOCALS), f);
   state.compile.discoveryScope = wasDiscovering;
-  if (!locals) { cd(f); return false; }
+  if (!locals) {
+    cd(f);
+    return false;
+  }
   cd(locals);
   V slot = constant(u, f);
   if (!slot) return false;
@@ -600,7 +715,8 @@ bool captureBrace(Unit& u, size_t t) {
 bool captureToken(Unit& u, size_t& t) {
   I start = tokenStart(u, t);
   I cls = tokenClass(u, t);
-  if (state.compile.lineLength > 0 && u.n != state.compile.lineLength) state.compile.lineLength = -1;
+  if (state.compile.lineLength > 0 && u.n != state.compile.lineLength)
+    state.compile.lineLength = -1;
   switch (cls) {
     case MARK_END: u.items.push_back(item(DT_END_OFFSET)); return true;
     case MARK_ADVERB: {
@@ -612,7 +728,8 @@ bool captureToken(Unit& u, size_t& t) {
     case MARK_NUMBER:
     case MARK_SYMBOL: {
       I used = 0;
-      K value = cls == MARK_NUMBER ? numberRun(u.s, u.m, u.n, start, &used) : symbolRun(u.s, u.m, u.n, start, &used);
+      K value = cls == MARK_NUMBER ? numberRun(u.s, u.m, u.n, start, &used)
+                                   : symbolRun(u.s, u.m, u.n, start, &used);
       V slot = constant(u, value);
       if (!slot) return false;
       u.items.push_back(slot);
@@ -673,7 +790,10 @@ K wd_(cS s, int n, K* dict, K func) {
     }
   }
   K code = newK(-T_SYM, static_cast<I>(u.items.size() + 1));
-  if (!code) { cd(u.v); return nullptr; }
+  if (!code) {
+    cd(u.v);
+    return nullptr;
+  }
   V* items = reinterpret_cast<V*>(kS(code));
   for (size_t i = 0; i < u.items.size(); i++) items[i] = u.items[i];
   items[u.items.size()] = nullptr;

@@ -14,13 +14,8 @@ enum : int { CH_NEWLINE, CH_SPACE, CH_BACKSLASH, CH_SLASH, CH_QUOTE, CH_OTHER };
 enum : I { ST_LINE, ST_CODE, ST_SPACE, ST_COMMAND, ST_COMMENT, ST_STRING, ST_ESCAPE };
 
 static constexpr unsigned char formed_dfa[7][6] = {
-  {0, 2, 3, 4, 5, 1},
-  {0, 2, 1, 1, 5, 1},
-  {0, 2, 1, 4, 5, 1},
-  {0, 3, 3, 3, 3, 3},
-  {0, 4, 4, 4, 4, 4},
-  {5, 5, 6, 5, 1, 5},
-  {5, 5, 5, 5, 5, 5},
+    {0, 2, 3, 4, 5, 1}, {0, 2, 1, 1, 5, 1}, {0, 2, 1, 4, 5, 1}, {0, 3, 3, 3, 3, 3},
+    {0, 4, 4, 4, 4, 4}, {5, 5, 6, 5, 1, 5}, {5, 5, 5, 5, 5, 5},
 };
 
 struct CharTable {
@@ -41,7 +36,10 @@ static bool fullAt(I n) { return ((n + 1) & n) == 0; }  // n + 1 is a power of t
 
 PDA newPDA() {
   PDA p = static_cast<PDA>(newN());
-  if (!p) { kerr("wsfull"); return nullptr; }
+  if (!p) {
+    kerr("wsfull");
+    return nullptr;
+  }
   p->c = static_cast<S>(alloc(1));
   p->c[0] = 0;
   return p;
@@ -56,7 +54,10 @@ void pdafree(PDA p) {
 I push(PDA p, C c) {
   if (fullAt(p->n)) {
     S grown = static_cast<S>(std::realloc(p->c, static_cast<size_t>(2 * (p->n + 1))));
-    if (!grown) { kerr("wsfull"); return -1; }
+    if (!grown) {
+      kerr("wsfull");
+      return -1;
+    }
     p->c = grown;
   }
   p->c[p->n++] = c;
@@ -94,12 +95,28 @@ I complete(cS a, I n, PDA* q, I* marks) {
     C closed = 0;
     if (s <= ST_COMMAND) {
       switch (c) {
-        case '(': case '[': case '{':
-          if (push(p, c == '(' ? ')' : c == '[' ? ']' : '}')) { p->s = s; p->i = i; return COMPLETE_WSFULL; }
-          if (p->n >= COMPLETE_MAX_DEPTH) { p->s = s; p->i = i; return COMPLETE_NEST; }
+        case '(':
+        case '[':
+        case '{':
+          if (push(p, c == '(' ? ')' : c == '[' ? ']' : '}')) {
+            p->s = s;
+            p->i = i;
+            return COMPLETE_WSFULL;
+          }
+          if (p->n >= COMPLETE_MAX_DEPTH) {
+            p->s = s;
+            p->i = i;
+            return COMPLETE_NEST;
+          }
           break;
-        case ')': case ']': case '}':
-          if (peek(p) != c) { p->s = s; p->i = i; return COMPLETE_UNMATCHED; }
+        case ')':
+        case ']':
+        case '}':
+          if (peek(p) != c) {
+            p->s = s;
+            p->i = i;
+            return COMPLETE_UNMATCHED;
+          }
           closed = pop(p);
           break;
         default: break;

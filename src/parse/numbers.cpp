@@ -3,8 +3,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -27,12 +27,24 @@ I parseNI(cS s, I n) {
     switch (state) {
       case START:
         if (isBlank(c)) continue;
-        if (c == '-') { state = MINUS; continue; }
-        if (c == '0') { state = ZERO; continue; }
+        if (c == '-') {
+          state = MINUS;
+          continue;
+        }
+        if (c == '0') {
+          state = ZERO;
+          continue;
+        }
         return 0;
       case MINUS:
-        if (c == '-') { state = START; continue; }
-        if (c == '0') { state = ZERO_AFTER_MINUS; continue; }
+        if (c == '-') {
+          state = START;
+          continue;
+        }
+        if (c == '0') {
+          state = ZERO_AFTER_MINUS;
+          continue;
+        }
         return 0;
       case ZERO:
       case ZERO_AFTER_MINUS: {
@@ -68,7 +80,10 @@ I parseInt(cS s, I n, I* ok) {
   if (p == n) return IN;
   bool negative = false;
   if (s[p] == '+' || s[p] == '-') negative = s[p++] == '-';
-  if (p == n || !isDigit(s[p])) { *ok = 0; return 0; }
+  if (p == n || !isDigit(s[p])) {
+    *ok = 0;
+    return 0;
+  }
   // Saturates like the platform conversion: too large gives 0I, too small the null, and the
   // null itself then becomes -0I.
   constexpr uint64_t LIMIT = uint64_t(1) << 63;
@@ -79,7 +94,10 @@ I parseInt(cS s, I n, I* ok) {
     if (!over && m > (LIMIT - digit) / 10) over = true;
     if (!over) m = m * 10 + digit;
   }
-  if (p < n && !isBlank(s[p])) { *ok = 0; return 0; }
+  if (p < n && !isBlank(s[p])) {
+    *ok = 0;
+    return 0;
+  }
   I v;
   if (negative) v = over || m >= LIMIT ? IN : -static_cast<I>(m);
   else v = over || m >= LIMIT ? II : static_cast<I>(m);
@@ -96,13 +114,17 @@ F parseFloat(cS s, I n, I* ok) {
   cS begin = s + p, end = s + n, q = begin;
   bool negative = false;
   if (*q == '+' || *q == '-') negative = *q++ == '-';
-  if (q == end || *q == '+' || *q == '-') { *ok = 0; return 0; }
+  if (q == end || *q == '+' || *q == '-') {
+    *ok = 0;
+    return 0;
+  }
   // Plain decimals first: digits with at most one point and nothing after but a blank. A
   // mantissa up to 2^53 and a power of ten up to 1e22 are both exact, so one division gives
   // the correctly rounded value, the one from_chars gives.
   {
-    static constexpr F powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr F powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     uint64_t m = 0;
     int digits = 0, fraction = -1;
     cS r = q;
@@ -128,15 +150,23 @@ F parseFloat(cS s, I n, I* ok) {
     // Hexadecimal text and values beyond the range: the platform conversion, on a copy.
     I length = end - begin;
     C small[256];
-    C* copy = length < static_cast<I>(sizeof small) ? small : static_cast<C*>(std::malloc(static_cast<size_t>(length) + 1));
-    if (!copy) { *ok = 0; return 0; }
+    C* copy = length < static_cast<I>(sizeof small)
+                  ? small
+                  : static_cast<C*>(std::malloc(static_cast<size_t>(length) + 1));
+    if (!copy) {
+      *ok = 0;
+      return 0;
+    }
     std::memcpy(copy, begin, static_cast<size_t>(length));
     copy[length] = 0;
     C* after;
     v = std::strtod(copy, &after);
     I used = after - copy;
     if (copy != small) std::free(copy);
-    if (!used) { *ok = 0; return 0; }
+    if (!used) {
+      *ok = 0;
+      return 0;
+    }
     stop = begin + used;
   } else if (r.ec != std::errc()) {
     *ok = 0;
@@ -145,7 +175,10 @@ F parseFloat(cS s, I n, I* ok) {
     stop = r.ptr;
     if (negative) v = -v;
   }
-  if (stop < end && !isBlank(*stop)) { *ok = 0; return 0; }
+  if (stop < end && !isBlank(*stop)) {
+    *ok = 0;
+    return 0;
+  }
   return std::isnan(v) ? FN : v;
 }
 

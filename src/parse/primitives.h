@@ -23,11 +23,11 @@ struct AF {  // alternative functions
   Fn2 verb_eachpair;
 };
 
-struct TR {  // table row
+struct TR {       // table row
   I adverbClass;  // 0 not an adverb, 1 for / \ ', 2 for /: \: ':, -1 sentinel
   I arity;        // 1, 2 or 3 for verbs; 0 adverbs (but row 10), empty rows, separator
   FnAny func;     // called through fn1/fn2/fn3 by arity
-  cS text;        // the written form: printed, parsed for numbered and reserved verbs, named in errors
+  cS text;  // the written form: printed, parsed for numbered and reserved verbs, named in errors
   AF alt_funcs;
 };
 
@@ -53,7 +53,10 @@ extern const C ac[4];   // the adverb characters
 // is compiled) and finding a row by its function.
 void primitivesInit();
 L DT_OFFSET(FnAny f);  // the first row whose function is f
-template <class Fn> L DT_OFFSET(Fn f) { return DT_OFFSET(reinterpret_cast<FnAny>(f)); }
+template <class Fn>
+L DT_OFFSET(Fn f) {
+  return DT_OFFSET(reinterpret_cast<FnAny>(f));
+}
 
 // The classifications the executor asks for every item: a bounds test and one table read.
 // sva: the arity of a row item (0 for slots); adverbClass: its adverb class; VA: it is a verb
@@ -69,12 +72,12 @@ L charsVerb(C c);    // position of c in vc, 20 when absent
 L charsAdverb(C c);  // position of c in ac, 3 when absent
 
 // Defined with the rows, since they read the rows' functions and arities.
-I kdefClass(I n);    // row n is a reserved verb defined by language text
-I valence(V p);      // how many arguments the item expects
+I kdefClass(I n);  // row n is a reserved verb defined by language text
+I valence(V p);    // how many arguments the item expects
 
-I maX(I a, I b);     // the larger
-I miN(I a, I b);     // the smaller
-F FF(F f);           // the fractional part, with the sign of f
+I maX(I a, I b);  // the larger
+I miN(I a, I b);  // the smaller
+F FF(F f);        // the fractional part, with the sign of f
 
 // The adverb stubs, the separator and the sentinel: distinct functions, told apart by identity.
 K over();

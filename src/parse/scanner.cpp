@@ -92,10 +92,12 @@ static I nameAt(cS s, const I* m, I n, I i) {
 static bool minusStartsNumber(cS s, const I* m, I i) {
   if (i == 0 || isSpace(s[i - 1])) return true;
   switch (markClass(m[i - 1])) {
-    case MARK_BRACKET: case MARK_PAREN: case MARK_SYMBOL: case MARK_NAME: case MARK_NUMBER:
-      return false;
-    default:
-      return true;
+    case MARK_BRACKET:
+    case MARK_PAREN:
+    case MARK_SYMBOL:
+    case MARK_NAME:
+    case MARK_NUMBER: return false;
+    default: return true;
   }
 }
 
@@ -141,7 +143,10 @@ static void sweep(cS s, I* m, I n) {
   for (I i = 0; i < n; i++) {
     if (m[i]) continue;
     C c = s[i];
-    if (c == ';' || c == '\n') { m[i] = -MARK_END; continue; }
+    if (c == ';' || c == '\n') {
+      m[i] = -MARK_END;
+      continue;
+    }
     I j;
     if (c == '`') {
       j = symbolEnd(s, m, n, i);
@@ -178,7 +183,10 @@ static void markAdverbs(cS s, I* m, I n) {
   for (I i = 0; i < n; i++) {
     C c = s[i];
     if (!(c == '/' || c == '\'' || c == '\\') || m[i]) continue;
-    if (semicolonPair) { markToken(m, i, 1, MARK_ADVERB); continue; }
+    if (semicolonPair) {
+      markToken(m, i, 1, MARK_ADVERB);
+      continue;
+    }
     if (i == 0) {
       if (leadingAdverb) markToken(m, i, 1, MARK_ADVERB);
       continue;
@@ -234,7 +242,8 @@ static void markVerbs(cS s, I* m, I n) {
       i = j - 1;
     } else if (c == '\\') {
       // The start of a text counts as following "(": insides of spans are compiled alone.
-      if (i == 0 || s[i - 1] == ' ' || s[i - 1] == '(' || s[i - 1] == ';') markToken(m, i, 1, MARK_VERB);
+      if (i == 0 || s[i - 1] == ' ' || s[i - 1] == '(' || s[i - 1] == ';')
+        markToken(m, i, 1, MARK_VERB);
     } else {
       markToken(m, i, 1, MARK_VERB);
     }
@@ -247,8 +256,14 @@ I mark(cS s, I n, I* m) {
   PDA p = nullptr;
   I r = complete(s, n, &p, m);
   pdafree(p);
-  if (r == COMPLETE_WSFULL) { kerr("wsfull"); return -1; }
-  if (r != COMPLETE_YES) { kerr("parse"); return -1; }
+  if (r == COMPLETE_WSFULL) {
+    kerr("wsfull");
+    return -1;
+  }
+  if (r != COMPLETE_YES) {
+    kerr("parse");
+    return -1;
+  }
   sweep(s, m, n);
   markAdverbs(s, m, n);
   markConditionals(s, m, n);
@@ -256,7 +271,10 @@ I mark(cS s, I n, I* m) {
   // White space left over is ignored; anything else left over belongs to no token.
   for (I i = 0; i < n; i++) {
     if (m[i]) continue;
-    if (!isSpace(s[i])) { kerr("parse"); return -1; }
+    if (!isSpace(s[i])) {
+      kerr("parse");
+      return -1;
+    }
     m[i] = MARK_IGNORE;
   }
   return 0;
@@ -297,7 +315,10 @@ K numberRun(cS s, const I* m, I n, I k, I* used) {
   if (k < n && m[k] == -MARK_NUMBER)
     for (; end < n && markClass(m[end]) == MARK_NUMBER; end++) count += m[end] < 0;
   *used = end - k;
-  if (!count) { kerr("parse"); return nullptr; }
+  if (!count) {
+    kerr("parse");
+    return nullptr;
+  }
   bool isFloat = false;
   for (I i = k; i < end; i++) {
     C c = s[i];
@@ -314,7 +335,11 @@ K numberRun(cS s, const I* m, I n, I k, I* used) {
     I ok;
     if (isFloat) kF(x)[item] = parseFloat(s + j, length, &ok);
     else kI(x)[item] = parseInt(s + j, length, &ok);
-    if (!ok) { cd(x); kerr("domain"); return nullptr; }
+    if (!ok) {
+      cd(x);
+      kerr("domain");
+      return nullptr;
+    }
     j = e;
   }
   return x;
@@ -339,7 +364,8 @@ I unescaped_fill(S out, cS in, I n) {
       c = '\\';  // a trailing backslash stands for itself
     } else if (isOctal(in[i])) {
       unsigned v = 0;
-      for (int d = 0; d < 3 && i < n && isOctal(in[i]); d++, i++) v = v * 8 + static_cast<unsigned>(in[i] - '0');
+      for (int d = 0; d < 3 && i < n && isOctal(in[i]); d++, i++)
+        v = v * 8 + static_cast<unsigned>(in[i] - '0');
       c = static_cast<C>(v > 255 ? 255 : v);
     } else {
       switch (in[i]) {
@@ -358,7 +384,10 @@ I unescaped_fill(S out, cS in, I n) {
 }
 
 K stringLiteral(cS s, I len) {
-  if (len < 2) { kerr("parse"); return nullptr; }
+  if (len < 2) {
+    kerr("parse");
+    return nullptr;
+  }
   cS inside = s + 1;
   I n = len - 2;
   I length = unescaped_fill(nullptr, inside, n);
@@ -380,7 +409,8 @@ static S symbolName(cS s, I k, I length) {
   cS inside = s + k + 2;
   I n = length >= 3 ? length - 3 : 0;
   C small[256];
-  S buffer = n < static_cast<I>(sizeof small) ? small : static_cast<S>(alloc(static_cast<size_t>(n) + 1));
+  S buffer =
+      n < static_cast<I>(sizeof small) ? small : static_cast<S>(alloc(static_cast<size_t>(n) + 1));
   I unescaped = unescaped_fill(buffer, inside, n);
   S name = spn(buffer, unescaped);
   if (buffer != small) std::free(buffer);
@@ -390,9 +420,15 @@ static S symbolName(cS s, I k, I length) {
 K symbolRun(cS s, const I* m, I n, I k, I* used) {
   I count = 0;
   I j = k;
-  while (j < n && m[j] == -MARK_SYMBOL) { j += tokenLength(m, n, j); count++; }
+  while (j < n && m[j] == -MARK_SYMBOL) {
+    j += tokenLength(m, n, j);
+    count++;
+  }
   *used = j - k;
-  if (!count) { kerr("parse"); return nullptr; }
+  if (!count) {
+    kerr("parse");
+    return nullptr;
+  }
 
   if (count == 1) {
     S name = symbolName(s, k, j - k);
@@ -404,7 +440,10 @@ K symbolRun(cS s, const I* m, I n, I k, I* used) {
   for (I item = 0; item < count; item++) {
     I length = tokenLength(m, n, j);
     S name = symbolName(s, j, length);
-    if (!name) { cd(x); return nullptr; }
+    if (!name) {
+      cd(x);
+      return nullptr;
+    }
     kS(x)[item] = name;
     j += length;
   }

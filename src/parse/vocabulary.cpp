@@ -14,7 +14,7 @@ const C ac[4] = "/\\'";
 PROCESS L DT_END_OFFSET, DT_ADVERB_OFFSET, DT_VERB_OFFSET, DT_SPECIAL_VERB_OFFSET;
 PROCESS L offsetOver, offsetScan, offsetEach, offsetEachright, offsetEachleft, offsetEachpair;
 PROCESS V offsetWhat, offsetAt, offsetDot, offsetColon, offsetJoin, offsetSSR, offset3m,
-  offsetTrace;
+    offsetTrace;
 
 C verbsChar(V p) {
   L r = row(p);
@@ -29,7 +29,13 @@ C adverbsChar(V p) {
 }
 
 I isCharVerb(C c) { return c && std::strchr(vc, c) ? 1 : 0; }
-L charsVerb(C c) { const C* p = c ? std::strchr(vc, c) : nullptr; return p ? p - vc : 20; }
-L charsAdverb(C c) { const C* p = c ? std::strchr(ac, c) : nullptr; return p ? p - ac : 3; }
+L charsVerb(C c) {
+  const C* p = c ? std::strchr(vc, c) : nullptr;
+  return p ? p - vc : 20;
+}
+L charsAdverb(C c) {
+  const C* p = c ? std::strchr(ac, c) : nullptr;
+  return p ? p - ac : 3;
+}
 
 }  // namespace w

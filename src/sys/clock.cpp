@@ -28,8 +28,12 @@ namespace {
 
 // Wrapping arithmetic: out-of-range inputs give some number, never undefined behaviour. Every
 // division below is by a positive constant, so it cannot trap either.
-inline I wadd(I a, I b) { return static_cast<I>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b)); }
-inline I wmul(I a, I b) { return static_cast<I>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)); }
+inline I wadd(I a, I b) {
+  return static_cast<I>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+inline I wmul(I a, I b) {
+  return static_cast<I>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+}
 
 // yyyymmdd to a day number. Months and days out of range carry into the next unit.
 inline I dayOfDate(I v) {
@@ -71,7 +75,8 @@ K integers(K x, V) {
 inline I localTime(I t) {
   std::time_t unixTime = static_cast<std::time_t>(wadd(t, -k_epoch_offset));
   std::tm parts{};
-  I shift = localtime_r(&unixTime, &parts) ? static_cast<I>(parts.tm_gmtoff) : -static_cast<I>(timezone);
+  I shift =
+      localtime_r(&unixTime, &parts) ? static_cast<I>(parts.tm_gmtoff) : -static_cast<I>(timezone);
   return wadd(t, shift);
 }
 

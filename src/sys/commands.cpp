@@ -72,8 +72,7 @@ K run(cS text) {
   if (e != 0) return kerr(std::strerror(e));
   if (wait) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   } else if (unwaitedCount < static_cast<int>(sizeof unwaited / sizeof unwaited[0])) {
     unwaited[unwaitedCount++] = pid;
   }

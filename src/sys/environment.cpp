@@ -59,7 +59,8 @@ K _host(K a) {
     address.sin_port = 0;
     address.sin_addr.s_addr = htonl(static_cast<uint32_t>(Ik(a)));
     char name[1024];
-    if (getnameinfo(reinterpret_cast<sockaddr*>(&address), sizeof address, name, sizeof name, nullptr, 0, 0) != 0)
+    if (getnameinfo(reinterpret_cast<sockaddr*>(&address), sizeof address, name, sizeof name,
+                    nullptr, 0, 0) != 0)
       return kerr("value");
     S s = sp(name);
     return s ? Ks(s) : nullptr;

@@ -81,7 +81,10 @@ struct Builder {
 
   bool place(K x) {  // consumes x
     if (!x) return false;
-    if (depth == 0) { result = x; return true; }
+    if (depth == 0) {
+      result = x;
+      return true;
+    }
     Open& o = stack[depth - 1];
     if (o.container->t != T_DICT) {
       kK(o.container)[o.filled++] = x;
@@ -95,7 +98,10 @@ struct Builder {
     }
     // The dictionary was made with room for every field, so the entry goes straight in.
     K entry = newK(T_LIST, 3);
-    if (!entry) { cd(x); return false; }
+    if (!entry) {
+      cd(x);
+      return false;
+    }
     kK(entry)[0] = ci(o.key);
     kK(entry)[1] = x;
     kK(entry)[2] = _n();
@@ -109,8 +115,14 @@ struct Builder {
     Builder& b = of(c);
     if (b.depth) {
       Open& o = b.stack[b.depth - 1];
-      if (o.container->t == -T_INT) { kI(o.container)[o.filled++] = v; return true; }
-      if (o.container->t == -T_FLOAT) { kF(o.container)[o.filled++] = static_cast<F>(v); return true; }
+      if (o.container->t == -T_INT) {
+        kI(o.container)[o.filled++] = v;
+        return true;
+      }
+      if (o.container->t == -T_FLOAT) {
+        kF(o.container)[o.filled++] = static_cast<F>(v);
+        return true;
+      }
     }
     return b.place(Ki(v));
   }
@@ -131,7 +143,8 @@ struct Builder {
   static bool null(void* c) { return of(c).place(_n()); }
   static bool beginArray(void* c, size_t count, int kind) {
     I type = kind == JSON_INTEGERS ? -T_INT : kind == JSON_FLOATS ? -T_FLOAT : T_LIST;
-    K z = type == T_LIST ? newK(T_LIST, static_cast<I>(count)) : newKraw(type, static_cast<I>(count));
+    K z =
+        type == T_LIST ? newK(T_LIST, static_cast<I>(count)) : newKraw(type, static_cast<I>(count));
     return push(c, z);
   }
   static bool beginObject(void* c, size_t count) {
@@ -143,7 +156,10 @@ struct Builder {
   static bool push(void* c, K z) {
     Builder& b = of(c);
     if (!z) return false;
-    if (b.depth > JSON_DEPTH) { cd(z); return false; }
+    if (b.depth > JSON_DEPTH) {
+      cd(z);
+      return false;
+    }
     b.stack[b.depth++] = Open{z};
     return true;
   }
@@ -176,8 +192,12 @@ constexpr I BULK_TEXT = I(1) << 21;
 
 struct BulkBlocks {
   bool on;
-  explicit BulkBlocks(bool wanted) : on(wanted) { if (on) bulkSmallBlocks(true); }
-  ~BulkBlocks() { if (on) bulkSmallBlocks(false); }
+  explicit BulkBlocks(bool wanted) : on(wanted) {
+    if (on) bulkSmallBlocks(true);
+  }
+  ~BulkBlocks() {
+    if (on) bulkSmallBlocks(false);
+  }
 };
 #endif
 
@@ -211,7 +231,10 @@ void writeString(TextOut& out, const char* s, I n) {
 }
 
 void writeInt(TextOut& out, I v) {
-  if (v == IN) { out.add("null"); return; }
+  if (v == IN) {
+    out.add("null");
+    return;
+  }
   char buffer[24];
   auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
   out.add(buffer, end - buffer);
@@ -220,7 +243,10 @@ void writeInt(TextOut& out, I v) {
 // The shortest text that reads back as the same double, with a point or an exponent so that it
 // reads back as a float; JSON has no NaN or infinities, so those are null.
 void writeFloat(TextOut& out, F v) {
-  if (!std::isfinite(v)) { out.add("null"); return; }
+  if (!std::isfinite(v)) {
+    out.add("null");
+    return;
+  }
   char buffer[32];
   auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
   size_t length = static_cast<size_t>(end - buffer);
@@ -240,7 +266,10 @@ bool writeValue(TextOut& out, K x, int depth) {
     case T_CHAR: writeString(out, kC(x), 1); return true;
     case T_SYM: writeString(out, Sk(x), static_cast<I>(std::strlen(Sk(x)))); return true;
     case -T_CHAR: writeString(out, kC(x), x->n); return true;
-    case -T_INT: case -T_FLOAT: case -T_SYM: case T_LIST: {
+    case -T_INT:
+    case -T_FLOAT:
+    case -T_SYM:
+    case T_LIST: {
       out.add('[');
       for (I i = 0; i < x->n; i++) {
         if (i) out.add(',');
@@ -264,9 +293,7 @@ bool writeValue(TextOut& out, K x, int depth) {
       out.add('}');
       return true;
     }
-    default:
-      kerrDetail("type", "a function has no JSON text");
-      return false;
+    default: kerrDetail("type", "a function has no JSON text"); return false;
   }
 }
 
@@ -276,17 +303,26 @@ K _fromjson(K x) {
   if (x->t != -T_CHAR && x->t != T_CHAR) return kerr("type");
 #ifdef W_HAVE_SIMDJSON
   JsonRead read = reader();
-  if (!read) return kerrDetail("nyi", "JSON needs wexil-json.so, beside w or in ../lib/wexil from it");
+  if (!read)
+    return kerrDetail("nyi", "JSON needs wexil-json.so, beside w or in ../lib/wexil from it");
   I n = x->t == T_CHAR ? 1 : x->n;
   BulkBlocks bulk(n >= BULK_TEXT);
   Builder b;
-  JsonBuilder calls{&b, Builder::integer, Builder::real, Builder::string, Builder::null,
-                    Builder::beginArray, Builder::beginObject, Builder::key, Builder::end};
+  JsonBuilder calls{&b,
+                    Builder::integer,
+                    Builder::real,
+                    Builder::string,
+                    Builder::null,
+                    Builder::beginArray,
+                    Builder::beginObject,
+                    Builder::key,
+                    Builder::end};
   char message[200] = "";
   long long offset = -1;
   // The string's NUL and the rest of its block may be read too, which spares the reader a copy.
   size_t readable = static_cast<size_t>(n + 1 + spareBytes(x));
-  switch (read(kC(x), static_cast<size_t>(n), readable, JSON_DEPTH, &calls, message, sizeof message, &offset)) {
+  switch (read(kC(x), static_cast<size_t>(n), readable, JSON_DEPTH, &calls, message, sizeof message,
+               &offset)) {
     case JSON_DONE: {
       K z = b.result;
       b.result = nullptr;

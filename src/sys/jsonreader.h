@@ -35,7 +35,8 @@ enum JsonReadResult : int { JSON_DONE = 0, JSON_FAULT = 1, JSON_STOPPED = 2, JSO
 // readable: how many bytes from text on may be read (at least length); the text is parsed in
 // place when that leaves the library its padding, else copied.
 using JsonRead = int (*)(const char* text, size_t length, size_t readable, int maxDepth,
-                         const JsonBuilder* builder, char* message, size_t messageSize, long long* offset);
+                         const JsonBuilder* builder, char* message, size_t messageSize,
+                         long long* offset);
 
 // The name the module exports JsonRead under, and the function itself (defined in the module
 // only; the interpreter finds it by that name).
@@ -43,5 +44,4 @@ using JsonRead = int (*)(const char* text, size_t length, size_t readable, int m
 extern "C" int wexil_json_read(const char* text, size_t length, size_t readable, int maxDepth,
                                const JsonBuilder* builder, char* message, size_t messageSize,
                                long long* offset);
-
 }

@@ -17,8 +17,8 @@ namespace w {
 
 // The compiled text-defined functions, made at their first use under the execution lock.
 PROCESS K gtime_KVAR = nullptr, inv_KVAR = nullptr, binl_KVAR = nullptr, dvl_KVAR = nullptr,
-  di_KVAR = nullptr, dv_KVAR = nullptr, in_KVAR = nullptr, lin_KVAR = nullptr,
-  mul_KVAR = nullptr, sv_KVAR = nullptr, hat_KVAR = nullptr, ssr_KVAR = nullptr;
+          di_KVAR = nullptr, dv_KVAR = nullptr, in_KVAR = nullptr, lin_KVAR = nullptr,
+          mul_KVAR = nullptr, sv_KVAR = nullptr, hat_KVAR = nullptr, ssr_KVAR = nullptr;
 
 namespace {
 
@@ -37,13 +37,16 @@ const Definition definitions[KDEF_COUNT] = {
     {&inv_KVAR, reinterpret_cast<FnAny>(_inv), "{((2##*x)#1,&#*x)_lsq x}"},
     {&binl_KVAR, reinterpret_cast<FnAny>(_binl), "{x _bin/: y}"},
     {&dvl_KVAR, reinterpret_cast<FnAny>(_dvl), "{x@&(#y)=y?/:x}"},
-    {&di_KVAR, reinterpret_cast<FnAny>(_di), "{r::[@x;_n;(#x)#1];:[@x;. _f[. x;(!x)?/:y];x@&@[r;y;:;0]]}"},
+    {&di_KVAR, reinterpret_cast<FnAny>(_di),
+     "{r::[@x;_n;(#x)#1];:[@x;. _f[. x;(!x)?/:y];x@&@[r;y;:;0]]}"},
     {&dv_KVAR, reinterpret_cast<FnAny>(_dv), "{x _dvl ,y}"},
     {&in_KVAR, reinterpret_cast<FnAny>(_in), "{:[@y;x~y;:[~-2=4:y;1;~x~0n;1;0n=+/y];(#y)>y?x;0]}"},
-    {&lin_KVAR, reinterpret_cast<FnAny>(_lin), "{{:[@y;x~y;:[~-2=4:y;1;~x~0n;1;0n=+/y];(#y)>y?x;0]}[;y]'x}"},
+    {&lin_KVAR, reinterpret_cast<FnAny>(_lin),
+     "{{:[@y;x~y;:[~-2=4:y;1;~x~0n;1;0n=+/y];(#y)>y?x;0]}[;y]'x}"},
     {&mul_KVAR, reinterpret_cast<FnAny>(_mul), "{x _dot\\:y}"},
     {&sv_KVAR, reinterpret_cast<FnAny>(_sv), "{{z+y*x}/[0;x;y]}"},
-    {&hat_KVAR, reinterpret_cast<FnAny>(_hat), "{:[(1~4:x)|(2~4:x); _f[!x;y];:[@y;_f[x;,y]; x _dvl y]]}"},
+    {&hat_KVAR, reinterpret_cast<FnAny>(_hat),
+     "{:[(1~4:x)|(2~4:x); _f[!x;y];:[@y;_f[x;,y]; x _dvl y]]}"},
     // An empty text is given back after the pattern is checked: joining its no pieces with ,/
     // would fail.
     {&ssr_KVAR, reinterpret_cast<FnAny>(_ssr),
@@ -58,13 +61,17 @@ K compileDefinition(cS text) {
   static std::string keptA, keptB;
   SavedState saved(state);
   WhereState& where = saved.kept.where;
-  std::string a = where.givenText ? where.givenText : "", b = where.compiledText ? where.compiledText : "";
+  std::string a = where.givenText ? where.givenText : "",
+              b = where.compiledText ? where.compiledText : "";
   K f = X(text);
   keptA = a;
   keptB = b;
   if (where.givenText) where.givenText = keptA.c_str();
   if (where.compiledText) where.compiledText = keptB.c_str();
-  if (f && f->t != T_FUNC) { cd(f); f = kerr("type"); }
+  if (f && f->t != T_FUNC) {
+    cd(f);
+    f = kerr("type");
+  }
   saved.keepUnwind = !f;
   return f;
 }
@@ -77,7 +84,10 @@ K kdefApply(KdefName name, K a, K b, K c) {
   if (!*d.global) {
     K f = compileDefinition(d.text);
     if (!f) return nullptr;
-    if (!kap(&KFIXED, &f)) { cd(f); return nullptr; }
+    if (!kap(&KFIXED, &f)) {
+      cd(f);
+      return nullptr;
+    }
     cd(f);
     *d.global = f;
   }

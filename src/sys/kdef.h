@@ -8,12 +8,23 @@ namespace w {
 
 // The compiled definitions, null until first used. The globals hold no reference of their
 // own: KFIXED does.
-extern K gtime_KVAR, inv_KVAR, binl_KVAR, dvl_KVAR, di_KVAR, dv_KVAR, in_KVAR, lin_KVAR,
-    mul_KVAR, sv_KVAR, hat_KVAR, ssr_KVAR;
+extern K gtime_KVAR, inv_KVAR, binl_KVAR, dvl_KVAR, di_KVAR, dv_KVAR, in_KVAR, lin_KVAR, mul_KVAR,
+    sv_KVAR, hat_KVAR, ssr_KVAR;
 
 enum KdefName : int {
-  KDEF_GTIME, KDEF_INV, KDEF_BINL, KDEF_DVL, KDEF_DI, KDEF_DV, KDEF_IN, KDEF_LIN,
-  KDEF_MUL, KDEF_SV, KDEF_HAT, KDEF_SSR, KDEF_COUNT
+  KDEF_GTIME,
+  KDEF_INV,
+  KDEF_BINL,
+  KDEF_DVL,
+  KDEF_DI,
+  KDEF_DV,
+  KDEF_IN,
+  KDEF_LIN,
+  KDEF_MUL,
+  KDEF_SV,
+  KDEF_HAT,
+  KDEF_SSR,
+  KDEF_COUNT
 };
 
 // Applies the text-defined function to one, two or three arguments (as many as are not

@@ -38,7 +38,9 @@ static F radius(F u, F v) {
   return av * std::sqrt(1.0 + q * q);
 }
 
-static F withSign(F magnitude, F sign) { return sign >= 0.0 ? std::fabs(magnitude) : -std::fabs(magnitude); }
+static F withSign(F magnitude, F sign) {
+  return sign >= 0.0 ? std::fabs(magnitude) : -std::fabs(magnitude);
+}
 
 // The steps of the Golub-Reinsch decomposition below. Each reads the row-major matrices
 // through these views: a is m x n, v is n x n.
@@ -341,8 +343,9 @@ const Library* library() {
     return f != nullptr;
   };
   void (*setThreads)(int) = nullptr;
-  if (!take(lib.dgemm, "cblas_dgemm") || !take(lib.dgelsd, "dgelsd_") || !take(lib.dgetrf, "dgetrf_") ||
-      !take(lib.dgecon, "dgecon_") || !take(lib.dgetrs, "dgetrs_") || !take(lib.dlange, "dlange_"))
+  if (!take(lib.dgemm, "cblas_dgemm") || !take(lib.dgelsd, "dgelsd_") ||
+      !take(lib.dgetrf, "dgetrf_") || !take(lib.dgecon, "dgecon_") ||
+      !take(lib.dgetrs, "dgetrs_") || !take(lib.dlange, "dlange_"))
     return nullptr;
   if (take(setThreads, "openblas_set_num_threads")) setThreads(threads);
   state = 1;
@@ -376,7 +379,10 @@ bool copyRows(K x, I columns, F* out) {
   if (!z) return nullptr;
   for (I i = 0; i < rows; i++) {
     K row = newKraw(-T_FLOAT, columns);
-    if (!row) { cd(z); return nullptr; }
+    if (!row) {
+      cd(z);
+      return nullptr;
+    }
     const F* d = data + i * columns;
     F* o = kF(row);
     for (I j = 0; j < columns; j++) o[j] = d[j] + 0.0;
@@ -412,17 +418,23 @@ bool numericMatrix(K x, I& rows, I& columns, bool& anyFloat) {
   bool many = a->t == T_LIST;
   I rhs = many ? a->n : 1, ldb = p > m ? p : m;
   lapack_int lm = static_cast<lapack_int>(p), ln = static_cast<lapack_int>(m),
-             lr = static_cast<lapack_int>(rhs), lldb = static_cast<lapack_int>(ldb), rank = 0, info = 0;
+             lr = static_cast<lapack_int>(rhs), lldb = static_cast<lapack_int>(ldb), rank = 0,
+             info = 0;
   lapack_int query = -1, iquery = 0;
   F tolerance = TOL, size = 0;
-  lib->dgelsd(&lm, &ln, &lr, nullptr, &lm, nullptr, &lldb, nullptr, &tolerance, &rank, &size, &query, &iquery, &info);
+  lib->dgelsd(&lm, &ln, &lr, nullptr, &lm, nullptr, &lldb, nullptr, &tolerance, &rank, &size,
+              &query, &iquery, &info);
   if (info != 0) return nullptr;
   lapack_int lwork = static_cast<lapack_int>(size) + 1;
   I iwork = iquery > 1 ? iquery : 1;
   declined = false;
   K block = newKraw(-T_FLOAT, p * m + ldb * rhs + m + lwork);
   K integers = newKraw(-T_INT, iwork / 2 + 1);  // room for iwork lapack_ints
-  if (!block || !integers) { if (block) cd(block); if (integers) cd(integers); return nullptr; }
+  if (!block || !integers) {
+    if (block) cd(block);
+    if (integers) cd(integers);
+    return nullptr;
+  }
   F* A = kF(block);  // column j is b[j]
   F* B = A + p * m;  // column h is the h-th right-hand side, zeros below row p
   F* S = B + ldb * rhs;
@@ -449,12 +461,17 @@ bool numericMatrix(K x, I& rows, I& columns, bool& anyFloat) {
   if (!declined) {
     if (!many) {
       z = newKraw(-T_FLOAT, m);
-      if (z) for (I j = 0; j < m; j++) kF(z)[j] = B[j];
+      if (z)
+        for (I j = 0; j < m; j++) kF(z)[j] = B[j];
     } else {
       z = newK(T_LIST, rhs);
       for (I h = 0; z && h < rhs; h++) {
         K row = newKraw(-T_FLOAT, m);
-        if (!row) { cd(z); z = nullptr; break; }
+        if (!row) {
+          cd(z);
+          z = nullptr;
+          break;
+        }
         for (I j = 0; j < m; j++) kF(row)[j] = B[h * ldb + j];
         kK(z)[h] = row;
       }
@@ -477,7 +494,11 @@ bool numericMatrix(K x, I& rows, I& columns, bool& anyFloat) {
   // faster than its in-place inverse, more so on many threads), and the estimate's work space.
   K block = newKraw(-T_FLOAT, 2 * n * n + 4 * n);
   K integers = newKraw(-T_INT, n + 1);  // room for 2n lapack_ints: pivots, then the estimate's
-  if (!block || !integers) { if (block) cd(block); if (integers) cd(integers); return nullptr; }
+  if (!block || !integers) {
+    if (block) cd(block);
+    if (integers) cd(integers);
+    return nullptr;
+  }
   F* A = kF(block);
   F* B = A + n * n;
   F* work = B + n * n;
@@ -495,7 +516,8 @@ bool numericMatrix(K x, I& rows, I& columns, bool& anyFloat) {
   lapack_int ln = static_cast<lapack_int>(n), info = 0;
   F norm = lib->dlange("1", &ln, &ln, A, &ln, work, 1), rcond = 0;
   if (std::isfinite(norm)) lib->dgetrf(&ln, &ln, A, &ln, ipiv, &info);
-  if (std::isfinite(norm) && info == 0) lib->dgecon("1", &ln, A, &ln, &norm, &rcond, work, iwork, &info, 1);
+  if (std::isfinite(norm) && info == 0)
+    lib->dgecon("1", &ln, A, &ln, &norm, &rcond, work, iwork, &info, 1);
   declined = !std::isfinite(norm) || info != 0 || !(rcond >= TOL);
   if (!declined) lib->dgetrs("N", &ln, &ln, A, &ln, ipiv, B, &ln, &info, 1);
   declined = declined || info != 0;
@@ -519,16 +541,19 @@ bool numericMatrix(K x, I& rows, I& columns, bool& anyFloat) {
   F* C = B + k * n;
   (void)copyRows(x, k, A);  // a product of any values ends
   (void)copyRows(y, n, B);
-  lib->dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, static_cast<blasint>(m), static_cast<blasint>(n),
-             static_cast<blasint>(k), 1.0, A, static_cast<blasint>(k), B, static_cast<blasint>(n), 0.0, C,
-             static_cast<blasint>(n));
+  lib->dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, static_cast<blasint>(m),
+             static_cast<blasint>(n), static_cast<blasint>(k), 1.0, A, static_cast<blasint>(k), B,
+             static_cast<blasint>(n), 0.0, C, static_cast<blasint>(n));
   K z = floatRows(C, m, n);
   cd(block);
   for (I i = 0; z && !floatY && i < m; i++) {
     K row = kK(x)[i];
     if (row->t != -T_INT) continue;
     K sums = newK(-T_INT, n);
-    if (!sums) { cd(z); return nullptr; }
+    if (!sums) {
+      cd(z);
+      return nullptr;
+    }
     auto* out = reinterpret_cast<uint64_t*>(kI(sums));
     for (I j = 0; j < k; j++) {
       uint64_t f = static_cast<uint64_t>(kI(row)[j]);
@@ -627,7 +652,8 @@ K _mul(K a, K b) {
 #ifdef W_HAVE_BLAS
   I m, k, k2, n;
   bool floatA, floatB;
-  if (a && b && numericMatrix(a, m, k, floatA) && numericMatrix(b, k2, n, floatB) && k == k2 && (floatA || floatB)) {
+  if (a && b && numericMatrix(a, m, k, floatA) && numericMatrix(b, k2, n, floatB) && k == k2 &&
+      (floatA || floatB)) {
     bool declined = false;
     K z = blasProduct(a, b, m, k, n, floatB, declined);
     if (!declined) return z;

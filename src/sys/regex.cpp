@@ -21,9 +21,21 @@ namespace {
 
 // The text of a string, a character atom or a symbol; false for anything else.
 bool textOf(K x, const char*& s, I& n) {
-  if (x->t == -T_CHAR) { s = kC(x); n = x->n; return true; }
-  if (x->t == T_CHAR) { s = kC(x); n = 1; return true; }
-  if (x->t == T_SYM) { s = Sk(x); n = static_cast<I>(std::strlen(s)); return true; }
+  if (x->t == -T_CHAR) {
+    s = kC(x);
+    n = x->n;
+    return true;
+  }
+  if (x->t == T_CHAR) {
+    s = kC(x);
+    n = 1;
+    return true;
+  }
+  if (x->t == T_SYM) {
+    s = Sk(x);
+    n = static_cast<I>(std::strlen(s));
+    return true;
+  }
   return false;
 }
 
@@ -65,8 +77,8 @@ PROCESS Compiled kept;
 bool build(Compiled& c, const char* p, I n) {
   int error = 0;
   PCRE2_SIZE offset = 0;
-  pcre2_code* re =
-      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p), static_cast<PCRE2_SIZE>(n), 0, &error, &offset, nullptr);
+  pcre2_code* re = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p), static_cast<PCRE2_SIZE>(n), 0,
+                                 &error, &offset, nullptr);
   if (!re) {
     PCRE2_UCHAR message[256];
     pcre2_get_error_message(error, message, sizeof message);
@@ -185,15 +197,22 @@ K _rx(K x, K p) {
     for (uint32_t g = 0; g <= groups; g++) {
       // A group that took no part in the match is the empty string.
       bool unset = v[2 * g] == PCRE2_UNSET;
-      K piece = unset ? newString("", 0) : newString(s + v[2 * g], static_cast<I>(v[2 * g + 1] - v[2 * g]));
-      if (!piece) { cd(one); return false; }
+      K piece = unset ? newString("", 0)
+                      : newString(s + v[2 * g], static_cast<I>(v[2 * g + 1] - v[2 * g]));
+      if (!piece) {
+        cd(one);
+        return false;
+      }
       kK(one)[g] = piece;
     }
     bool added = kap(&z, &one) != nullptr;
     cd(one);
     return added;
   });
-  if (!ok) { cd(z); return nullptr; }
+  if (!ok) {
+    cd(z);
+    return nullptr;
+  }
   return z;
 #else
   return kerrDetail("nyi", "regular expressions need PCRE2 (libpcre2-dev) when w is built");
@@ -204,7 +223,8 @@ K _rxr(K x, K p, K r) {
   const char *s, *pattern, *with = nullptr;
   I n, m, w = 0;
   bool function = r->t == T_FUNC;
-  if (!textOf(x, s, n) || !textOf(p, pattern, m) || (!function && !textOf(r, with, w))) return kerr("type");
+  if (!textOf(x, s, n) || !textOf(p, pattern, m) || (!function && !textOf(r, with, w)))
+    return kerr("type");
 #ifdef W_HAVE_PCRE2
   Pattern compiled;
   if (!compiled.open(pattern, m)) return nullptr;
@@ -222,8 +242,9 @@ K _rxr(K x, K p, K r) {
       uint32_t options = PCRE2_SUBSTITUTE_MATCHED | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH |
                          PCRE2_SUBSTITUTE_UNSET_EMPTY | PCRE2_SUBSTITUTE_REPLACEMENT_ONLY;
       auto substitute = [&](PCRE2_UCHAR* buffer, PCRE2_SIZE* size) {
-        return pcre2_substitute(c->code, reinterpret_cast<PCRE2_SPTR>(s), static_cast<PCRE2_SIZE>(n), 0, options,
-                                c->data, c->context, reinterpret_cast<PCRE2_SPTR>(with), static_cast<PCRE2_SIZE>(w),
+        return pcre2_substitute(c->code, reinterpret_cast<PCRE2_SPTR>(s),
+                                static_cast<PCRE2_SIZE>(n), 0, options, c->data, c->context,
+                                reinterpret_cast<PCRE2_SPTR>(with), static_cast<PCRE2_SIZE>(w),
                                 buffer, size);
       };
       int rc = substitute(probe, &length);
@@ -239,7 +260,8 @@ K _rxr(K x, K p, K r) {
       if (rc < 0) {
         PCRE2_UCHAR message[256];
         pcre2_get_error_message(rc, message, sizeof message);
-        kerrDetail("domain", "regular expression replacement: %s", reinterpret_cast<char*>(message));
+        kerrDetail("domain", "regular expression replacement: %s",
+                   reinterpret_cast<char*>(message));
         return false;
       }
       return true;
@@ -247,7 +269,10 @@ K _rxr(K x, K p, K r) {
     K piece = newString(s + start, end - start);
     if (!piece) return false;
     K args = newK(T_LIST, 1);
-    if (!args) { cd(piece); return false; }
+    if (!args) {
+      cd(piece);
+      return false;
+    }
     kK(args)[0] = piece;
     K value = applyToArguments(&r, args);
     cd(args);

@@ -23,10 +23,14 @@ struct Text {
 };
 
 bool isText(K x) { return x && (x->t == T_CHAR || x->t == -T_CHAR || x->t == T_SYM); }
-bool isTextOrList(K x) { return x->t == T_LIST || x->t == T_CHAR || x->t == -T_CHAR || x->t == T_SYM || x->t == -T_SYM; }
+bool isTextOrList(K x) {
+  return x->t == T_LIST || x->t == T_CHAR || x->t == -T_CHAR || x->t == T_SYM || x->t == -T_SYM;
+}
 bool isList(K x) { return x->t == T_LIST || x->t == -T_SYM; }
 
-Text symbolText(S s) { return {reinterpret_cast<const UC*>(s), static_cast<I>(std::strlen(s)), true, false}; }
+Text symbolText(S s) {
+  return {reinterpret_cast<const UC*>(s), static_cast<I>(std::strlen(s)), true, false};
+}
 
 Text textOf(K x) {
   if (x->t == T_SYM) return symbolText(Sk(x));
@@ -35,7 +39,10 @@ Text textOf(K x) {
 
 // Item i of a list, or the value itself when it is not a list; false for an item of another type.
 bool itemText(K x, I i, Text* t) {
-  if (x->t == -T_SYM) { *t = symbolText(kS(x)[i]); return true; }
+  if (x->t == -T_SYM) {
+    *t = symbolText(kS(x)[i]);
+    return true;
+  }
   if (x->t == T_LIST) x = kK(x)[i];
   if (!isText(x)) return false;
   *t = textOf(x);
@@ -66,9 +73,15 @@ K overTexts(K a, K b, One one) {
   K z = newK(T_LIST, n);
   if (!z) return nullptr;
   for (I i = 0; i < n; i++) {
-    if (!itemText(a, aList ? i : 0, &text) || !itemText(b, bList ? i : 0, &pattern)) { cd(z); return kerr("type"); }
+    if (!itemText(a, aList ? i : 0, &text) || !itemText(b, bList ? i : 0, &pattern)) {
+      cd(z);
+      return kerr("type");
+    }
     K r = one(text, pattern);
-    if (!r) { cd(z); return nullptr; }
+    if (!r) {
+      cd(z);
+      return nullptr;
+    }
     kK(z)[i] = r;
   }
   return demote(z);
@@ -79,11 +92,19 @@ struct Set {
   uint64_t w[4];
   bool has(UC c) const { return (w[c >> 6] >> (c & 63)) & 1; }
   void add(UC c) { w[c >> 6] |= uint64_t{1} << (c & 63); }
-  void addRange(UC from, UC to) { for (unsigned c = from; c <= to; c++) add(static_cast<UC>(c)); }
-  void invert() { for (uint64_t& x : w) x = ~x; }
+  void addRange(UC from, UC to) {
+    for (unsigned c = from; c <= to; c++) add(static_cast<UC>(c));
+  }
+  void invert() {
+    for (uint64_t& x : w) x = ~x;
+  }
   bool empty() const { return !(w[0] | w[1] | w[2] | w[3]); }
-  bool meets(const Set& o) const { return (w[0] & o.w[0]) | (w[1] & o.w[1]) | (w[2] & o.w[2]) | (w[3] & o.w[3]); }
-  void fill() { for (uint64_t& x : w) x = ~uint64_t{0}; }
+  bool meets(const Set& o) const {
+    return (w[0] & o.w[0]) | (w[1] & o.w[1]) | (w[2] & o.w[2]) | (w[3] & o.w[3]);
+  }
+  void fill() {
+    for (uint64_t& x : w) x = ~uint64_t{0};
+  }
 };
 
 // ---- _ss
@@ -125,7 +146,9 @@ Parse searchElements(const UC* p, I n, std::vector<Set>* out, bool* literal) {
   return Parse::Ok;
 }
 
-inline bool wordCharacter(UC c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+inline bool wordCharacter(UC c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
 // A window of m characters at s stands alone: no letter or digit right before or after it.
 inline bool wholeWord(const UC* t, I n, I s, I m) {
@@ -141,8 +164,14 @@ K searchLiteral(const UC* t, I n, const UC* p, I m, bool words) {
     const void* hit = memmem(t + s, static_cast<size_t>(n - s), p, static_cast<size_t>(m));
     if (!hit) break;
     I at = static_cast<const UC*>(hit) - t;
-    if (words && !wholeWord(t, n, at, m)) { s = at + 1; continue; }
-    if (!kap(&z, &at)) { cd(z); return nullptr; }
+    if (words && !wholeWord(t, n, at, m)) {
+      s = at + 1;
+      continue;
+    }
+    if (!kap(&z, &at)) {
+      cd(z);
+      return nullptr;
+    }
     s = at + m;
   }
   return z;
@@ -170,7 +199,10 @@ K searchElementsIn(const UC* t, I n, const std::vector<Set>& e, bool words) {
     I k = m - 1;
     while (k >= 0 && e[k].has(t[s + k])) k--;
     if (k < 0) {
-      if (!kap(&z, &s)) { cd(z); return nullptr; }
+      if (!kap(&z, &s)) {
+        cd(z);
+        return nullptr;
+      }
       s += m;
     } else {
       s += shift[t[s + m - 1]];
@@ -206,14 +238,17 @@ struct Glob {
 
 // The named classes of a bracket expression, "[:alpha:]" and its kin, in the C locale.
 bool namedClass(const UC* p, I n, I k, Set* set, I* end) {
-  static const struct { cS name; int (*test)(int); } classes[] = {
-      {"alpha", isalpha}, {"digit", isdigit}, {"alnum", isalnum}, {"upper", isupper},
-      {"lower", islower}, {"space", isspace}, {"blank", isblank}, {"punct", ispunct},
-      {"print", isprint}, {"graph", isgraph}, {"cntrl", iscntrl}, {"xdigit", isxdigit}};
+  static const struct {
+    cS name;
+    int (*test)(int);
+  } classes[] = {{"alpha", isalpha}, {"digit", isdigit}, {"alnum", isalnum}, {"upper", isupper},
+                 {"lower", islower}, {"space", isspace}, {"blank", isblank}, {"punct", ispunct},
+                 {"print", isprint}, {"graph", isgraph}, {"cntrl", iscntrl}, {"xdigit", isxdigit}};
   if (k + 1 >= n || p[k] != '[' || p[k + 1] != ':') return false;
   for (const auto& c : classes) {
     I length = static_cast<I>(std::strlen(c.name));
-    if (k + 2 + length + 2 > n || std::memcmp(p + k + 2, c.name, static_cast<size_t>(length)) != 0) continue;
+    if (k + 2 + length + 2 > n || std::memcmp(p + k + 2, c.name, static_cast<size_t>(length)) != 0)
+      continue;
     if (p[k + 2 + length] != ':' || p[k + 3 + length] != ']') continue;
     for (unsigned x = 0; x < 256; x++)
       if (x < 128 && c.test(static_cast<int>(x))) set->add(static_cast<UC>(x));
@@ -301,8 +336,10 @@ K _ssr(K a, K b, K c) {
       SavedError saved;
       K found = searchOne(text, pattern);
       if (!found) saved.restore();  // the definition reports it
-      else if (found->n == 0) { cd(found); return ci(a); }
-      else cd(found);
+      else if (found->n == 0) {
+        cd(found);
+        return ci(a);
+      } else cd(found);
     }
   }
   return kdefApply(KDEF_SSR, a, b, c);

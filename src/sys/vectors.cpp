@@ -26,18 +26,30 @@ K mapLeaves(K x, Leaf leaf, V context) {
   std::vector<Frame> pending{{x, root, 0}};
   while (!pending.empty()) {
     Frame& f = pending.back();
-    if (f.next == f.from->n) { pending.pop_back(); continue; }
+    if (f.next == f.from->n) {
+      pending.pop_back();
+      continue;
+    }
     K item = kK(f.from)[f.next];
     K* into = &kK(f.to)[f.next++];
-    if (!item) { cd(root); return kerr("type"); }
+    if (!item) {
+      cd(root);
+      return kerr("type");
+    }
     if (item->t == T_LIST) {
       K list = newK(T_LIST, item->n);
-      if (!list) { cd(root); return nullptr; }
+      if (!list) {
+        cd(root);
+        return nullptr;
+      }
       *into = list;
       pending.push_back({item, list, 0});  // f is not used past this point
     } else {
       K z = leaf(item, context);
-      if (!z) { cd(root); return nullptr; }
+      if (!z) {
+        cd(root);
+        return nullptr;
+      }
       *into = z;
     }
   }
@@ -46,8 +58,12 @@ K mapLeaves(K x, Leaf leaf, V context) {
 
 namespace {
 
-inline I wsub(I a, I b) { return static_cast<I>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b)); }
-inline I wmul(I a, I b) { return static_cast<I>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)); }
+inline I wsub(I a, I b) {
+  return static_cast<I>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+}
+inline I wmul(I a, I b) {
+  return static_cast<I>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+}
 
 // ---- Integers to characters and back.
 
@@ -135,7 +151,10 @@ K radixLeaf(K y, V context) {
   if (!list) return nullptr;
   for (I i = 0; i < y->n; i++) {
     K digits = digitsOfAtom(call, kI(y)[i]);
-    if (!digits) { cd(list); return nullptr; }
+    if (!digits) {
+      cd(list);
+      return nullptr;
+    }
     kK(list)[i] = digits;
   }
   return demote(list);
@@ -200,7 +219,10 @@ I valueOrder(K a, K b) {
   std::vector<Pair> pending{{a, b, 0}};
   while (!pending.empty()) {
     Pair& p = pending.back();
-    if (p.next == p.a->n) { pending.pop_back(); continue; }
+    if (p.next == p.a->n) {
+      pending.pop_back();
+      continue;
+    }
     K x = kK(p.a)[p.next], y = kK(p.b)[p.next];
     p.next++;
     c = shallowOrder(x, y);
@@ -231,7 +253,8 @@ I itemOrder(K x, I i, K y) {
       if (y->t == T_INT) return FC_FI(kF(x)[i], Ik(y));
       break;
     case T_CHAR:
-      if (y->t == T_CHAR) return sign(static_cast<signed char>(kC(x)[i]), static_cast<signed char>(Ck(y)));
+      if (y->t == T_CHAR)
+        return sign(static_cast<signed char>(kC(x)[i]), static_cast<signed char>(Ck(y)));
       break;
     case T_SYM:
       if (y->t == T_SYM) return SC(kS(x)[i], Sk(y));

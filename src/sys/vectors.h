@@ -19,13 +19,18 @@ using Leaf = K (*)(K item, V context);
 class TextOut {
  public:
   TextOut() : text(newK(-T_CHAR, 0)) {}
-  ~TextOut() { if (text) cd(text); }
+  ~TextOut() {
+    if (text) cd(text);
+  }
   TextOut(const TextOut&) = delete;
   TextOut& operator=(const TextOut&) = delete;
 
   void add(const char* s, I n) {
     if (used + n > BUFFER) flush();
-    if (n > BUFFER) { append(s, n); return; }
+    if (n > BUFFER) {
+      append(s, n);
+      return;
+    }
     std::memcpy(buffer + used, s, static_cast<size_t>(n));
     used += n;
   }
@@ -48,7 +53,10 @@ class TextOut {
     used = 0;
   }
   void append(const char* s, I n) {
-    if (text && n && !kapn(&text, const_cast<char*>(s), n)) { cd(text); text = nullptr; }
+    if (text && n && !kapn(&text, const_cast<char*>(s), n)) {
+      cd(text);
+      text = nullptr;
+    }
   }
   K text;
   char buffer[BUFFER];

@@ -26,9 +26,15 @@ constexpr F INF = std::numeric_limits<F>::infinity();
 constexpr F NaN = std::numeric_limits<F>::quiet_NaN();
 constexpr F TWO63 = 9223372036854775808.0;
 
-inline I wrapAdd(I x, I y) { return static_cast<I>(static_cast<uint64_t>(x) + static_cast<uint64_t>(y)); }
-inline I wrapSub(I x, I y) { return static_cast<I>(static_cast<uint64_t>(x) - static_cast<uint64_t>(y)); }
-inline I wrapMul(I x, I y) { return static_cast<I>(static_cast<uint64_t>(x) * static_cast<uint64_t>(y)); }
+inline I wrapAdd(I x, I y) {
+  return static_cast<I>(static_cast<uint64_t>(x) + static_cast<uint64_t>(y));
+}
+inline I wrapSub(I x, I y) {
+  return static_cast<I>(static_cast<uint64_t>(x) - static_cast<uint64_t>(y));
+}
+inline I wrapMul(I x, I y) {
+  return static_cast<I>(static_cast<uint64_t>(x) * static_cast<uint64_t>(y));
+}
 inline I wrapNeg(I x) { return static_cast<I>(0 - static_cast<uint64_t>(x)); }
 
 // The element operations. ii serves integer pairs, ff every pair with a float (the integer
@@ -91,15 +97,15 @@ template <class Op, class X, class Y>
 inline auto apply(X x, Y y) {
   if constexpr (std::is_same_v<X, I> && std::is_same_v<Y, I> && !Op::floatResult)
     return Op::ii(x, y);
-  else
-    return Op::ff(static_cast<F>(x), static_cast<F>(y));
+  else return Op::ff(static_cast<F>(x), static_cast<F>(y));
 }
 
 // How the items pair up: index by index, or one side's single item against every other item.
 enum class Ext { Paired, LeftSingle, RightSingle };
 
 template <class Op, class Z, class X, class Y>
-void runRange(Z* __restrict z, const X* __restrict x, const Y* __restrict y, I begin, I end, Ext e) {
+void runRange(Z* __restrict z, const X* __restrict x, const Y* __restrict y, I begin, I end,
+              Ext e) {
   switch (e) {
     case Ext::Paired:
       for (I i = begin; i < end; i++) z[i] = apply<Op>(x[i], y[i]);
@@ -141,12 +147,14 @@ void over(Z* z, const Y* y, I n, bool single) {
 }
 
 // Objects living in a mapped data file are read-only.
-inline bool writable(K x) { return (reinterpret_cast<uintptr_t>(x) & (static_cast<uintptr_t>(PG) - 1)) != 8; }
+inline bool writable(K x) {
+  return (reinterpret_cast<uintptr_t>(x) & (static_cast<uintptr_t>(PG) - 1)) != 8;
+}
 
 struct Conformed {
-  I zt;          // result type, 0 when a general list is involved
-  I zn;          // result count
-  bool aFloat;   // a holds floats
+  I zt;         // result type, 0 when a general list is involved
+  I zn;         // result count
+  bool aFloat;  // a holds floats
   bool bFloat;
   Ext ext;
 };
@@ -204,9 +212,11 @@ K arith(K a, K b, K (*self)(K, K)) {
   if (Op::floatResult && zt != 0) zt = zt < 0 ? -T_FLOAT : T_FLOAT;
   // Only a vector already of the result's type and count can take the result; an integer
   // result has integer operands on both sides.
-  if (spare && zt < 0 && (spare == a || spare == b) && spare->t == zt && spare->n == c.zn && writable(spare)) {
+  if (spare && zt < 0 && (spare == a || spare == b) && spare->t == zt && spare->n == c.zn &&
+      writable(spare)) {
     bool left = spare == a;
-    overwrite<Op>(spare, left ? b : a, left, left ? c.ext == Ext::RightSingle : c.ext == Ext::LeftSingle);
+    overwrite<Op>(spare, left ? b : a, left,
+                  left ? c.ext == Ext::RightSingle : c.ext == Ext::LeftSingle);
     return ci(spare);
   }
   K z = zt ? newKraw(zt, c.zn) : newK(zt, c.zn);  // every element of a vector is written below
@@ -244,7 +254,8 @@ inline I modViaDoubles(I x, I d) {
 // Below 2^52 in magnitude the quotient rounded to a double never crosses an integer, so the
 // exact integer floor-modulus equals the double form.
 inline bool exact(I x) {
-  return static_cast<uint64_t>(x) + static_cast<uint64_t>(EXACT_LIMIT) < static_cast<uint64_t>(2 * EXACT_LIMIT);
+  return static_cast<uint64_t>(x) + static_cast<uint64_t>(EXACT_LIMIT) <
+         static_cast<uint64_t>(2 * EXACT_LIMIT);
 }
 
 // An integer vector by an integer atom: below 2^52 in magnitude the double quotient truncated
@@ -256,7 +267,8 @@ K divideByAtom(K a, I d) {
   I* r = kI(z);
   F df = static_cast<F>(d);
   parallelFor(a->n, [=](I begin, I end) {
-    for (I i = begin; i < end; i++) r[i] = exact(x[i]) ? static_cast<I>(static_cast<F>(x[i]) / df) : x[i] / d;
+    for (I i = begin; i < end; i++)
+      r[i] = exact(x[i]) ? static_cast<I>(static_cast<F>(x[i]) / df) : x[i] / d;
   });
   return z;
 }
@@ -340,7 +352,8 @@ bool isCeilMode(F (*g)(F)) { return g == static_cast<F (*)(F)>(std::ceil); }
 PROCESS K spareOperand = nullptr;
 
 bool writesOverSpare(K (*f)(K, K)) {
-  return f == plus || f == minus || f == times || f == divide || f == min_and || f == max_or || f == power;
+  return f == plus || f == minus || f == times || f == divide || f == min_and || f == max_or ||
+         f == power;
 }
 
 // --- the item-wise recursion ---
@@ -469,12 +482,16 @@ K _dot(K a, K b) {
       const F* x = kF(kK(a)[i]);
       if (b->t == -T_FLOAT) {
         F y = kF(b)[i];
-        if (i == 0) for (I j = 0; j < columns; j++) r[j] = x[j] * y;
-        else for (I j = 0; j < columns; j++) r[j] += x[j] * y;
+        if (i == 0)
+          for (I j = 0; j < columns; j++) r[j] = x[j] * y;
+        else
+          for (I j = 0; j < columns; j++) r[j] += x[j] * y;
       } else {
         const F* y = kF(kK(b)[i]);
-        if (i == 0) for (I j = 0; j < columns; j++) r[j] = x[j] * y[j];
-        else for (I j = 0; j < columns; j++) r[j] += x[j] * y[j];
+        if (i == 0)
+          for (I j = 0; j < columns; j++) r[j] = x[j] * y[j];
+        else
+          for (I j = 0; j < columns; j++) r[j] += x[j] * y[j];
       }
     }
     return z;
@@ -504,9 +521,11 @@ K _dot(K a, K b) {
     I parts = parallelParts(n, [=, &partial](I part, I begin, I end) {
       uint64_t s = 0;
       if (ext == Ext::Paired)
-        for (I i = begin; i < end; i++) s += static_cast<uint64_t>(x[i]) * static_cast<uint64_t>(y[i]);
+        for (I i = begin; i < end; i++)
+          s += static_cast<uint64_t>(x[i]) * static_cast<uint64_t>(y[i]);
       else
-        for (I i = begin; i < end; i++) s += static_cast<uint64_t>(x[i * sa]) * static_cast<uint64_t>(y[i * sb]);
+        for (I i = begin; i < end; i++)
+          s += static_cast<uint64_t>(x[i * sa]) * static_cast<uint64_t>(y[i * sb]);
       partial[part] = s;
     });
     uint64_t s = 0;

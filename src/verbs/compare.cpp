@@ -13,7 +13,6 @@
 #include "verbs/arith.h"
 #include "verbs/verbs.h"
 
-
 namespace w {
 
 namespace {
@@ -39,7 +38,8 @@ struct Equal {
 enum class Ext { Paired, LeftSingle, RightSingle };
 
 template <class Op, class X, class Y>
-void runRange(I* __restrict z, const X* __restrict x, const Y* __restrict y, I begin, I end, Ext e) {
+void runRange(I* __restrict z, const X* __restrict x, const Y* __restrict y, I begin, I end,
+              Ext e) {
   switch (e) {
     case Ext::Paired:
       for (I i = begin; i < end; i++) z[i] = Op::cmp(x[i], y[i]);
@@ -89,12 +89,8 @@ K compareVerb(K a, K b, K (*self)(K, K)) {
   Ext e = an == bn ? Ext::Paired : (an == 1 ? Ext::LeftSingle : Ext::RightSingle);
   I* r = kI(z);
   switch (kind) {
-    case Kind::Character:
-      run<Op>(r, kC(a), kC(b), n, e);
-      break;
-    case Kind::Symbol:
-      run<Op>(r, kS(a), kS(b), n, e);
-      break;
+    case Kind::Character: run<Op>(r, kC(a), kC(b), n, e); break;
+    case Kind::Symbol: run<Op>(r, kS(a), kS(b), n, e); break;
     case Kind::Number: {
       bool af = std::abs(at) == T_FLOAT, bf = std::abs(bt) == T_FLOAT;
       if (!af && !bf) run<Op>(r, kI(a), kI(b), n, e);
@@ -138,21 +134,15 @@ bool shallowMatch(K a, K b, std::vector<Pair>& queue) {
       for (I i = n; i-- > 0;) queue.emplace_back(kK(a)[i], kK(b)[i]);
       return true;
     case T_INT:
-    case -T_INT:
-      return std::memcmp(kI(a), kI(b), sizeof(I) * static_cast<size_t>(n)) == 0;
+    case -T_INT: return std::memcmp(kI(a), kI(b), sizeof(I) * static_cast<size_t>(n)) == 0;
     case T_FLOAT:
-    case -T_FLOAT:
-      return sameFloats(kF(a), kF(b), n);
+    case -T_FLOAT: return sameFloats(kF(a), kF(b), n);
     case T_CHAR:
-    case -T_CHAR:
-      return std::memcmp(kC(a), kC(b), static_cast<size_t>(n)) == 0;
+    case -T_CHAR: return std::memcmp(kC(a), kC(b), static_cast<size_t>(n)) == 0;
     case T_SYM:
-    case -T_SYM:
-      return sameSymbols(kS(a), kS(b), n);
-    case T_FUNC:
-      break;
-    default:
-      return true;
+    case -T_SYM: return sameSymbols(kS(a), kS(b), n);
+    case T_FUNC: break;
+    default: return true;
   }
   // Functions: derived verbs match when their code matches item for item (primitive rows
   // by identity, captured values by value); lambdas when they share a context and a text.
@@ -195,7 +185,9 @@ I matchI(K a, K b) {
   return same ? 1 : 0;
 }
 
-K lessmore(K a, K b, I x) { return x ? compareVerb<More>(a, b, more) : compareVerb<More>(b, a, more); }
+K lessmore(K a, K b, I x) {
+  return x ? compareVerb<More>(a, b, more) : compareVerb<More>(b, a, more);
+}
 
 K more(K a, K b) { return lessmore(a, b, 1); }
 K less(K a, K b) { return lessmore(a, b, 0); }
@@ -245,8 +237,7 @@ K not_attribute(K x) {
       }
       return z;
     }
-    default:
-      return kerr("type");
+    default: return kerr("type");
   }
 }
 

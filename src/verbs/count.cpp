@@ -53,7 +53,8 @@ void fillAtomValue(K z, I at, K y, I n) {
 // on past them. Typed vectors copy one period, then double what is already there.
 void fillCyclic(K z, I at, K y, I n, I* position) {
   I count = y->n, p = *position;
-  *position = static_cast<I>((static_cast<uint64_t>(p) + static_cast<uint64_t>(n)) % static_cast<uint64_t>(count));
+  *position = static_cast<I>((static_cast<uint64_t>(p) + static_cast<uint64_t>(n)) %
+                             static_cast<uint64_t>(count));
   if (y->t == T_LIST) {
     K* to = kK(z) + at;
     K* from = kK(y);

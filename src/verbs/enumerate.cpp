@@ -29,7 +29,10 @@ K iota(I n) {
   // Filled in blocks, each split between threads, so the interrupt key is seen between them.
   constexpr I BLOCK = 1 << 22;
   for (I start = 0; start < n; start += BLOCK) {
-    if (takeInterrupt()) { cd(z); return kerr("break"); }
+    if (takeInterrupt()) {
+      cd(z);
+      return kerr("break");
+    }
     I* block = v + start;
     I first = start;
     parallelFor(n - start < BLOCK ? n - start : BLOCK, [=](I begin, I end) {
@@ -132,8 +135,7 @@ K listing(K x) {
   }
   close(pipeEnds[0]);
   int status;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
   return splitLines(output);
 }
 

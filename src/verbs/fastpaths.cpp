@@ -10,9 +10,15 @@ namespace w {
 
 namespace {
 
-inline I wrapAdd(I a, I b) { return static_cast<I>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b)); }
-inline I wrapSub(I a, I b) { return static_cast<I>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b)); }
-inline I wrapMul(I a, I b) { return static_cast<I>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)); }
+inline I wrapAdd(I a, I b) {
+  return static_cast<I>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+inline I wrapSub(I a, I b) {
+  return static_cast<I>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+}
+inline I wrapMul(I a, I b) {
+  return static_cast<I>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+}
 
 // A seed is usable when it is absent or an atom of the vector's own element type.
 bool seedFits(K x, I elementType) { return !x || x->t == elementType; }
@@ -21,9 +27,7 @@ bool seedFits(K x, I elementType) { return !x || x->t == elementType; }
 
 K plus_over(K x, K y) {
   if (y->t == T_LIST && y->n == 0) return x ? nullptr : Ki(0);
-  if (y->t == -T_INT && seedFits(x, T_INT)) {
-    return Ki(sumIntegers(kI(y), y->n, x ? Ik(x) : 0));
-  }
+  if (y->t == -T_INT && seedFits(x, T_INT)) { return Ki(sumIntegers(kI(y), y->n, x ? Ik(x) : 0)); }
   if (y->t == -T_FLOAT && seedFits(x, T_FLOAT)) {
     // Left to right, as the fold adds them.
     const F* v = kF(y);
@@ -37,7 +41,8 @@ K plus_over(K x, K y) {
 }
 
 K plus_scan(K x, K y) {
-  if ((y->t != -T_INT && y->t != -T_FLOAT) || !seedFits(x, -y->t) || (!x && y->n == 0)) return nullptr;
+  if ((y->t != -T_INT && y->t != -T_FLOAT) || !seedFits(x, -y->t) || (!x && y->n == 0))
+    return nullptr;
   I n = y->n + (x ? 1 : 0);
   K z = newK(y->t, n);
   if (!z) return nullptr;

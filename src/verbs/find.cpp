@@ -75,7 +75,10 @@ I findIntegerTolerant(const I* a, I n, F b) {
 
 // The index of b in a, or a's count; -1 with the error set.
 I findIndex(K a, K b) {
-  if (isAtomType(a)) { kerr("domain"); return -1; }
+  if (isAtomType(a)) {
+    kerr("domain");
+    return -1;
+  }
   I n = a->n;
   switch (a->t) {
     case -T_SYM: return b->t == T_SYM ? findSymbol(kS(a), n, Sk(b)) : n;
@@ -197,8 +200,7 @@ struct FirstTable {
         // Claimed meanwhile: seen is now the claimer's position.
       }
       if (items[seen] != key) continue;
-      while (i < seen && !slot.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
-      }
+      while (i < seen && !slot.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {}
       return;
     }
   }
@@ -213,7 +215,9 @@ struct FirstTable {
     // The slots are read in random order: asking for one some items ahead hides the wait.
     parallelFor(n, [=](I begin, I end) {
       for (I i = begin; i < end; i++) {
-        if (i + PREFETCH_AHEAD < end) __builtin_prefetch(&t->slots[mix(static_cast<uint64_t>(a[i + PREFETCH_AHEAD])) & t->mask], 1);
+        if (i + PREFETCH_AHEAD < end)
+          __builtin_prefetch(&t->slots[mix(static_cast<uint64_t>(a[i + PREFETCH_AHEAD])) & t->mask],
+                             1);
         t->insert(i);
       }
     });
@@ -251,11 +255,12 @@ Direct findDirect(const I* a, I n, const I* b, I m, I* out) {
   uint64_t low = static_cast<uint64_t>(lo);
   parallelFor(n, [=](I begin, I end) {
     for (I i = begin; i < end; i++) {
-      if (i + PREFETCH_AHEAD < end) __builtin_prefetch(first + (static_cast<uint64_t>(a[i + PREFETCH_AHEAD]) - low), 1);
+      if (i + PREFETCH_AHEAD < end)
+        __builtin_prefetch(first + (static_cast<uint64_t>(a[i + PREFETCH_AHEAD]) - low), 1);
       std::atomic_ref<int32_t> slot(first[static_cast<uint64_t>(a[i]) - low]);
       int32_t seen = slot.load(std::memory_order_relaxed);
-      while (i < seen && !slot.compare_exchange_weak(seen, static_cast<int32_t>(i), std::memory_order_relaxed)) {
-      }
+      while (i < seen && !slot.compare_exchange_weak(seen, static_cast<int32_t>(i),
+                                                     std::memory_order_relaxed)) {}
     }
   });
   parallelFor(m, [=](I begin, I end) {

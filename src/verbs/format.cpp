@@ -38,7 +38,8 @@ I formatInt(C* buf, I v) {
 // exponents from -4 to 15, otherwise one digit, a point and the rest with "e+XX".
 static I formatShortest(C* buf, F f) {
   C digits[FLOAT_TEXT_MAX];
-  std::to_chars_result r = std::to_chars(digits, digits + FLOAT_TEXT_MAX, f, std::chars_format::scientific);
+  std::to_chars_result r =
+      std::to_chars(digits, digits + FLOAT_TEXT_MAX, f, std::chars_format::scientific);
   if (r.ec != std::errc()) return 0;
   C* e = std::find(digits, r.ptr, 'e');
   int exponent = 0;
@@ -82,19 +83,24 @@ I formatG(C* buf, F f) {
   if (PP == 0 && std::isfinite(f)) return formatShortest(buf, f);
   int precision = PP < 0 ? 0 : PP > 40 ? 40 : static_cast<int>(PP);
   // A whole number below 10^precision is printed by "%g" as plain digits.
-  static const F limits[19] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
+  static const F limits[19] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
                                1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
   int p = precision ? precision : 1;
   if (p <= 18 && std::fabs(f) < limits[p] && f == std::trunc(f)) {
     if (f == 0) {
-      if (std::signbit(f)) { buf[0] = '-'; buf[1] = '0'; return 2; }
+      if (std::signbit(f)) {
+        buf[0] = '-';
+        buf[1] = '0';
+        return 2;
+      }
       buf[0] = '0';
       return 1;
     }
     return formatInt(buf, static_cast<I>(f));
   }
   // to_chars with a precision is specified as printf's "%.*g" and is several times faster.
-  std::to_chars_result r = std::to_chars(buf, buf + FLOAT_TEXT_MAX, f, std::chars_format::general, precision);
+  std::to_chars_result r =
+      std::to_chars(buf, buf + FLOAT_TEXT_MAX, f, std::chars_format::general, precision);
   if (r.ec == std::errc()) return r.ptr - buf;
   int k = std::snprintf(buf, FLOAT_TEXT_MAX, "%.*g", precision, f);
   return k < 0 ? 0 : k >= FLOAT_TEXT_MAX ? FLOAT_TEXT_MAX - 1 : k;
@@ -111,7 +117,9 @@ struct Stack {
   T inlineData[INLINE];
 
   Stack() : data(inlineData), count(0), capacity(INLINE) {}
-  ~Stack() { if (data != inlineData) std::free(data); }
+  ~Stack() {
+    if (data != inlineData) std::free(data);
+  }
   Stack(const Stack&) = delete;
   Stack& operator=(const Stack&) = delete;
 
@@ -121,9 +129,11 @@ struct Stack {
       T* d;
       if (data == inlineData) {
         d = static_cast<T*>(std::malloc(static_cast<size_t>(grown) * sizeof(T)));
-        if (d) std::memcpy(static_cast<void*>(d), inlineData, static_cast<size_t>(count) * sizeof(T));
+        if (d)
+          std::memcpy(static_cast<void*>(d), inlineData, static_cast<size_t>(count) * sizeof(T));
       } else {
-        d = static_cast<T*>(std::realloc(static_cast<void*>(data), static_cast<size_t>(grown) * sizeof(T)));
+        d = static_cast<T*>(
+            std::realloc(static_cast<void*>(data), static_cast<size_t>(grown) * sizeof(T)));
       }
       if (!d) return false;
       data = d;
@@ -154,12 +164,18 @@ I rowText(L r, C* buf) {
   }
   if (row.adverbClass != 0) {
     buf[0] = ac[(r - DT_ADVERB_OFFSET) % 3];
-    if (row.adverbClass != 1) { buf[1] = ':'; return 2; }
+    if (row.adverbClass != 1) {
+      buf[1] = ':';
+      return 2;
+    }
     return 1;
   }
   if (row.arity != 0 && r >= DT_VERB_OFFSET) {
     buf[0] = vc[(r - DT_VERB_OFFSET) / 2];
-    if (row.arity == 1) { buf[1] = ':'; return 2; }
+    if (row.arity == 1) {
+      buf[1] = ':';
+      return 2;
+    }
     return 1;
   }
   return 0;
@@ -170,8 +186,13 @@ I rowText(L r, C* buf) {
   if (f->n == KIND_LAMBDA) {
     const C* body = "";
     I n = 0;
-    if (code && code->t == -T_CHAR) { body = kC(code); n = code->n; }
-    else if (code && code->t == T_CHAR) { body = kC(code); n = 1; }
+    if (code && code->t == -T_CHAR) {
+      body = kC(code);
+      n = code->n;
+    } else if (code && code->t == T_CHAR) {
+      body = kC(code);
+      n = 1;
+    }
     K z = newK(-T_CHAR, n + 2);
     if (!z) return nullptr;
     kC(z)[0] = '{';
@@ -215,7 +236,9 @@ I rowText(L r, C* buf) {
     }
     case T_FLOAT: return text(buf, formatG(buf, Fk(a)));
     case T_INT: return text(buf, formatInt(buf, Ik(a)));
-    case -T_INT: case -T_FLOAT: case -T_SYM: {
+    case -T_INT:
+    case -T_FLOAT:
+    case -T_SYM: {
       I n = a->n;
       K z = newK(T_LIST, n);
       if (!z) return nullptr;
@@ -227,7 +250,10 @@ I rowText(L r, C* buf) {
           cS name = isNameItem(kS(a)[i]) ? kS(a)[i] : "";
           s = text(name, static_cast<I>(std::strlen(name)));
         }
-        if (!s) { cd(z); return nullptr; }
+        if (!s) {
+          cd(z);
+          return nullptr;
+        }
         kK(z)[i] = s;
       }
       return z;
@@ -248,7 +274,11 @@ struct FormatFrame {
 // never released; the leaf operations only read their arguments.
 struct Atom {
   k0 h;
-  union { I i; F f; S s; } v;
+  union {
+    I i;
+    F f;
+    S s;
+  } v;
 };
 
 inline K asK(Atom& a) { return reinterpret_cast<K>(&a); }
@@ -348,22 +378,37 @@ K format(K a) {
   K root = newK(T_LIST, a->n);
   if (!root) return nullptr;
   Stack<FormatFrame, 16> stack;
-  if (!stack.push({a, root, 0})) { cd(root); return kerr("wsfull"); }
+  if (!stack.push({a, root, 0})) {
+    cd(root);
+    return kerr("wsfull");
+  }
   while (stack.count) {
     FormatFrame& f = stack.top();
-    if (f.i == f.from->n) { stack.count--; continue; }
+    if (f.i == f.from->n) {
+      stack.count--;
+      continue;
+    }
     I i = f.i++;
     K item = kK(f.from)[i];
     K out = f.to;
     if (item && item->t == T_LIST) {
       K child = newK(T_LIST, item->n);
-      if (!child) { cd(root); return nullptr; }
+      if (!child) {
+        cd(root);
+        return nullptr;
+      }
       kK(out)[i] = child;
-      if (!stack.push({item, child, 0})) { cd(root); return kerr("wsfull"); }
+      if (!stack.push({item, child, 0})) {
+        cd(root);
+        return kerr("wsfull");
+      }
       continue;
     }
     K s = formatLeaf(item);
-    if (!s) { cd(root); return nullptr; }
+    if (!s) {
+      cd(root);
+      return nullptr;
+    }
     kK(out)[i] = s;
   }
   return root;
@@ -383,7 +428,10 @@ K dollar(K a, K b) {
   first.out = root;
   first.slot = &root;
   first.n = root->n;
-  if (!stack.push(first)) { cd(root); return kerr("wsfull"); }
+  if (!stack.push(first)) {
+    cd(root);
+    return kerr("wsfull");
+  }
   while (stack.count) {
     DollarFrame& f = stack.top();
     if (f.i == f.n) {
@@ -401,18 +449,33 @@ K dollar(K a, K b) {
     Atom ta, tb;
     bool aHeld = f.aHeld, bHeld = f.bHeld;
     K ai = fa, bi = fb;
-    if (isList(fa)) { ai = itemOf(fa, i, ta); aHeld = ai == asK(ta); }
-    if (isList(fb)) { bi = itemOf(fb, i, tb); bHeld = bi == asK(tb); }
+    if (isList(fa)) {
+      ai = itemOf(fa, i, ta);
+      aHeld = ai == asK(ta);
+    }
+    if (isList(fb)) {
+      bi = itemOf(fb, i, tb);
+      bHeld = bi == asK(tb);
+    }
     bool lai = isList(ai), lbi = isList(bi);
     if (!lai && !lbi) {
       K r = dollarLeaf(ai, bi);
-      if (!r) { cd(root); return nullptr; }
+      if (!r) {
+        cd(root);
+        return nullptr;
+      }
       kK(f.out)[i] = r;
       continue;
     }
-    if (lai && lbi && ai->n != bi->n) { cd(root); return kerr("length"); }
+    if (lai && lbi && ai->n != bi->n) {
+      cd(root);
+      return kerr("length");
+    }
     K child = newK(T_LIST, lai ? ai->n : bi->n);
-    if (!child) { cd(root); return nullptr; }
+    if (!child) {
+      cd(root);
+      return nullptr;
+    }
     kK(f.out)[i] = child;
     // Held atoms are copied by value: the push may move the frames.
     DollarFrame next{};
@@ -425,7 +488,10 @@ K dollar(K a, K b) {
     next.bHeld = bHeld;
     if (aHeld) next.aAtom = *reinterpret_cast<Atom*>(ai);
     if (bHeld) next.bAtom = *reinterpret_cast<Atom*>(bi);
-    if (!stack.push(next)) { cd(root); return kerr("wsfull"); }
+    if (!stack.push(next)) {
+      cd(root);
+      return kerr("wsfull");
+    }
   }
   return root;
 }

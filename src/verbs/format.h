@@ -7,8 +7,8 @@
 
 namespace w {
 
-[[nodiscard]] K format(K a);           // monadic $: values to text
-[[nodiscard]] K dollar(K a, K b);      // dyadic $: padding, decimals, casts
+[[nodiscard]] K format(K a);       // monadic $: values to text
+[[nodiscard]] K dollar(K a, K b);  // dyadic $: padding, decimals, casts
 
 // Text to number, for a NUL-terminated s: "domain" and null when the text is not a number.
 [[nodiscard]] K formKiCS(cS s);
@@ -21,9 +21,10 @@ extern I PP;
 // The raw conversions behind both the format verb and the printer. Each writes into buf
 // (which must have FLOAT_TEXT_MAX bytes), adds no terminator and returns the length.
 constexpr int FLOAT_TEXT_MAX = 64;
-I formatInt(C* buf, I v);   // exactly "%lld"
-I formatG(C* buf, F f);     // exactly "%.*g" with precision PP (NaN and infinities as printf has them),
-                            // or the shortest form when PP is 0
+I formatInt(C* buf, I v);  // exactly "%lld"
+// Exactly "%.*g" with precision PP (NaN and infinities as printf has them), or the shortest
+// form when PP is 0.
+I formatG(C* buf, F f);
 
 // The text of a symbol atom or of a character atom or vector (its data, NUL-terminated);
 // null for anything else. Borrowed: valid while x lives.

@@ -110,11 +110,12 @@ void forEachPart(const Radix& r, Body&& body) {
   struct Call {
     B* body;
   } call{&body};
-  runParts(r.parts, split,
-           [](void* c, I, I begin, I end) {
-             for (I q = begin; q < end; q++) (*static_cast<Call*>(c)->body)(q);
-           },
-           &call);
+  runParts(
+      r.parts, split,
+      [](void* c, I, I begin, I end) {
+        for (I q = begin; q < end; q++) (*static_cast<Call*>(c)->body)(q);
+      },
+      &call);
 }
 
 void countDigits(const Radix& r, const uI* keys, int shift) {
@@ -140,7 +141,8 @@ void startPositions(const Radix& r) {
 // One pass: a null is means the identity order; a null kd marks the last pass, which writes
 // the indices as the result's integers.
 template <class Index>
-void scatter(const Radix& r, const uI* ks, const Index* is, uI* kd, Index* id, I* result, int shift) {
+void scatter(const Radix& r, const uI* ks, const Index* is, uI* kd, Index* id, I* result,
+             int shift) {
   forEachPart(r, [&](I q) {
     I* c = r.counts + q * r.buckets;
     uI mask = r.mask;
@@ -176,7 +178,8 @@ K radixPasses(Radix& r, uI* k, const I* hist, int passes, const int* live, int q
     }
   }
   uI* keys[2] = {k, k2 ? reinterpret_cast<uI*>(kI(k2)) : nullptr};
-  Index* indexes[2] = {i1 ? reinterpret_cast<Index*>(kI(i1)) : nullptr, i2 ? reinterpret_cast<Index*>(kI(i2)) : nullptr};
+  Index* indexes[2] = {i1 ? reinterpret_cast<Index*>(kI(i1)) : nullptr,
+                       i2 ? reinterpret_cast<Index*>(kI(i2)) : nullptr};
   const Index* from = nullptr;
   for (int j = 0; j < q; j++) {
     int shift = live[j] * r.width;
@@ -184,9 +187,9 @@ K radixPasses(Radix& r, uI* k, const I* hist, int passes, const int* live, int q
     // a new order, so their parts must be counted again; a single part is the whole list.
     if (j == 0 || r.parts == 1)
       for (I part = 0; part < r.parts; part++)
-        std::copy_n(hist + (part * passes + live[j]) * r.buckets, r.buckets, r.counts + part * r.buckets);
-    else
-      countDigits(r, keys[j % 2], shift);
+        std::copy_n(hist + (part * passes + live[j]) * r.buckets, r.buckets,
+                    r.counts + part * r.buckets);
+    else countDigits(r, keys[j % 2], shift);
     startPositions(r);
     bool last = j + 1 == q;
     Index* to = last ? nullptr : indexes[j % 2];
@@ -214,14 +217,16 @@ K radixGrade(uI* k, I n, uI v) {
   }
   // Counts of every digit in every part at once: the first pass uses them as they are, and
   // their totals show which digits are the same in every key.
-  K z = newKraw(-T_INT, n), h = newK(-T_INT, r.parts * passes * r.buckets), c = newK(-T_INT, r.parts * r.buckets);
+  K z = newKraw(-T_INT, n), h = newK(-T_INT, r.parts * passes * r.buckets),
+    c = newK(-T_INT, r.parts * r.buckets);
   if (!OOM_CD(0, z, h, c, KEND)) return nullptr;
   I* hist = kI(h);
   forEachPart(r, [&](I q) {
     I* base = hist + q * passes * r.buckets;
     for (I i = r.bounds[q], e = r.bounds[q + 1]; i < e; i++) {
       uI key = k[i];
-      for (int p = 0; p < passes; p++) base[p * r.buckets + static_cast<I>((key >> (p * r.width)) & r.mask)]++;
+      for (int p = 0; p < passes; p++)
+        base[p * r.buckets + static_cast<I>((key >> (p * r.width)) & r.mask)]++;
     }
   });
   int live[64], q = 0;  // the passes whose digit varies
@@ -247,7 +252,8 @@ K gradeKeys(uI* k, I n, uI v) {
     return z;
   }
   if (v <= 67108863 && 2 * v < static_cast<uI>(9 * n + 18)) {
-    if (v < (uI(1) << SHORT_RANGE_BITS) && n >= 2 * RADIX_PART_MIN && workerThreads() > 1) return radixGrade(k, n, v);
+    if (v < (uI(1) << SHORT_RANGE_BITS) && n >= 2 * RADIX_PART_MIN && workerThreads() > 1)
+      return radixGrade(k, n, v);
     return distributionGrade(k, n, v);
   }
   if (n < 256) {
@@ -354,10 +360,8 @@ K symGrade(K x, I r) {
   if (ns <= 8 * n) {
     setS(2, 0);
     for (I i = 0; i < n; i++) slot(s[i], 2)++;
-    if (r == UP)
-      wleft(SYMBOLS, 2, 0);
-    else
-      wright(SYMBOLS, 2, 0);
+    if (r == UP) wleft(SYMBOLS, 2, 0);
+    else wright(SYMBOLS, 2, 0);
   } else {
     K d = newK(-T_INT, n);
     if (!d) {
@@ -369,10 +373,8 @@ K symGrade(K x, I r) {
     for (I i = 0; i < n; i++) slot(s[i], 2) = 0;
     for (I i = 0; i < n; i++)
       if (slot(s[i], 2)++ == 0) distinct[m++] = s[i];
-    if (r == UP)
-      std::sort(distinct, distinct + m, [](S a, S b) { return std::strcmp(a, b) < 0; });
-    else
-      std::sort(distinct, distinct + m, [](S a, S b) { return std::strcmp(a, b) > 0; });
+    if (r == UP) std::sort(distinct, distinct + m, [](S a, S b) { return std::strcmp(a, b) < 0; });
+    else std::sort(distinct, distinct + m, [](S a, S b) { return std::strcmp(a, b) > 0; });
     I total = 0;
     for (I j = 0; j < m; j++) {
       I& c = slot(distinct[j], 2);
@@ -398,7 +400,8 @@ K shortStringGrade(K x, I r, bool* fits) {
   *fits = false;
   for (I i = 0; i < n; i++) {
     K e = items[i];
-    if ((e->t != -T_CHAR && e->t != T_CHAR) || e->n > 8 || std::memchr(kC(e), 0, static_cast<size_t>(e->n)))
+    if ((e->t != -T_CHAR && e->t != T_CHAR) || e->n > 8 ||
+        std::memchr(kC(e), 0, static_cast<size_t>(e->n)))
       return nullptr;
   }
   *fits = true;
@@ -435,8 +438,7 @@ K mergeGrade(K x, I r) {
   const K* items = kK(x);
   if (r == UP)
     doMergeGrade(kI(z), kI(y), n, [items](I a, I b) { return KC(items[a], items[b]) < 0; });
-  else
-    doMergeGrade(kI(z), kI(y), n, [items](I a, I b) { return KC(items[a], items[b]) > 0; });
+  else doMergeGrade(kI(z), kI(y), n, [items](I a, I b) { return KC(items[a], items[b]) > 0; });
   cd(y);
   return z;
 }
@@ -456,12 +458,10 @@ I kcFlat(K a, K b) {
   }
   if (na != nb) return na < nb ? -1 : 1;
   switch (ta) {
-    case T_LIST:
-      return na ? 2 : 0;
+    case T_LIST: return na ? 2 : 0;
     case T_DICT:
     case T_NIL:
-    case T_FUNC:
-      return 0;
+    case T_FUNC: return 0;
     case T_SYM:
     case -T_SYM: {
       const S* x = kS(a);
@@ -533,12 +533,9 @@ K grade_updown(K x, I r) {
   if (!x) return nullptr;
   if (x->t > 0) return kerr("rank");
   switch (x->t) {
-    case -T_SYM:
-      return symGrade(x, r);
-    case -T_CHAR:
-      return charGrade(x, r);
-    case T_LIST:
-      return mergeGrade(x, r);
+    case -T_SYM: return symGrade(x, r);
+    case -T_CHAR: return charGrade(x, r);
+    case T_LIST: return mergeGrade(x, r);
     default:
       // Integer and float vectors, and vectors of other codes (such as hash indexes), whose
       // items are integers.

@@ -31,12 +31,15 @@ void drawHashConstants() {
   hccDrawn = true;
 }
 
-uint32_t symbolHash(S s) { return fnv1a(reinterpret_cast<const UC*>(s), static_cast<I>(std::strlen(s))); }
+uint32_t symbolHash(S s) {
+  return fnv1a(reinterpret_cast<const UC*>(s), static_cast<I>(std::strlen(s)));
+}
 
 // How many items ahead the random reads of a table are asked for.
 constexpr I PROBE_AHEAD = 8;
 
-// Slots for n items: the least power of two above 2n - 1, so the table is never more than half full.
+// Slots for n items: the least power of two above 2n - 1, so the table is never more than half
+// full.
 I tableSize(I n) { return I(1) << (cl2(static_cast<uint64_t>(n)) + 1); }
 
 K fillMinusOne(I n) {
@@ -55,19 +58,15 @@ uint32_t hashFlat(K x) {
       for (I i = 0; i < n; i++) h += hc(p[i]);
       return h;
     }
-    case T_CHAR:
-      return h + fnv1a(reinterpret_cast<const UC*>(kC(x)), n);
+    case T_CHAR: return h + fnv1a(reinterpret_cast<const UC*>(kC(x)), n);
     case T_SYM: {
       const S* s = kS(x);
       for (I i = 0; i < n; i++) h += symbolHash(s[i]);
       return h;
     }
-    case T_DICT:
-      return 5;
-    case T_NIL:
-      return 6;
-    default:
-      return 7;
+    case T_DICT: return 5;
+    case T_NIL: return 6;
+    default: return 7;
   }
 }
 
@@ -84,14 +83,10 @@ bool equalFlat(K a, K b, std::vector<std::pair<K, K>>& queue) {
       return true;
     case T_INT:
     case T_FLOAT:
-    case T_SYM:
-      return a == b || std::memcmp(kI(a), kI(b), static_cast<size_t>(n) * 8) == 0;
-    case T_CHAR:
-      return a == b || std::memcmp(kC(a), kC(b), static_cast<size_t>(n)) == 0;
-    case T_NIL:
-      return true;
-    default:
-      return false;
+    case T_SYM: return a == b || std::memcmp(kI(a), kI(b), static_cast<size_t>(n) * 8) == 0;
+    case T_CHAR: return a == b || std::memcmp(kC(a), kC(b), static_cast<size_t>(n)) == 0;
+    case T_NIL: return true;
+    default: return false;
   }
 }
 
@@ -201,7 +196,8 @@ inline I numberFind(NumberTable& nt, uI pattern, I g) {
     return NEW_ITEM;
   }
   Table& t = nt.t;
-  if (!nt.direct && !tableRoom(t, [](uI key, uI) { return static_cast<uI>(hc(key)); })) return NO_MEMORY;
+  if (!nt.direct && !tableRoom(t, [](uI key, uI) { return static_cast<uI>(hc(key)); }))
+    return NO_MEMORY;
   uI k = pattern >> nt.shift;
   uI s = (nt.direct ? k : hc(k)) & t.mask;
   I w = t.stride;
@@ -460,10 +456,8 @@ uint32_t hcode(K x) {
     const K* items = kK(y);
     for (I i = 0, n = y->n; i < n; i++) {
       K e = items[i];
-      if (e->t == T_LIST)
-        stack.push_back(e);
-      else
-        h += hashFlat(e);
+      if (e->t == T_LIST) stack.push_back(e);
+      else h += hashFlat(e);
     }
     if (stack.size() == base) return h;
     y = stack.back();
@@ -519,12 +513,9 @@ K range(K x) {
   if (!x) return nullptr;
   if (x->t > 0) return kerr("rank");
   switch (x->t) {
-    case -T_SYM:
-      return symbolRange(x);
-    case -T_CHAR:
-      return charRange(x);
-    case T_LIST:
-      return listRange(x);
+    case -T_SYM: return symbolRange(x);
+    case -T_CHAR: return charRange(x);
+    case T_LIST: return listRange(x);
     default:
       // Integer and float vectors, and others of integer items such as hash indexes.
       return numberRange(x);
@@ -536,14 +527,10 @@ K group(K x) {
   if (x->t > 0) return kerr("rank");
   if (x->n == 0) return newK(T_LIST, 0);
   switch (x->t) {
-    case -T_SYM:
-      return symbolGroup(x);
-    case -T_CHAR:
-      return charGroup(x);
-    case T_LIST:
-      return listGroup(x);
-    default:
-      return numberGroup(x);
+    case -T_SYM: return symbolGroup(x);
+    case -T_CHAR: return charGroup(x);
+    case T_LIST: return listGroup(x);
+    default: return numberGroup(x);
   }
 }
 
@@ -574,7 +561,9 @@ K _hash(K x) {
   };
   if (x->t == -T_SYM) {
     const S* s = kS(x);
-    for (I i = 0; i < n; i++) insert(symbolHash(s[i]), [&](I j) { return s[j] == s[i]; }, i);
+    for (I i = 0; i < n; i++)
+      insert(
+          symbolHash(s[i]), [&](I j) { return s[j] == s[i]; }, i);
   } else if (x->t == T_LIST) {
     // The items' hashes, kept so that most occupied slots are passed without a comparison.
     K hashes = newK(-T_INT, (n + 1) / 2);
@@ -586,7 +575,8 @@ K _hash(K x) {
     uint32_t* hs = reinterpret_cast<uint32_t*>(kI(hashes));
     for (I i = 0; i < n; i++) {
       hs[i] = hcode(items[i]);
-      insert(hs[i], [&](I j) { return hs[j] == hs[i] && KEQ(items[j], items[i]) != 0; }, i);
+      insert(
+          hs[i], [&](I j) { return hs[j] == hs[i] && KEQ(items[j], items[i]) != 0; }, i);
     }
     cd(hashes);
   } else {
@@ -599,7 +589,8 @@ K _hash(K x) {
         I j = h[hc(p[i + PROBE_AHEAD]) & mask];
         if (j >= 0) __builtin_prefetch(p + j);
       }
-      insert(hc(p[i]), [&](I j) { return p[j] == p[i]; }, i);
+      insert(
+          hc(p[i]), [&](I j) { return p[j] == p[i]; }, i);
     }
   }
   z->t = T_HASH;
@@ -686,7 +677,8 @@ K hash_find_each(K a, K b) {
     const S* items = kS(x);
     const S* q = kS(b);
     parallelFor(m, [=](I begin, I end) {
-      for (I j = begin; j < end; j++) out[j] = probe(symbolHash(q[j]), [&](I i) { return items[i] == q[j]; });
+      for (I j = begin; j < end; j++)
+        out[j] = probe(symbolHash(q[j]), [&](I i) { return items[i] == q[j]; });
     });
   } else {
     const uI* items = reinterpret_cast<const uI*>(kI(x));
@@ -695,7 +687,8 @@ K hash_find_each(K a, K b) {
     // asked for some queries ahead and its item a few queries later, when the slot has come.
     parallelFor(m, [=](I begin, I end) {
       for (I j = begin; j < end; j++) {
-        if (j + 2 * PROBE_AHEAD < end) __builtin_prefetch(slots + (hc(q[j + 2 * PROBE_AHEAD]) & mask));
+        if (j + 2 * PROBE_AHEAD < end)
+          __builtin_prefetch(slots + (hc(q[j + 2 * PROBE_AHEAD]) & mask));
         if (j + PROBE_AHEAD < end) {
           I i = slots[hc(q[j + PROBE_AHEAD]) & mask];
           if (i >= 0 && i < n) __builtin_prefetch(items + i);

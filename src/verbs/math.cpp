@@ -56,20 +56,45 @@ void sqrtInPlace(F* x, I n) {
 
 }  // namespace
 
-K _acos(K a) { return math(a, [](F x) { return std::acos(x); }); }
-K _asin(K a) { return math(a, [](F x) { return std::asin(x); }); }
-K _atan(K a) { return math(a, [](F x) { return std::atan(x); }); }
-K _ceil(K a) { return math(a, [](F x) { return std::ceil(x); }); }
-K _cos(K a) { return math(a, [](F x) { return std::cos(x); }); }
-K _cosh(K a) { return math(a, [](F x) { return std::cosh(x); }); }
-K _exp(K a) { return math(a, [](F x) { return std::exp(x); }); }
-K _floor(K a) { return math(a, [](F x) { return std::floor(x); }); }
-K _log(K a) { return math(a, [](F x) { return std::log(x); }); }
-K _sin(K a) { return math(a, [](F x) { return std::sin(x); }); }
-K _sinh(K a) { return math(a, [](F x) { return std::sinh(x); }); }
-K _sqr(K a) { return math(a, [](F x) { return x * x; }); }
+K _acos(K a) {
+  return math(a, [](F x) { return std::acos(x); });
+}
+K _asin(K a) {
+  return math(a, [](F x) { return std::asin(x); });
+}
+K _atan(K a) {
+  return math(a, [](F x) { return std::atan(x); });
+}
+K _ceil(K a) {
+  return math(a, [](F x) { return std::ceil(x); });
+}
+K _cos(K a) {
+  return math(a, [](F x) { return std::cos(x); });
+}
+K _cosh(K a) {
+  return math(a, [](F x) { return std::cosh(x); });
+}
+K _exp(K a) {
+  return math(a, [](F x) { return std::exp(x); });
+}
+K _floor(K a) {
+  return math(a, [](F x) { return std::floor(x); });
+}
+K _log(K a) {
+  return math(a, [](F x) { return std::log(x); });
+}
+K _sin(K a) {
+  return math(a, [](F x) { return std::sin(x); });
+}
+K _sinh(K a) {
+  return math(a, [](F x) { return std::sinh(x); });
+}
+K _sqr(K a) {
+  return math(a, [](F x) { return x * x; });
+}
 K _sqrt(K a) {
-  if (!a || a->t == T_LIST || std::abs(a->t) > T_FLOAT) return math(a, [](F x) { return std::sqrt(x); });
+  if (!a || a->t == T_LIST || std::abs(a->t) > T_FLOAT)
+    return math(a, [](F x) { return std::sqrt(x); });
   I n = a->t > 0 ? 1 : a->n;
   K z = newKraw(a->t < 0 ? -T_FLOAT : T_FLOAT, n);  // every element is written below
   if (!z) return nullptr;
@@ -80,14 +105,17 @@ K _sqrt(K a) {
   parallelFor(n, [=](I begin, I end) {
     if (integers)
       for (I i = begin; i < end; i++) r[i] = static_cast<F>(xi[i]);
-    else
-      std::memcpy(r + begin, xf + begin, sizeof(F) * static_cast<size_t>(end - begin));
+    else std::memcpy(r + begin, xf + begin, sizeof(F) * static_cast<size_t>(end - begin));
     sqrtInPlace(r + begin, end - begin);
   });
   return z;
 }
-K _tan(K a) { return math(a, [](F x) { return std::tan(x); }); }
-K _tanh(K a) { return math(a, [](F x) { return std::tanh(x); }); }
+K _tan(K a) {
+  return math(a, [](F x) { return std::tan(x); });
+}
+K _tanh(K a) {
+  return math(a, [](F x) { return std::tanh(x); });
+}
 
 // Two's-complement magnitude: 0N has no positive counterpart and stays 0N.
 K _abs(K a) {

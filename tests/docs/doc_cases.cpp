@@ -31,8 +31,10 @@ bool splitArgs(const std::string& s, std::vector<std::string>& args, std::string
   for (char c : s) {
     if (quoted) {
       if (c == '\'') quoted = false;
-      else if (c == ' ') { error = "an argument with a blank"; return false; }
-      else current += c;
+      else if (c == ' ') {
+        error = "an argument with a blank";
+        return false;
+      } else current += c;
     } else if (c == '\'') {
       quoted = inWord = true;
     } else if (c == ' ') {
@@ -44,14 +46,20 @@ bool splitArgs(const std::string& s, std::vector<std::string>& args, std::string
       inWord = true;
     }
   }
-  if (quoted) { error = "an unclosed quote"; return false; }
+  if (quoted) {
+    error = "an unclosed quote";
+    return false;
+  }
   if (inWord) args.push_back(current);
   return true;
 }
 
 bool readPage(const std::string& path, std::vector<Example>& examples) {
   std::ifstream in(path);
-  if (!in) { std::cerr << path << ": cannot read\n"; return false; }
+  if (!in) {
+    std::cerr << path << ": cannot read\n";
+    return false;
+  }
   std::string line, fence;
   size_t number = 0;
   Example* current = nullptr;
@@ -68,7 +76,11 @@ bool readPage(const std::string& path, std::vector<Example>& examples) {
       }
       continue;
     }
-    if (line == "```") { fence.clear(); current = nullptr; continue; }
+    if (line == "```") {
+      fence.clear();
+      current = nullptr;
+      continue;
+    }
     if (fence == "w") {
       if (line.rfind("w> ", 0) == 0) current->input.push_back(line.substr(3));
       else current->output.push_back(line);
@@ -76,7 +88,10 @@ bool readPage(const std::string& path, std::vector<Example>& examples) {
     }
     if (line.rfind("$ echo $?", 0) == 0) {
       std::string status;
-      if (!current || !std::getline(in, status)) { std::cerr << where << ": a status with no command\n"; return false; }
+      if (!current || !std::getline(in, status)) {
+        std::cerr << where << ": a status with no command\n";
+        return false;
+      }
       number++;
       current->status = status;
       current = nullptr;
@@ -88,12 +103,18 @@ bool readPage(const std::string& path, std::vector<Example>& examples) {
         std::cerr << where << ": " << error << "\n";
         return false;
       }
-      if (current->args.empty()) { std::cerr << where << ": the interpreter needs arguments here\n"; return false; }
+      if (current->args.empty()) {
+        std::cerr << where << ": the interpreter needs arguments here\n";
+        return false;
+      }
     } else if (current) {
       current->output.push_back(line);
     }
   }
-  if (!fence.empty()) { std::cerr << path << ": an unclosed example\n"; return false; }
+  if (!fence.empty()) {
+    std::cerr << path << ": an unclosed example\n";
+    return false;
+  }
   return true;
 }
 
@@ -121,8 +142,14 @@ int main(int argc, char** argv) {
     for (const std::string& l : e.output) out << l << "\n";
   }
   out.close();
-  if (!out) { std::cerr << argv[3] << ": cannot write\n"; return 2; }
-  if (examples.empty()) { std::cerr << "no examples found\n"; return 1; }
+  if (!out) {
+    std::cerr << argv[3] << ": cannot write\n";
+    return 2;
+  }
+  if (examples.empty()) {
+    std::cerr << "no examples found\n";
+    return 1;
+  }
   execl(argv[1], argv[1], argv[2], argv[3], static_cast<char*>(nullptr));
   std::perror(argv[1]);
   return 2;

@@ -14,7 +14,9 @@ static void walk(w::K v) {
 }
 
 // Allocations beyond what the machine can give fail, as they would outside the sanitizer.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=1536"; }
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1:max_allocation_size_mb=1536";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::start(fuzz::Sandbox::Files);

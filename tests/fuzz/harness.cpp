@@ -34,17 +34,40 @@ static K pristine = nullptr;
 
 // Refused system calls fail with EPERM, so the interpreter reports an error and goes on.
 static void closeSandbox() {
-#define REFUSE(name) BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_##name, 0, 1), BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM)
+#define REFUSE(name)                                      \
+  BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_##name, 0, 1), \
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM)
   struct sock_filter filter[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-      REFUSE(execve), REFUSE(execveat), REFUSE(fork), REFUSE(vfork), REFUSE(socket), REFUSE(connect),
-      REFUSE(unlink), REFUSE(unlinkat), REFUSE(rename), REFUSE(renameat), REFUSE(renameat2),
-      REFUSE(truncate), REFUSE(ftruncate), REFUSE(link), REFUSE(linkat), REFUSE(symlink),
-      REFUSE(symlinkat), REFUSE(mkdir), REFUSE(mkdirat), REFUSE(rmdir), REFUSE(chmod),
-      REFUSE(fchmodat), REFUSE(chown), REFUSE(fchownat), REFUSE(ptrace), REFUSE(clone3),
+      REFUSE(execve),
+      REFUSE(execveat),
+      REFUSE(fork),
+      REFUSE(vfork),
+      REFUSE(socket),
+      REFUSE(connect),
+      REFUSE(unlink),
+      REFUSE(unlinkat),
+      REFUSE(rename),
+      REFUSE(renameat),
+      REFUSE(renameat2),
+      REFUSE(truncate),
+      REFUSE(ftruncate),
+      REFUSE(link),
+      REFUSE(linkat),
+      REFUSE(symlink),
+      REFUSE(symlinkat),
+      REFUSE(mkdir),
+      REFUSE(mkdirat),
+      REFUSE(rmdir),
+      REFUSE(chmod),
+      REFUSE(fchmodat),
+      REFUSE(chown),
+      REFUSE(fchownat),
+      REFUSE(ptrace),
+      REFUSE(clone3),
       // clone only for threads: a new process could run anything.
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 0, 3),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[0])),
@@ -53,8 +76,10 @@ static void closeSandbox() {
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
 #undef REFUSE
-  struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+  struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]),
+                               filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
     std::perror("fuzz: the sandbox cannot be set up");
     std::exit(1);
   }
@@ -124,9 +149,9 @@ bool writeFile(const char* name, const uint8_t* data, size_t size) {
 }
 
 bool harmless(const uint8_t* data, size_t size, Bytes kind) {
-  static const char* const refused[] = {"_getch", "_exit", "_incl", "_setenv", "_host", "getch", "input",
-                                        "exec", "get", "read", "put", "use", "http", "say", "\\\\", "sleep",
-                                        "warn"};
+  static const char* const refused[] = {"_getch", "_exit", "_incl", "_setenv", "_host", "getch",
+                                        "input",  "exec",  "get",   "read",    "put",   "use",
+                                        "http",   "say",   "\\\\",  "sleep",   "warn"};
   for (size_t i = 0; i < size; i++) {
     if (data[i] == 0 && kind == Bytes::Text) return false;
     if (data[i] >= '0' && data[i] <= '9') {

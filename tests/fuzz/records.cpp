@@ -1,14 +1,16 @@
 // Delimited and fixed-width records. The first bytes choose the form: byte 0 the form and
 // the delimiter, byte 1 the number of type letters, then one byte per letter (its type and,
 // for fixed widths, its width); the rest is the file.
+#include "io/records.h"
 #include "core/symbols.h"
 #include "harness.h"
-#include "io/records.h"
 
 using namespace w;
 
 // Allocations beyond what the machine can give fail, as they would outside the sanitizer.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=1536"; }
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1:max_allocation_size_mb=1536";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::start(fuzz::Sandbox::Files);
@@ -31,8 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!fuzz::writeFile("input.csv", file, length)) return 0;
   K form2;
   if (form == 0) form2 = Kc(delimiter);
-  else if (form == 1) { form2 = newK(-T_CHAR, 1); if (form2) kC(form2)[0] = delimiter; }
-  else form2 = ci(widths);
+  else if (form == 1) {
+    form2 = newK(-T_CHAR, 1);
+    if (form2) kC(form2)[0] = delimiter;
+  } else form2 = ci(widths);
   K name = Ks(sp("input.csv"));
   K a = newK(T_LIST, 2);
   if (a && form2 && name) {

@@ -6,7 +6,9 @@
 
 // Allocations beyond what the machine can give fail, as they would outside the sanitizer. The
 // sandbox leaves the leak checker no way to stop the threads, so it is off.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=1536"; }
+extern "C" const char* __asan_default_options() {
+  return "detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=1536";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::start(fuzz::Sandbox::Closed);

@@ -25,8 +25,20 @@ void put8swapped(Bytes& b, int64_t v) {
   b.append(s.rbegin(), s.rend());
 }
 
-Bytes intAtom(int64_t v) { Bytes b; put8(b, 1); put8(b, v); return b; }
-Bytes charVector(const Bytes& s) { Bytes b; put8(b, -3); put8(b, static_cast<int64_t>(s.size())); b += s; b += '\0'; return b; }
+Bytes intAtom(int64_t v) {
+  Bytes b;
+  put8(b, 1);
+  put8(b, v);
+  return b;
+}
+Bytes charVector(const Bytes& s) {
+  Bytes b;
+  put8(b, -3);
+  put8(b, static_cast<int64_t>(s.size()));
+  b += s;
+  b += '\0';
+  return b;
+}
 Bytes message(int kind, const Bytes& body) {
   Bytes b(16, '\0');
   b[0] = 1;
@@ -75,14 +87,18 @@ void serveMessages(int fd) {
     Bytes raw(header, 16);
     raw.resize(16 + static_cast<size_t>(n));
     if (!readExactly(fd, &raw[16], static_cast<size_t>(n))) return;
-    if (header[7] == 0) { lastAsync = raw; continue; }
+    if (header[7] == 0) {
+      lastAsync = raw;
+      continue;
+    }
     if (header[7] == 2) continue;  // the answer to a request of ours
     Bytes text;
     int64_t t = 0, count = 0;
     if (n >= 16) {
       std::memcpy(&t, &raw[16], 8);
       std::memcpy(&count, &raw[24], 8);
-      if (t == -3 && count >= 0 && 32 + count <= static_cast<int64_t>(raw.size())) text = raw.substr(32, static_cast<size_t>(count));
+      if (t == -3 && count >= 0 && 32 + count <= static_cast<int64_t>(raw.size()))
+        text = raw.substr(32, static_cast<size_t>(count));
     }
     if (text == "err") sendAll(fd, answer(1, charVector("type")));
     else if (text == "bad") sendAll(fd, message(2, intAtom(5)));
@@ -156,8 +172,7 @@ void serveText(int fd) {
     // Stays open without a word (after a few bytes for /quiet) until the other side gives up.
     if (request[5] == 'q') sendAll(fd, "partial");
     while (recv(fd, buffer, sizeof buffer, 0) > 0) {}
-  }
-  else if (request.rfind("GET /one", 0) == 0) sendAll(fd, "!");
+  } else if (request.rfind("GET /one", 0) == 0) sendAll(fd, "!");
   else if (request.rfind("GET /none", 0) == 0) {
   } else sendAll(fd, "HTTP/1.0 200 OK\r\n\r\n" + request);
 }
@@ -168,7 +183,10 @@ int connectTo(int port) {
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   a.sin_port = htons(static_cast<uint16_t>(port));
-  if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) { std::perror("peer connect"); std::exit(1); }
+  if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    std::perror("peer connect");
+    std::exit(1);
+  }
   return fd;
 }
 
@@ -255,23 +273,35 @@ int main(int argc, char** argv) {
     a.sin6_family = AF_INET6;
     // Dual-stack, so that "localhost" reaches it whichever family it resolves to first.
     a.sin6_addr = in6addr_any;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) { close(fd); six = false; }
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      close(fd);
+      six = false;
+    }
   }
   if (!six) {
     fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) { std::perror("peer bind"); return 1; }
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      std::perror("peer bind");
+      return 1;
+    }
   }
-  if (listen(fd, 8) != 0) { std::perror("peer listen"); return 1; }
+  if (listen(fd, 8) != 0) {
+    std::perror("peer listen");
+    return 1;
+  }
   sockaddr_in6 bound{};
   socklen_t length = sizeof bound;
   getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
   int port = ntohs(six ? bound.sin6_port : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
   std::fflush(stdout);
   pid_t child = fork();
-  if (child < 0) { std::perror("peer fork"); return 1; }
+  if (child < 0) {
+    std::perror("peer fork");
+    return 1;
+  }
   if (child > 0) {
     std::printf("%d\n", port);
     return 0;

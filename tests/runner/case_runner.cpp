@@ -176,12 +176,18 @@ Directive directive_of(std::string_view line, std::string_view prefix, std::stri
 bool apply(Directive kind, std::string_view value, Directives& d, std::string& error) {
   switch (kind) {
     case Directive::ARGS:
-      if (d.has_args) { error = "@args given twice"; return false; }
+      if (d.has_args) {
+        error = "@args given twice";
+        return false;
+      }
       d.args = split_blanks(value);
       d.has_args = true;
       return true;
     case Directive::STATUS: {
-      if (d.has_status) { error = "@status given twice"; return false; }
+      if (d.has_status) {
+        error = "@status given twice";
+        return false;
+      }
       std::string text(value);
       char* end = nullptr;
       errno = 0;
@@ -196,7 +202,10 @@ bool apply(Directive kind, std::string_view value, Directives& d, std::string& e
     }
     case Directive::ENV: {
       size_t eq = value.find('=');
-      if (eq == 0 || eq == std::string_view::npos) { error = "@env needs NAME=value"; return false; }
+      if (eq == 0 || eq == std::string_view::npos) {
+        error = "@env needs NAME=value";
+        return false;
+      }
       d.env.emplace_back(value);
       return true;
     }
@@ -205,17 +214,22 @@ bool apply(Directive kind, std::string_view value, Directives& d, std::string& e
       char* end = nullptr;
       errno = 0;
       long long kb = std::strtoll(text.c_str(), &end, 10);
-      if (text.empty() || *end || errno || kb <= 0) { error = "@ulimit-v needs a number of kilobytes"; return false; }
+      if (text.empty() || *end || errno || kb <= 0) {
+        error = "@ulimit-v needs a number of kilobytes";
+        return false;
+      }
       d.ulimit_kb = kb;
       return true;
     }
     case Directive::STDERR:
     case Directive::RAW:
-      if (!value.empty()) { error = "this directive takes no value"; return false; }
+      if (!value.empty()) {
+        error = "this directive takes no value";
+        return false;
+      }
       (kind == Directive::RAW ? d.raw : d.with_stderr) = true;
       return true;
-    case Directive::NONE:
-      break;
+    case Directive::NONE: break;
   }
   error = "unknown directive";
   return false;
@@ -255,7 +269,8 @@ bool parse(const std::string& path, const std::string& text, CaseFile& file) {
       std::string_view value;
       Directive kind = directive_of(line, "@default-", value);
       if (kind == Directive::NONE)
-        return malformed(path, number, "before the first case only comments and @default-<directive>");
+        return malformed(path, number,
+                         "before the first case only comments and @default-<directive>");
       if (!apply(kind, value, file.defaults, error)) return malformed(path, number, error);
       continue;
     }
@@ -339,7 +354,8 @@ Outcome run(const std::string& program, const std::vector<std::string>& args,
   sigaddset(&signals, SIGPIPE);
   posix_spawnattr_setsigdefault(&attributes, &signals);
   posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   // posix_spawn cannot set a limit in the child, so the runner lowers its own soft limit
   // around the spawn and the child inherits it; the hard limit stays, so it can be put back.
   rlimit saved_limit{};
@@ -347,7 +363,8 @@ Outcome run(const std::string& program, const std::vector<std::string>& args,
   if (limited) {
     rlimit lower = saved_limit;
     rlim_t bytes = rlim_t(ulimit_kb) * 1024;
-    if (saved_limit.rlim_max == RLIM_INFINITY || bytes < saved_limit.rlim_max) lower.rlim_cur = bytes;
+    if (saved_limit.rlim_max == RLIM_INFINITY || bytes < saved_limit.rlim_max)
+      lower.rlim_cur = bytes;
     setrlimit(RLIMIT_AS, &lower);
   }
   pid_t pid = 0;
@@ -404,7 +421,8 @@ Outcome run(const std::string& program, const std::vector<std::string>& args,
         ssize_t n = write(to_child, input.data() + written, chunk);
         if (n > 0) written += size_t(n);
         // A child that stops reading (EPIPE) simply gets no more input.
-        if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) close_fd(to_child);
+        if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size())
+          close_fd(to_child);
       } else if (fds[i].fd == from_out) {
         if (!drain(from_out, o.out, o.err.size())) o.too_large = true;
       } else if (!drain(from_err, o.err, o.out.size())) {
@@ -431,14 +449,16 @@ Outcome run(const std::string& program, const std::vector<std::string>& args,
 }
 
 bool env_name_is(std::string_view entry, std::string_view name) {
-  return entry.size() > name.size() && entry.substr(0, name.size()) == name && entry[name.size()] == '=';
+  return entry.size() > name.size() && entry.substr(0, name.size()) == name &&
+         entry[name.size()] == '=';
 }
 
 std::vector<std::string> child_environment(const std::vector<std::string>& settings) {
   std::vector<std::string> env;
   for (char** e = environ; *e; e++) {
     std::string_view entry(*e);
-    if (env_name_is(entry, "WHOME") || env_name_is(entry, "WSTD") || env_name_is(entry, "HOME")) continue;
+    if (env_name_is(entry, "WHOME") || env_name_is(entry, "WSTD") || env_name_is(entry, "HOME"))
+      continue;
     env.emplace_back(entry);
   }
   for (const std::string& setting : settings) {
@@ -517,8 +537,10 @@ void show(const char* title, const std::string& text, size_t focus_line) {
     start = end + 1;
   }
   size_t first = 0;
-  if (lines.size() > REPORT_LINES && focus_line > REPORT_LINES / 2) first = focus_line - REPORT_LINES / 2;
-  if (first + REPORT_LINES > lines.size()) first = lines.size() > REPORT_LINES ? lines.size() - REPORT_LINES : 0;
+  if (lines.size() > REPORT_LINES && focus_line > REPORT_LINES / 2)
+    first = focus_line - REPORT_LINES / 2;
+  if (first + REPORT_LINES > lines.size())
+    first = lines.size() > REPORT_LINES ? lines.size() - REPORT_LINES : 0;
   size_t last = first + REPORT_LINES < lines.size() ? first + REPORT_LINES : lines.size();
   if (first) std::printf("    (%zu lines before)\n", first);
   for (size_t i = first; i < last; i++) std::printf("    |%s\n", visible(lines[i]).c_str());
@@ -536,7 +558,9 @@ std::string describe_status(const Outcome& o) {
 bool check(const CaseFile& file, const Case& c, const std::string& program, double timeout) {
   const Directives& defaults = file.defaults;
   const Directives& own = c.directives;
-  std::vector<std::string> args = own.has_args ? own.args : defaults.has_args ? defaults.args : std::vector<std::string>{"-b"};
+  std::vector<std::string> args = own.has_args        ? own.args
+                                  : defaults.has_args ? defaults.args
+                                                      : std::vector<std::string>{"-b"};
   int expected_status = own.has_status ? own.status : defaults.status;
   bool with_stderr = own.with_stderr || defaults.with_stderr;
   bool raw = own.raw || defaults.raw;
@@ -574,7 +598,8 @@ bool check(const CaseFile& file, const Case& c, const std::string& program, doub
   show("actual", actual, line);
   if (!text_ok) std::printf("  first difference: line %zu, column %zu\n", line, column);
   if (!status_ok && o.start_error.empty() && !o.timed_out && !o.too_large)
-    std::printf("  exit status: expected %d, actual %s\n", expected_status, describe_status(o).c_str());
+    std::printf("  exit status: expected %d, actual %s\n", expected_status,
+                describe_status(o).c_str());
   if (!with_stderr && !o.err.empty()) show("stderr (not compared)", o.err, 1);
   return false;
 }
@@ -625,7 +650,9 @@ int main_(int argc, char** argv) {
     }
     std::fflush(stdout);
   }
-  if (skipped) std::printf("%d passed, %d failed, %d skipped (address-space limits under the sanitizer)\n", passed, failed, skipped);
+  if (skipped)
+    std::printf("%d passed, %d failed, %d skipped (address-space limits under the sanitizer)\n",
+                passed, failed, skipped);
   else std::printf("%d passed, %d failed\n", passed, failed);
   return failed ? 1 : 0;
 }

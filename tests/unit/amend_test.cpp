@@ -89,8 +89,9 @@ TEST_F(Amend, ValueFormFailuresReleaseTheirCopy) {
   K y = value("(9;\"z\")");
   K colon = verb(offsetColon);
   K result = nullptr;
-  int failures = untilSuccess([&] { return (result = dot_tetradic(target, path, colon, y)) != nullptr; },
-                              [&](I n) { EXPECT_TRUE(same(target, original)) << "n = " << n; });
+  int failures =
+      untilSuccess([&] { return (result = dot_tetradic(target, path, colon, y)) != nullptr; },
+                   [&](I n) { EXPECT_TRUE(same(target, original)) << "n = " << n; });
   EXPECT_GT(failures, 0);
   K expected = value("(9 2 3;\"zb\";.,(`k;3))");
   EXPECT_TRUE(same(result, expected));
@@ -119,8 +120,9 @@ TEST_F(Amend, InPlaceFailuresLeaveTheVariableAsItWas) {
     K path = value(c.path);
     K y = value(c.y);
     K f = verb(c.verbRow);
-    int failures = untilSuccess([&] { return amendInPlace(&slot, path, f, y) != 0; },
-                                [&](I n) { EXPECT_TRUE(same(slot, original)) << c.target << " n = " << n; });
+    int failures =
+        untilSuccess([&] { return amendInPlace(&slot, path, f, y) != 0; },
+                     [&](I n) { EXPECT_TRUE(same(slot, original)) << c.target << " n = " << n; });
     EXPECT_GT(failures, 0) << c.target;
     K expected = value(c.expected);
     EXPECT_TRUE(same(slot, expected)) << c.target;

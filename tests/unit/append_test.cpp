@@ -14,9 +14,10 @@ namespace {
 
 TEST(AppendInPlace, GivesWhatJoinGives) {
   if (!NIL) kinit();
-  cS lefts[] = {"!0", "1 2", "\"\"", "\"ab\"", "`a`b", "1.5 2", "()", "(1;\"x\")", "(1 2;3)", ",\"ab\"", "0#`"};
-  cS rights[] = {"3", "3 4", "!0", "\"c\"", "\"cd\"", "`c", "()", ",\"z\"", "(1;`a)", "2.5", "1.5 2.5",
-                 ".()", "_n", "{x}", "\"\""};
+  cS lefts[] = {"!0", "1 2",       "\"\"",    "\"ab\"",  "`a`b", "1.5 2",
+                "()", "(1;\"x\")", "(1 2;3)", ",\"ab\"", "0#`"};
+  cS rights[] = {"3",      "3 4", "!0",      "\"c\"", "\"cd\"", "`c",  "()",  ",\"z\"",
+                 "(1;`a)", "2.5", "1.5 2.5", ".()",   "_n",     "{x}", "\"\""};
   int accepted = 0;
   for (cS l : lefts) {
     for (cS r : rights) {
@@ -28,7 +29,8 @@ TEST(AppendInPlace, GivesWhatJoinGives) {
       I done = appendInPlace(&grown, y);
       EXPECT_GE(done, 0) << l << " , " << r;
       K same = match(done ? grown : x, done ? joined : grown);
-      EXPECT_TRUE(same && Ik(same)) << l << " , " << r << (done ? ": differs from join" : ": changed though declined");
+      EXPECT_TRUE(same && Ik(same))
+          << l << " , " << r << (done ? ": differs from join" : ": changed though declined");
       if (done && grown->t != joined->t) ADD_FAILURE() << l << " , " << r << ": type " << grown->t;
       accepted += done > 0;
       cd(same);
@@ -102,9 +104,7 @@ TEST(AppendInPlace, GrowthAcrossBlockClassesKeepsItemsAndStatistics) {
     x->n = n = target;
     I block = I(1) << kclass(x);
     EXPECT_EQ(mUsed - used, static_cast<F>(block)) << target;
-    if (kclass(x) > KP_MAX) {
-      EXPECT_EQ(mAlloc - allocated, static_cast<F>(block)) << target;
-    }
+    if (kclass(x) > KP_MAX) { EXPECT_EQ(mAlloc - allocated, static_cast<F>(block)) << target; }
 #ifndef W_OBJECT_HEAP
     if (block >= (I(1) << 21)) {
       EXPECT_EQ(reinterpret_cast<uintptr_t>(x) & ((uintptr_t(1) << 21) - 1), 0u);

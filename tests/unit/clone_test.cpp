@@ -123,18 +123,16 @@ K lambda() {
 K capturedValue(K f, I i) { return *static_cast<K*>(kV(kVK(f, CODE))[i]); }
 
 TEST_F(Clone, PlainValuesCopyWhole) {
-  K values[] = {Ki(5),       Kf(2.5),         Kc('x'),          Ks(sa),
-                ints({1, 2, 3}), str("hello"), syms({sa, sb, sa}), newK(-2, 0),
-                newK(0, 0),  Kd(),            str("")};
+  K values[] = {
+      Ki(5),       Kf(2.5),    Kc('x'), Ks(sa), ints({1, 2, 3}), str("hello"), syms({sa, sb, sa}),
+      newK(-2, 0), newK(0, 0), Kd(),    str("")};
   for (K v : values) {
     K c = kclone(v);
     ASSERT_NE(c, nullptr);
     EXPECT_NE(c, v);
     EXPECT_EQ(rc(c), 1);
     EXPECT_TRUE(same(c, v)) << "type " << v->t;
-    if (v->t == -3 || v->t == 3) {
-      EXPECT_EQ(kC(c)[c->n], 0);
-    }
+    if (v->t == -3 || v->t == 3) { EXPECT_EQ(kC(c)[c->n], 0); }
     cd(c);
     cd(v);
   }
@@ -145,7 +143,8 @@ TEST_F(Clone, PlainValuesCopyWhole) {
 }
 
 TEST_F(Clone, DeepCopySharesNothingButNames) {
-  K source = list({ints({1, 2}), list({str("ab"), Ks(sa)}), dict({newE(sx, ints({7})), newEntry(sy)})});
+  K source =
+      list({ints({1, 2}), list({str("ab"), Ks(sa)}), dict({newE(sx, ints({7})), newEntry(sy)})});
   ci(source);  // held twice: the copy must still start from count 1 all the way down
   K c = kclone(source);
   ASSERT_NE(c, nullptr);
@@ -287,34 +286,113 @@ struct Normalisation {
 };
 
 const Normalisation normalisations[] = {
-    {"collapse (1 2)", collapse, [] { return list({ints({1, 2})}); }, [] { return ints({1, 2}); }},
-    {"collapse 1,2", collapse, [] { return list({Ki(1), Ki(2)}); }, [] { return ints({1, 2}); }},
-    {"collapse 1,2.5", collapse, [] { return list({Ki(1), Kf(2.5)}); }, [] { return list({Ki(1), Kf(2.5)}); }},
+    {"collapse (1 2)", collapse,
+     [] {
+       return list({ints({1, 2})});
+     },
+     [] {
+       return ints({1, 2});
+     }},
+    {"collapse 1,2", collapse,
+     [] {
+       return list({Ki(1), Ki(2)});
+     },
+     [] {
+       return ints({1, 2});
+     }},
+    {"collapse 1,2.5", collapse,
+     [] {
+       return list({Ki(1), Kf(2.5)});
+     },
+     [] {
+       return list({Ki(1), Kf(2.5)});
+     }},
     {"collapse ,5", collapse, [] { return ints({5}); }, [] { return Ki(5); }},
     {"collapse ()", collapse, [] { return newK(0, 0); }, [] { return newK(0, 0); }},
-    {"collapse chars", collapse, [] { return list({Kc('a'), Kc('b')}); }, [] { return str("ab"); }},
-    {"collapse symbols", collapse, [] { return list({Ks(sa), Ks(sb)}); }, [] { return syms({sa, sb}); }},
+    {"collapse chars", collapse,
+     [] {
+       return list({Kc('a'), Kc('b')});
+     },
+     [] { return str("ab"); }},
+    {"collapse symbols", collapse,
+     [] {
+       return list({Ks(sa), Ks(sb)});
+     },
+     [] {
+       return syms({sa, sb});
+     }},
     {"collapse ,\"a\"", collapse, [] { return str("a"); }, [] { return Kc('a'); }},
     {"collapse 2.5", collapse, [] { return Kf(2.5); }, [] { return Kf(2.5); }},
-    {"collapse 1 2", collapse, [] { return ints({1, 2}); }, [] { return ints({1, 2}); }},
+    {"collapse 1 2", collapse,
+     [] {
+       return ints({1, 2});
+     },
+     [] {
+       return ints({1, 2});
+     }},
     {"collapse one-entry dict", collapse, [] { return dict({newE(sx, Ki(1))}); },
      [] { return newE(sx, Ki(1)); }},
     {"delist (((7)))", delist, [] { return list({list({list({Ki(7)})})}); }, [] { return Ki(7); }},
-    {"delist ((1;2))", delist, [] { return list({list({Ki(1), Ki(2)})}); }, [] { return list({Ki(1), Ki(2)}); }},
+    {"delist ((1;2))", delist,
+     [] {
+       return list({list({Ki(1), Ki(2)})});
+     },
+     [] {
+       return list({Ki(1), Ki(2)});
+     }},
     {"delist 7", delist, [] { return Ki(7); }, [] { return Ki(7); }},
     {"demote (5)", demote, [] { return list({Ki(5)}); }, [] { return Ki(5); }},
-    {"demote (2.5)", demote, [] { return list({Kf(2.5)}); }, [] { K v = newK(-2, 1); Fk(v) = 2.5; return v; }},
+    {"demote (2.5)", demote, [] { return list({Kf(2.5)}); },
+     [] {
+       K v = newK(-2, 1);
+       Fk(v) = 2.5;
+       return v;
+     }},
     {"demote (`a)", demote, [] { return list({Ks(sa)}); }, [] { return syms({sa}); }},
-    {"demote 1,2", demote, [] { return list({Ki(1), Ki(2)}); }, [] { return ints({1, 2}); }},
-    {"demote 1,2.5", demote, [] { return list({Ki(1), Kf(2.5)}); }, [] { return list({Ki(1), Kf(2.5)}); }},
-    {"demote ((1 2))", demote, [] { return list({ints({1, 2})}); }, [] { return list({ints({1, 2})}); }},
+    {"demote 1,2", demote,
+     [] {
+       return list({Ki(1), Ki(2)});
+     },
+     [] {
+       return ints({1, 2});
+     }},
+    {"demote 1,2.5", demote,
+     [] {
+       return list({Ki(1), Kf(2.5)});
+     },
+     [] {
+       return list({Ki(1), Kf(2.5)});
+     }},
+    {"demote ((1 2))", demote,
+     [] {
+       return list({ints({1, 2})});
+     },
+     [] {
+       return list({ints({1, 2})});
+     }},
     {"demote ()", demote, [] { return newK(0, 0); }, [] { return newK(0, 0); }},
-    {"promote 1 2 3", promoteOnly, [] { return ints({1, 2, 3}); }, [] { return list({Ki(1), Ki(2), Ki(3)}); }},
-    {"promote \"ab\"", promoteOnly, [] { return str("ab"); }, [] { return list({Kc('a'), Kc('b')}); }},
+    {"promote 1 2 3", promoteOnly,
+     [] {
+       return ints({1, 2, 3});
+     },
+     [] {
+       return list({Ki(1), Ki(2), Ki(3)});
+     }},
+    {"promote \"ab\"", promoteOnly, [] { return str("ab"); },
+     [] {
+       return list({Kc('a'), Kc('b')});
+     }},
     {"promote 5", promoteOnly, [] { return Ki(5); }, [] { return list({Ki(5)}); }},
     {"promote empty", promoteOnly, [] { return newK(-2, 0); }, [] { return newK(0, 0); }},
-    {"promote dict", promoteOnly, [] { return dict({newE(sx, Ki(1))}); }, [] { return list({dict({newE(sx, Ki(1))})}); }},
-    {"promote list", promoteOnly, [] { return list({Ki(1), Kf(2)}); }, [] { return list({Ki(1), Kf(2)}); }},
+    {"promote dict", promoteOnly, [] { return dict({newE(sx, Ki(1))}); },
+     [] { return list({dict({newE(sx, Ki(1))})}); }},
+    {"promote list", promoteOnly,
+     [] {
+       return list({Ki(1), Kf(2)});
+     },
+     [] {
+       return list({Ki(1), Kf(2)});
+     }},
 };
 
 TEST_F(Clone, NormalisationsGiveTheirShapes) {
@@ -322,9 +400,7 @@ TEST_F(Clone, NormalisationsGiveTheirShapes) {
     K result = c.op(c.input());
     K expected = c.expected();
     EXPECT_TRUE(same(result, expected)) << c.name;
-    if (result) {
-      EXPECT_EQ(rc(result), 1) << c.name;
-    }
+    if (result) { EXPECT_EQ(rc(result), 1) << c.name; }
     cd(result);
     cd(expected);
   }

@@ -123,7 +123,8 @@ TEST_F(Numeric, MatchOfNull) {
 TEST_F(Numeric, Modulus) {
   struct Case {
     I x, d, expected;
-  } ints[] = {{7, 3, 1}, {-7, 3, 2}, {7, -3, -2}, {-7, -3, -1}, {7, 0, 7}, {-9, 4, 3}, {IN, -1, 0}, {II, 2, 0}};
+  } ints[] = {{7, 3, 1}, {-7, 3, 2}, {7, -3, -2}, {-7, -3, -1},
+              {7, 0, 7}, {-9, 4, 3}, {IN, -1, 0}, {II, 2, 0}};
   for (const Case& c : ints) {
     K x = Ki(c.x), d = Ki(c.d);
     K r = mod(x, d);
@@ -136,7 +137,8 @@ TEST_F(Numeric, Modulus) {
   }
   struct FloatCase {
     F x, d, expected;
-  } floats[] = {{7.5, 2, 1.5}, {-7.5, 2, 0.5}, {1e-14, 1.0, 0.0}, {-1e-14, 1.0, 0.0}, {2.5, 0.0, 2.5}, {NaN, 1.0, 0.0}};
+  } floats[] = {{7.5, 2, 1.5},      {-7.5, 2, 0.5},  {1e-14, 1.0, 0.0},
+                {-1e-14, 1.0, 0.0}, {2.5, 0.0, 2.5}, {NaN, 1.0, 0.0}};
   for (const FloatCase& c : floats) {
     K x = Kf(c.x), d = Kf(c.d);
     K r = mod(x, d);
@@ -169,7 +171,9 @@ TEST_F(Numeric, IntegerModulusAgreesWithTheDoubleDefinition) {
     for (I i = 0; i < n; i++) {
       F xf = static_cast<F>(kI(x)[i]), df = static_cast<F>(d);
       F expected = xf - std::floor(xf / df) * df;
-      I e = (expected >= -9223372036854775808.0 && expected < 9223372036854775808.0) ? static_cast<I>(expected) : IN;
+      I e = (expected >= -9223372036854775808.0 && expected < 9223372036854775808.0)
+                ? static_cast<I>(expected)
+                : IN;
       ASSERT_EQ(kI(r)[i], e) << kI(x)[i] << "!" << d;
     }
     cd(r);
@@ -218,17 +222,34 @@ TEST_F(Numeric, ModulusErrorsAreTheItemsOwn) {
 // The tolerant floor as defined: ceil when the fraction equals 1 or 0 under FC, else floor.
 I floorByDefinition(F e) {
   if (e != e) return IN;
-  if (std::isinf(e) || e <= -9223372036854775808.0 || e >= 9223372036854775808.0) return e < 0 ? NII : II;
+  if (std::isinf(e) || e <= -9223372036854775808.0 || e >= 9223372036854775808.0)
+    return e < 0 ? NII : II;
   F f = FF(e);
   bool up = (f > 0 && FC(f, 1.0) == 0) || (f < 0 && FC(f, 0.0) == 0);
   return static_cast<I>(up ? std::ceil(e) : std::floor(e));
 }
 
 TEST_F(Numeric, FloorAgreesWithItsDefinition) {
-  std::vector<F> values = {0.0, -0.0, 5e-324, -5e-324, 0.5, -0.5, 2.5, -2.5, 1e300, -1e19, 9.2e18, -9.2e18,
-                           4503599627370495.5, -4503599627370495.5, INF, -INF, NaN};
+  std::vector<F> values = {0.0,
+                           -0.0,
+                           5e-324,
+                           -5e-324,
+                           0.5,
+                           -0.5,
+                           2.5,
+                           -2.5,
+                           1e300,
+                           -1e19,
+                           9.2e18,
+                           -9.2e18,
+                           4503599627370495.5,
+                           -4503599627370495.5,
+                           INF,
+                           -INF,
+                           NaN};
   for (F base : {0.0, 1.0, 2.0, 3.0, -3.0, 1e6, -1e6, 1e15, 12345.0}) {
-    for (int64_t units : {-1030, -1023, -1022, -1021, -600, -513, -512, -1, 0, 1, 512, 513, 1022, 1023}) {
+    for (int64_t units :
+         {-1030, -1023, -1022, -1021, -600, -513, -512, -1, 0, 1, 512, 513, 1022, 1023}) {
       values.push_back(step(base, units));
       values.push_back(-step(base, units));
     }
@@ -274,9 +295,9 @@ TEST_F(Numeric, FailuresReleaseEverything) {
     K (*f)(K, K);
     K a, b;
   } cases[] = {
-      {"plus", plus, mixed, three},   {"times", times, three, mixed}, {"power", power, mixed, two},
-      {"less", less, mixed, three},   {"equals", equals, two, mixed}, {"dot", _dot, mixed, three},
-      {"mod", mod, mixed, two},       {"divide", divide, three, two},
+      {"plus", plus, mixed, three}, {"times", times, three, mixed}, {"power", power, mixed, two},
+      {"less", less, mixed, three}, {"equals", equals, two, mixed}, {"dot", _dot, mixed, three},
+      {"mod", mod, mixed, two},     {"divide", divide, three, two},
   };
   for (const Case& c : cases) {
     F before = mUsed;

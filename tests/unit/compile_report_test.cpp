@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/state.h"
 #include "console/startup.h"
+#include "core/state.h"
 #include "eval/execute.h"
 #include "parse/compile.h"
 
@@ -13,7 +13,10 @@ namespace w {
 namespace {
 
 std::string reported;
-void capture(cS name) { reported += name; reported += ';'; }
+void capture(cS name) {
+  reported += name;
+  reported += ';';
+}
 
 struct CompileReport : ::testing::Test {
   static void SetUpTestSuite() {

@@ -51,18 +51,18 @@ TEST_F(Complete, WholeTexts) {
       {"1)", COMPLETE_UNMATCHED},
       {"{a[(1)]}", COMPLETE_YES},
       {"{a[(1])}", COMPLETE_UNMATCHED},
-      {"\"(\"", COMPLETE_YES},           // brackets inside strings are ordinary
+      {"\"(\"", COMPLETE_YES},  // brackets inside strings are ordinary
       {"\"abc", COMPLETE_OPEN},
-      {"\"a\\\"b\"", COMPLETE_YES},      // an escaped quote does not end the string
+      {"\"a\\\"b\"", COMPLETE_YES},  // an escaped quote does not end the string
       {"\"a\\\"", COMPLETE_OPEN},
-      {"\"a\\\\\"", COMPLETE_YES},       // an escaped backslash does
-      {"/ ((", COMPLETE_YES},            // a comment at line start
-      {"x /((", COMPLETE_YES},           // a comment after a space
-      {"x/(", COMPLETE_OPEN},            // an adverb, not a comment
-      {"x /(\n(", COMPLETE_OPEN},        // the comment ends with its line
-      {"\\ (", COMPLETE_OPEN},           // a backslash line still counts brackets
-      {"\\ \"", COMPLETE_YES},           // but has no strings
-      {"x:\"a\nb\"", COMPLETE_YES},      // a string may span lines
+      {"\"a\\\\\"", COMPLETE_YES},   // an escaped backslash does
+      {"/ ((", COMPLETE_YES},        // a comment at line start
+      {"x /((", COMPLETE_YES},       // a comment after a space
+      {"x/(", COMPLETE_OPEN},        // an adverb, not a comment
+      {"x /(\n(", COMPLETE_OPEN},    // the comment ends with its line
+      {"\\ (", COMPLETE_OPEN},       // a backslash line still counts brackets
+      {"\\ \"", COMPLETE_YES},       // but has no strings
+      {"x:\"a\nb\"", COMPLETE_YES},  // a string may span lines
   };
   for (const Case& c : cases) EXPECT_EQ(check(c.text), c.result) << c.text;
 }
@@ -169,18 +169,13 @@ TEST_F(Complete, Marks) {
     const char* marks;
   };
   const MarkCase cases[] = {
-      {"(a;b)c", "Ppppp."},
-      {"[1]", "Bbb"},
-      {"{x}", "Fff"},
-      {"(a[1])", "Pppppp"},             // only the outermost span is marked
-      {"()()", "PpPp"},                 // adjacent spans start anew
-      {"(\")\")", "Ppppp"},             // a string inside a span is part of it
-      {"\"ab\"", "Qqqq"},
-      {"\"a\"\"b\"", "QqqQqq"},
-      {"\"a\\\"\"", "Qqqqq"},
-      {"x /c(\n1", "..Iii.."},          // a comment ends before its newline
-      {"/c", "Ii"},
-      {"x/y", "..."},                   // an adverb is left to the scanner
+      {"(a;b)c", "Ppppp."},   {"[1]", "Bbb"},
+      {"{x}", "Fff"},         {"(a[1])", "Pppppp"},  // only the outermost span is marked
+      {"()()", "PpPp"},                              // adjacent spans start anew
+      {"(\")\")", "Ppppp"},                          // a string inside a span is part of it
+      {"\"ab\"", "Qqqq"},     {"\"a\"\"b\"", "QqqQqq"},
+      {"\"a\\\"\"", "Qqqqq"}, {"x /c(\n1", "..Iii.."},  // a comment ends before its newline
+      {"/c", "Ii"},           {"x/y", "..."},           // an adverb is left to the scanner
       {"\\ (1)", "..Ppp"},
   };
   for (const MarkCase& c : cases) {

@@ -38,7 +38,8 @@ struct DictIndex : ::testing::Test {
   }
   // Every key 0 .. n - 1 at its place of insertion, and keys n .. n + 9 missing.
   static void expectKeys(K d, int n) {
-    for (int i = 0; i < n + 10; i++) EXPECT_EQ(dictFind(d, key(i)), i < n ? i : -1) << "key " << i << " of " << n;
+    for (int i = 0; i < n + 10; i++)
+      EXPECT_EQ(dictFind(d, key(i)), i < n ? i : -1) << "key " << i << " of " << n;
   }
 };
 

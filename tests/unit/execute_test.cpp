@@ -63,7 +63,8 @@ PlanHeader* bodyPlan(cS name) {
 }
 
 TEST_F(Execute, IntegerCodeIsMadeForIntegerBodiesOnly) {
-  K z = X("fib:{:[x<2;x;fib[x-1]+fib[x-2]]}; fl:{x+1.5}; loc:{a:x; a+1}; kg:1; rd:{x+kg}; (fib 10; fl 1; loc 1; rd 1)");
+  K z = X(
+      "fib:{:[x<2;x;fib[x-1]+fib[x-2]]}; fl:{x+1.5}; loc:{a:x; a+1}; kg:1; rd:{x+kg}; (fib 10; fl 1; loc 1; rd 1)");
   ASSERT_TRUE(z) << state.unwind.errmsg;
   cd(z);
   // A first call makes the frame; the second can run as integer code.
@@ -108,11 +109,14 @@ TEST_F(Execute, OrdinaryCodeStaysOnThePlan) {
   struct Case {
     cS define, call;
   } cases[] = {
-      {"make:{:[x=0; (); (make x-1; make x-1)]}; check:{:[#x; 1+check[x 0]+check[x 1]; 1]}", "check make 6"},
+      {"make:{:[x=0; (); (make x-1; make x-1)]}; check:{:[#x; 1+check[x 0]+check[x 1]; 1]}",
+       "check make 6"},
       {"steps:{n:x; c:0; while[n>1; :[n!2; n:1+3*n; n:_ n%2]; c+:1]; c}; best:{m:0; i:1; while[i<x; m|:steps i; i+:1]; m}",
        "best 100"},
-      {"sieve:{v:x#1; v[0 1]:0; i:2; while[i*i<x; if[v i; j:i*i; while[j<x; v[j]:0; j+:i]]; i+:1]; +/v}", "sieve 1000"},
-      {"ws:`a`b`a`c; count:{d:.(); i:0; do[#x; w:x i; :[_n~d w; d[w]:1; d[w]+:1]; i+:1]; d}", "count ws"},
+      {"sieve:{v:x#1; v[0 1]:0; i:2; while[i*i<x; if[v i; j:i*i; while[j<x; v[j]:0; j+:i]]; i+:1]; +/v}",
+       "sieve 1000"},
+      {"ws:`a`b`a`c; count:{d:.(); i:0; do[#x; w:x i; :[_n~d w; d[w]:1; d[w]+:1]; i+:1]; d}",
+       "count ws"},
       {"split:{[s;d] $d\\$s}; fmt:{($x),\",n\",($x!97),\",\",$3*x}; parse:{f:split[x;\",\"]; (0$f 0; f 1; 0$f 2)}",
        "+/{(parse x)2}'fmt'!100"},
       {"run:{s:0.0; i:0; while[i<x; s+:i*0.5; i+:1]; s}", "run 100"},

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "fail_each.h"
 #include "console/startup.h"
 #include "core/state.h"
 #include "core/symbols.h"
+#include "fail_each.h"
 #include "io/print.h"
 #include "parse/primitives.h"
 #include "verbs/format.h"
@@ -28,7 +28,10 @@ struct Format : ::testing::Test {
   static void SetUpTestSuite() {
     if (!NIL) kinit();
   }
-  void SetUp() override { clearError(); state.unwind.leaving = Unwind::None; }
+  void SetUp() override {
+    clearError();
+    state.unwind.leaving = Unwind::None;
+  }
 };
 
 K ints(std::initializer_list<I> v) {
@@ -64,26 +67,55 @@ const F nan_ = std::numeric_limits<F>::quiet_NaN();
 const F inf_ = std::numeric_limits<F>::infinity();
 
 TEST_F(Format, SpecialLiterals) {
-  struct { cS text; I index; } cases[] = {
-      {"0N", 1}, {"-0I", 2}, {"0I", 3}, {"0n", 4}, {"-0i", 5}, {"0i", 6},
-      {" \t0N \t", 1}, {"-0N", 1}, {"-0n", 4}, {"--0I", 3}, {"---0I", 2}, {"-- 0i", 6},
-      {"0 N", 0}, {"0Nx", 0}, {"0N 1", 0}, {"- 0N", 0}, {"00N", 0}, {"1", 0}, {"", 0}, {"0", 0}, {"-", 0},
+  struct {
+    cS text;
+    I index;
+  } cases[] = {
+      {"0N", 1},       {"-0I", 2}, {"0I", 3},   {"0n", 4},   {"-0i", 5},   {"0i", 6},
+      {" \t0N \t", 1}, {"-0N", 1}, {"-0n", 4},  {"--0I", 3}, {"---0I", 2}, {"-- 0i", 6},
+      {"0 N", 0},      {"0Nx", 0}, {"0N 1", 0}, {"- 0N", 0}, {"00N", 0},   {"1", 0},
+      {"", 0},         {"0", 0},   {"-", 0},
   };
   for (auto& c : cases)
-    EXPECT_EQ(parseNI(c.text, static_cast<I>(std::strlen(c.text))), c.index) << '"' << c.text << '"';
+    EXPECT_EQ(parseNI(c.text, static_cast<I>(std::strlen(c.text))), c.index)
+        << '"' << c.text << '"';
   EXPECT_EQ(parseNI("0Nxyz", 2), 1) << "only the first n characters count";
 }
 
 TEST_F(Format, TextToInteger) {
-  struct { cS text; I value; bool ok; } cases[] = {
-      {"42", 42, true}, {"-5", -5, true}, {"+5", 5, true}, {"  7", 7, true}, {"12 ", 12, true},
-      {"12\t", 12, true}, {"12 x", 12, true}, {"0N", IN, true}, {" 0N ", IN, true}, {"-0I", NII, true},
-      {"0I", II, true}, {"0n", IN, true}, {"-0n", IN, true}, {"0i", II, true}, {"", IN, true}, {"   ", IN, true},
-      {"9223372036854775807", II, true}, {"99999999999999999999", II, true},
-      {"-9223372036854775807", NII, true}, {"-9223372036854775808", NII, true},
+  struct {
+    cS text;
+    I value;
+    bool ok;
+  } cases[] = {
+      {"42", 42, true},
+      {"-5", -5, true},
+      {"+5", 5, true},
+      {"  7", 7, true},
+      {"12 ", 12, true},
+      {"12\t", 12, true},
+      {"12 x", 12, true},
+      {"0N", IN, true},
+      {" 0N ", IN, true},
+      {"-0I", NII, true},
+      {"0I", II, true},
+      {"0n", IN, true},
+      {"-0n", IN, true},
+      {"0i", II, true},
+      {"", IN, true},
+      {"   ", IN, true},
+      {"9223372036854775807", II, true},
+      {"99999999999999999999", II, true},
+      {"-9223372036854775807", NII, true},
+      {"-9223372036854775808", NII, true},
       {"-99999999999999999999", NII, true},
-      {"12x", 0, false}, {"1.5", 0, false}, {"abc", 0, false}, {"-", 0, false}, {"+-1", 0, false},
-      {"0x10", 0, false}, {"12\r", 0, false},
+      {"12x", 0, false},
+      {"1.5", 0, false},
+      {"abc", 0, false},
+      {"-", 0, false},
+      {"+-1", 0, false},
+      {"0x10", 0, false},
+      {"12\r", 0, false},
   };
   for (auto& c : cases) {
     K r = formKiCS(c.text);
@@ -105,13 +137,19 @@ TEST_F(Format, TextToInteger) {
 }
 
 TEST_F(Format, TextToFloat) {
-  struct { cS text; F value; bool ok; } cases[] = {
-      {"2.5", 2.5, true}, {"-1.5 ", -1.5, true}, {"1e3", 1000, true}, {"1E-2", 0.01, true}, {".5", 0.5, true},
-      {"5.", 5, true}, {"+2", 2, true}, {" 3", 3, true}, {"0.1", 0.1, true}, {"12", 12, true},
-      {"0n", nan_, true}, {"", nan_, true}, {"0i", inf_, true}, {"-0i", -inf_, true}, {"0N", nan_, true},
-      {"0I", inf_, true}, {"-0I", -inf_, true}, {"nan", nan_, true}, {"-nan", nan_, true}, {"inf", inf_, true},
-      {"1e400", inf_, true}, {"-1e400", -inf_, true}, {"1e-400", 0, true}, {"0x10", 16, true},
-      {"1e", 0, false}, {"12x", 0, false}, {"e5", 0, false}, {".", 0, false}, {"+-1", 0, false}, {"1..2", 0, false},
+  struct {
+    cS text;
+    F value;
+    bool ok;
+  } cases[] = {
+      {"2.5", 2.5, true},    {"-1.5 ", -1.5, true},   {"1e3", 1000, true},  {"1E-2", 0.01, true},
+      {".5", 0.5, true},     {"5.", 5, true},         {"+2", 2, true},      {" 3", 3, true},
+      {"0.1", 0.1, true},    {"12", 12, true},        {"0n", nan_, true},   {"", nan_, true},
+      {"0i", inf_, true},    {"-0i", -inf_, true},    {"0N", nan_, true},   {"0I", inf_, true},
+      {"-0I", -inf_, true},  {"nan", nan_, true},     {"-nan", nan_, true}, {"inf", inf_, true},
+      {"1e400", inf_, true}, {"-1e400", -inf_, true}, {"1e-400", 0, true},  {"0x10", 16, true},
+      {"1e", 0, false},      {"12x", 0, false},       {"e5", 0, false},     {".", 0, false},
+      {"+-1", 0, false},     {"1..2", 0, false},
   };
   for (auto& c : cases) {
     K r = formKfCS(c.text);
@@ -137,7 +175,8 @@ TEST_F(Format, TextToFloat) {
   auto next = [&] { return seed = seed * 6364136223846793005u + 1442695040888963407u; };
   for (int i = 0; i < 200000; i++) {
     char text[40];
-    int digits = 1 + static_cast<int>(next() >> 59) % 20, point = static_cast<int>(next() >> 58) % 24;
+    int digits = 1 + static_cast<int>(next() >> 59) % 20,
+        point = static_cast<int>(next() >> 58) % 24;
     int n = 0;
     if (next() >> 63) text[n++] = '-';
     for (int d = 0; d < digits; d++) {
@@ -149,7 +188,8 @@ TEST_F(Format, TextToFloat) {
     if (text[0] == '-') expected = -expected;
     double got = parseFloat(text, n, &ok);
     ASSERT_EQ(ok, 1) << std::string(text, static_cast<size_t>(n));
-    ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << std::string(text, static_cast<size_t>(n));
+    ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+        << std::string(text, static_cast<size_t>(n));
   }
 }
 
@@ -185,25 +225,57 @@ TEST_F(Format, Monadic) {
       {"string", [] { return chars("ab"); }, "\"ab\""},
       {"nil", [] { return _n(); }, "\"\""},
       {"dictionary", [] { return Kd(); }, "\".(..)\""},
-      {"integer vector", [] { return ints({1, 23}); }, "(,\"1\"\n \"23\")"},
+      {"integer vector",
+       [] {
+         return ints({1, 23});
+       },
+       "(,\"1\"\n \"23\")"},
       {"empty vector", [] { return ints({}); }, "()"},
-      {"mixed list", [] { return list({Ki(1), Kf(2.5), sym("a")}); }, "(,\"1\"\n \"2.5\"\n ,\"a\")"},
-      {"nested list", [] { return list({Ki(1), list({sym("bc"), chars("de")})}); }, "(,\"1\"\n (\"bc\"\n  \"de\"))"},
-      {"lambda", [] {
+      {"mixed list",
+       [] {
+         return list({Ki(1), Kf(2.5), sym("a")});
+       },
+       "(,\"1\"\n \"2.5\"\n ,\"a\")"},
+      {"nested list",
+       [] {
+         return list({Ki(1), list({sym("bc"), chars("de")})});
+       },
+       "(,\"1\"\n (\"bc\"\n  \"de\"))"},
+      {"lambda",
+       [] {
          K f = Kv();
          f->n = 3;
          kVK(f, CODE) = chars("x+y");
          return f;
-       }, "\"{x+y}\""},
-      {"plus over", [=] { return derived({plus2, offsetOver}, nullptr); }, "\"+/\""},
-      {"monadic plus each, noun left out", [=] { return derived({plus1, offsetEach}, Ki(5)); }, "\"+:'\""},
-      {"each right", [=] { return derived({plus2, offsetEachright}, nullptr); }, "\"+/:\""},
-      {"numbered verb keeps its text", [=] { return derived({DT_SPECIAL_VERB_OFFSET, offsetEach}, nullptr); }, "\"0:'\""},
-      {"native function", [] {
+       },
+       "\"{x+y}\""},
+      {"plus over",
+       [=] {
+         return derived({plus2, offsetOver}, nullptr);
+       },
+       "\"+/\""},
+      {"monadic plus each, noun left out",
+       [=] {
+         return derived({plus1, offsetEach}, Ki(5));
+       },
+       "\"+:'\""},
+      {"each right",
+       [=] {
+         return derived({plus2, offsetEachright}, nullptr);
+       },
+       "\"+/:\""},
+      {"numbered verb keeps its text",
+       [=] {
+         return derived({DT_SPECIAL_VERB_OFFSET, offsetEach}, nullptr);
+       },
+       "\"0:'\""},
+      {"native function",
+       [] {
          K f = Kv();
          f->n = 2;
          return f;
-       }, "error: type"},
+       },
+       "error: type"},
   };
   for (auto& c : cases) {
     K v = c.make();
@@ -237,21 +309,55 @@ TEST_F(Format, Dyadic) {
       {"cast empty to float", [] { return Kf(0.0); }, [] { return chars(""); }, "0n"},
       {"cast to float", [] { return Kf(0.0); }, [] { return chars("2.5"); }, "2.5"},
       {"cast to symbol", [] { return sym(""); }, [] { return chars("abc"); }, "`abc"},
-      {"cast to symbol with a blank", [] { return sym(""); }, [] { return chars("a b"); }, "`\"a b\""},
+      {"cast to symbol with a blank", [] { return sym(""); }, [] { return chars("a b"); },
+       "`\"a b\""},
       {"cast needs text", [] { return Ki(0); }, [] { return Ki(12); }, "error: type"},
       {"symbol cast needs text", [] { return sym(""); }, [] { return sym("a"); }, "error: type"},
       {"other left argument", [] { return sym("a"); }, [] { return chars("x"); }, "error: type"},
-      {"width each", [] { return Ki(3); }, [] { return ints({1, 22}); }, "(\"  1\"\n \" 22\")"},
-      {"pairwise", [] { return ints({3, -3}); }, [] { return list({chars("ab"), chars("cd")}); },
+      {"width each", [] { return Ki(3); },
+       [] {
+         return ints({1, 22});
+       },
+       "(\"  1\"\n \" 22\")"},
+      {"pairwise",
+       [] {
+         return ints({3, -3});
+       },
+       [] {
+         return list({chars("ab"), chars("cd")});
+       },
        "(\" ab\"\n \"cd \")"},
-      {"cast each, to a vector", [] { return Ki(0); }, [] { return list({chars("1"), chars("2")}); }, "1 2"},
-      {"pairwise length", [] { return ints({1, 2}); }, [] { return list({chars("a"), chars("b"), chars("c")}); },
+      {"cast each, to a vector", [] { return Ki(0); },
+       [] {
+         return list({chars("1"), chars("2")});
+       },
+       "1 2"},
+      {"pairwise length",
+       [] {
+         return ints({1, 2});
+       },
+       [] {
+         return list({chars("a"), chars("b"), chars("c")});
+       },
        "error: length"},
-      {"nested pairs keep the vector item", [] { return ints({1, 2}); },
-       [] { return list({list({chars("ab"), chars("c")}), chars("d")}); }, "((,\"*\"\n  ,\"c\")\n \" d\")"},
-      {"nested length", [] { return list({ints({1, 2})}); }, [] { return list({list({chars("a")})}); },
-       "error: length"},
-      {"error inside a list", [] { return Ki(0); }, [] { return list({chars("1"), chars("x")}); }, "error: domain"},
+      {"nested pairs keep the vector item",
+       [] {
+         return ints({1, 2});
+       },
+       [] {
+         return list({list({chars("ab"), chars("c")}), chars("d")});
+       },
+       "((,\"*\"\n  ,\"c\")\n \" d\")"},
+      {"nested length",
+       [] {
+         return list({ints({1, 2})});
+       },
+       [] { return list({list({chars("a")})}); }, "error: length"},
+      {"error inside a list", [] { return Ki(0); },
+       [] {
+         return list({chars("1"), chars("x")});
+       },
+       "error: domain"},
       {"empty list", [] { return Ki(3); }, [] { return ints({}); }, "()"},
   };
   for (auto& c : cases) {
@@ -325,9 +431,23 @@ TEST_F(Format, CSK) {
 TEST_F(Format, ShortestTextReadsBackWithFewestDigits) {
   I saved = PP;
   PP = 0;
-  std::vector<F> values = {0.1, 0.3, 1.0 / 3, 2.0 / 3, 1e16, 9999999999999998.0, 1e-5, 0.0001, 5e-324,
-                           2.2250738585072014e-308, 1.7976931348623157e308, 1710028800.5, 123456789.0,
-                           -0.5, 100.0, 1e22, 1e23};
+  std::vector<F> values = {0.1,
+                           0.3,
+                           1.0 / 3,
+                           2.0 / 3,
+                           1e16,
+                           9999999999999998.0,
+                           1e-5,
+                           0.0001,
+                           5e-324,
+                           2.2250738585072014e-308,
+                           1.7976931348623157e308,
+                           1710028800.5,
+                           123456789.0,
+                           -0.5,
+                           100.0,
+                           1e22,
+                           1e23};
   uint64_t bits = 0x9E3779B97F4A7C15ull;
   for (int i = 0; i < 20000; i++) {
     bits ^= bits << 13;
@@ -351,7 +471,8 @@ TEST_F(Format, ShortestTextReadsBackWithFewestDigits) {
     std::string digits;
     for (I j = 0; j < n && buf[j] != 'e'; j++)
       if (buf[j] >= '0' && buf[j] <= '9') digits += buf[j];
-    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));  // leading zeros of 0.001
+    digits.erase(0,
+                 std::min(digits.find_first_not_of('0'), digits.size()));  // leading zeros of 0.001
     if (std::strchr(buf, '.') || std::strchr(buf, 'e'))
       ASSERT_EQ(static_cast<int>(digits.size()), fewest) << buf;
     else  // a whole number: its trailing zeros are not significant

@@ -54,18 +54,21 @@ TEST_F(Completion, OffersNamesByKind) {
     size_t start = 99;
     std::vector<std::string> found = completions(c.line, &start);
     EXPECT_EQ(start, c.start) << c.line;
-    for (const std::string& e : c.expected) EXPECT_TRUE(has(found, e)) << c.line << " should offer " << e;
+    for (const std::string& e : c.expected)
+      EXPECT_TRUE(has(found, e)) << c.line << " should offer " << e;
   }
 }
 
 TEST_F(Completion, OffersOnlyWhatMatches) {
   size_t start = 0;
-  for (const std::string& w : completions("completion", &start)) EXPECT_EQ(w.rfind("completion", 0), 0u) << w;
+  for (const std::string& w : completions("completion", &start))
+    EXPECT_EQ(w.rfind("completion", 0), 0u) << w;
   EXPECT_FALSE(has(completions("completiona", &start), "completionbeta"));
 }
 
 TEST_F(Completion, NothingForAnEmptyWordNumbersOrUnknownPaths) {
-  for (const char* line : {"", "1+", "12", "nosuchprefixatall", ".nosuch.path.x", "a[", "completionalpha."}) {
+  for (const char* line :
+       {"", "1+", "12", "nosuchprefixatall", ".nosuch.path.x", "a[", "completionalpha."}) {
     size_t start = 0;
     EXPECT_TRUE(completions(line, &start).empty()) << line;
   }
@@ -97,11 +100,11 @@ TEST(StripEscapes, DropsKeySequencesAndKeepsText) {
     bool dropped;
   } cases[] = {
       {"1+2\n", "1+2\n", false},
-      {"1+2\x1b[A\n", "1+2\n", true},         // up arrow
-      {"a\x1b[1;5Cb\n", "ab\n", true},        // ctrl and right arrow, with parameters
-      {"\x1bOPx\n", "x\n", true},             // F1 (SS3)
-      {"[1\x1b[3~]\n", "[1]\n", true},        // delete key; the typed brackets stay
-      {"x\x1b\n", "x\n", true},               // a lone escape before the line end
+      {"1+2\x1b[A\n", "1+2\n", true},             // up arrow
+      {"a\x1b[1;5Cb\n", "ab\n", true},            // ctrl and right arrow, with parameters
+      {"\x1bOPx\n", "x\n", true},                 // F1 (SS3)
+      {"[1\x1b[3~]\n", "[1]\n", true},            // delete key; the typed brackets stay
+      {"x\x1b\n", "x\n", true},                   // a lone escape before the line end
       {"caf\xc3\xa9\n", "caf\xc3\xa9\n", false},  // bytes of 128 and more are text
   };
   for (Case& c : cases) {

@@ -43,13 +43,13 @@ TEST_F(Memory, SizeClassesFollowTheObjectSize) {
     I t, n;
     int expected;
   } cases[] = {
-      {1, 1, 6},     // 24 + 8 bytes
-      {0, 5, 6},     // 24 + 5 pointers = 64
-      {0, 6, 7},     // one pointer more
-      {-3, 39, 6},   // 24 + 39 + NUL = 64
-      {-3, 40, 7},   // the NUL needs the next class
-      {7, 1, 7},     // eight slots after the header
-      {6, 5, 6},     // nil has no data whatever its count
+      {1, 1, 6},    // 24 + 8 bytes
+      {0, 5, 6},    // 24 + 5 pointers = 64
+      {0, 6, 7},    // one pointer more
+      {-3, 39, 6},  // 24 + 39 + NUL = 64
+      {-3, 40, 7},  // the NUL needs the next class
+      {7, 1, 7},    // eight slots after the header
+      {6, 5, 6},    // nil has no data whatever its count
   };
   for (const Case& c : cases) {
     K x = newK(c.t, c.n);
@@ -327,9 +327,7 @@ TEST_F(Memory, WhollyFreeChunksGoBackToTheSystem) {
     K again = newK(-T_INT, 200000);
     ASSERT_TRUE(again);
     for (I i = 0; i < n; i++)
-      if (i % kept) {
-        ASSERT_TRUE(atoms[static_cast<size_t>(i)] = Ki(-i));
-      }
+      if (i % kept) { ASSERT_TRUE(atoms[static_cast<size_t>(i)] = Ki(-i)); }
     for (I i = 0; i < n; i++) {
       EXPECT_EQ(Ik(atoms[static_cast<size_t>(i)]), i % kept ? -i : i);
       cd(atoms[static_cast<size_t>(i)]);

@@ -213,7 +213,8 @@ struct Feeder {
     EXPECT_TRUE(newTape(pair[0]));
     writer = std::thread([this] {
       for (size_t i = 0; i < bytes.size();) {
-        ssize_t sent = send(pair[1], bytes.data() + i, std::min(piece, bytes.size() - i), MSG_NOSIGNAL);
+        ssize_t sent =
+            send(pair[1], bytes.data() + i, std::min(piece, bytes.size() - i), MSG_NOSIGNAL);
         if (sent <= 0) return;  // the receiver closed
         i += static_cast<size_t>(sent);
       }
@@ -254,10 +255,10 @@ bool matches(K a, cS text) {
 
 TEST_F(Network, LargeVectorsArriveWholeInAnyPieces) {
   cS values[] = {
-      "0.5*!20000",                           // the whole message one vector
-      "(`x;();(:);!30000)",                   // an assignment, as clients send it
-      "100000#\"abc\"",                       // a string, with its NUL
-      ".((`a;!10000);(`b;0.1*!10000))",       // the columns of a table
+      "0.5*!20000",                      // the whole message one vector
+      "(`x;();(:);!30000)",              // an assignment, as clients send it
+      "100000#\"abc\"",                  // a string, with its NUL
+      ".((`a;!10000);(`b;0.1*!10000))",  // the columns of a table
       // names of every length, small vectors, and large ones amid and after the rest
       "(!10000;`abc`defghijklmnop;\"s\";`averyverylongsymbolname;70000#\"q\";1 2 3;(1.5;!9000);`e)",
       // a vector wholly inside what one read brings, with more behind it
@@ -267,13 +268,16 @@ TEST_F(Network, LargeVectorsArriveWholeInAnyPieces) {
     for (cS text : values) {
       std::string response = "(0;" + std::string(text) + ")";
       // A small message right behind the large one is read as its own.
-      Feeder feeder(message(response.c_str(), MSG_RESPONSE) + message("(0;\"small\")", MSG_RESPONSE), piece);
+      Feeder feeder(
+          message(response.c_str(), MSG_RESPONSE) + message("(0;\"small\")", MSG_RESPONSE), piece);
       K z = nextResponse(feeder.fd());
-      ASSERT_TRUE(z && z != tapeClosed()) << text << " in pieces of " << piece << ": " << state.unwind.errmsg;
+      ASSERT_TRUE(z && z != tapeClosed())
+          << text << " in pieces of " << piece << ": " << state.unwind.errmsg;
       EXPECT_TRUE(matches(z, text)) << text << " in pieces of " << piece;
       cd(z);
       z = nextResponse(feeder.fd());
-      ASSERT_TRUE(z && z != tapeClosed()) << text << " in pieces of " << piece << ": " << state.unwind.errmsg;
+      ASSERT_TRUE(z && z != tapeClosed())
+          << text << " in pieces of " << piece << ": " << state.unwind.errmsg;
       EXPECT_TRUE(matches(z, "\"small\""));
       cd(z);
     }
@@ -284,7 +288,10 @@ TEST_F(Network, LargeVectorsArriveWholeInAnyPieces) {
 // place included.
 TEST_F(Network, ALargeVectorFromTheOtherByteOrderIsReversed) {
   std::string body;
-  auto big = [&body](I v) { uint64_t u = __builtin_bswap64(static_cast<uint64_t>(v)); body.append(reinterpret_cast<C*>(&u), 8); };
+  auto big = [&body](I v) {
+    uint64_t u = __builtin_bswap64(static_cast<uint64_t>(v));
+    body.append(reinterpret_cast<C*>(&u), 8);
+  };
   big(T_LIST), big(2), big(T_INT), big(0), big(-T_FLOAT), big(10000);
   for (I i = 0; i < 10000; i++) {
     F f = 0.25 * static_cast<F>(i);
@@ -307,7 +314,8 @@ TEST_F(Network, ALargeVectorFromTheOtherByteOrderIsReversed) {
 // A message whose last vector is announced at 240 MB, after values of every other kind, and of
 // which only dataBytes of that vector's data come.
 std::string lyingVector(I dataBytes) {
-  K v = X("(`abc`defghijklmnop;`averyverylongsymbolname;\"s\";1 2 3;\"c\";.((`a;1);(`b;2));(1.5;0 1.0))");
+  K v = X(
+      "(`abc`defghijklmnop;`averyverylongsymbolname;\"s\";1 2 3;\"c\";.((`a;1);(`b;2));(1.5;0 1.0))");
   K m = v ? _bd(v) : nullptr;
   EXPECT_TRUE(m);
   if (!m) return "";

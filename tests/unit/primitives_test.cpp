@@ -20,12 +20,23 @@ TEST_F(Primitives, IndexGlobalsAreFoundByFunction) {
   struct Case {
     L value, expected;
   } cases[] = {
-      {DT_SIZE, 137},         {DT_END_OFFSET, 1},     {DT_ADVERB_OFFSET, 7},
-      {DT_VERB_OFFSET, 21},   {DT_SPECIAL_VERB_OFFSET, 61},
-      {offsetOver, 7},        {offsetScan, 8},        {offsetEach, 9},
-      {offsetEachright, 10},  {offsetEachleft, 11},   {offsetEachpair, 12},
-      {row(offsetWhat), 48},  {row(offsetAt), 46},    {row(offsetDot), 58},
-      {row(offsetColon), 60}, {row(offsetJoin), 52},  {row(offsetSSR), 128},
+      {DT_SIZE, 137},
+      {DT_END_OFFSET, 1},
+      {DT_ADVERB_OFFSET, 7},
+      {DT_VERB_OFFSET, 21},
+      {DT_SPECIAL_VERB_OFFSET, 61},
+      {offsetOver, 7},
+      {offsetScan, 8},
+      {offsetEach, 9},
+      {offsetEachright, 10},
+      {offsetEachleft, 11},
+      {offsetEachpair, 12},
+      {row(offsetWhat), 48},
+      {row(offsetAt), 46},
+      {row(offsetDot), 58},
+      {row(offsetColon), 60},
+      {row(offsetJoin), 52},
+      {row(offsetSSR), 128},
       {row(offset3m), 67},
   };
   for (const Case& c : cases) EXPECT_EQ(c.value, c.expected);
@@ -69,8 +80,8 @@ TEST_F(Primitives, ValenceWalksDerivedVerbs) {
     const char* text;
     I expected;
   } cases[] = {
-      {"+/", 2}, {"2+", 1}, {"{x+y}[;1]", 1}, {"{x+y+z}[1]", 2}, {"{[a;b] a}", 2},
-      {"-:", 1}, {"+", 2},  {"1 2", 0},
+      {"+/", 2},        {"2+", 1}, {"{x+y}[;1]", 1}, {"{x+y+z}[1]", 2},
+      {"{[a;b] a}", 2}, {"-:", 1}, {"+", 2},         {"1 2", 0},
   };
   for (const Case& c : cases) {
     K v = X(c.text);

@@ -90,7 +90,10 @@ K derived(std::initializer_list<Item> items) {
   K code = newK(-4, static_cast<I>(items.size()) + 1);
   I i = 0;
   for (const Item& it : items) {
-    if (!it.value) { kV(code)[i++] = item(it.row); continue; }
+    if (!it.value) {
+      kV(code)[i++] = item(it.row);
+      continue;
+    }
     K entry = newE(LS, it.value);
     K& locals = kVK(f, LOCALS);
     EXPECT_NE(kap(&locals, &entry), nullptr);
@@ -141,14 +144,34 @@ TEST_F(Print, Numbers) {
   checkAll({
       {"int atom", [] { return Ki(5); }, "5"},
       {"negative int", [] { return Ki(-42); }, "-42"},
-      {"int vector", [] { return ints({1, 2, 3}); }, "1 2 3"},
+      {"int vector",
+       [] {
+         return ints({1, 2, 3});
+       },
+       "1 2 3"},
       {"one-element int vector", [] { return ints({7}); }, ",7"},
       {"empty int vector", [] { return ints({}); }, "!0"},
-      {"int specials", [] { return ints({IN, NII, II, 0}); }, "0N -0I 0I 0"},
+      {"int specials",
+       [] {
+         return ints({IN, NII, II, 0});
+       },
+       "0N -0I 0I 0"},
       {"int null atom", [] { return Ki(IN); }, "0N"},
-      {"extreme ints", [] { return ints({IN + 2, II - 1}); }, "-9223372036854775806 9223372036854775806"},
-      {"float vector of whole numbers", [] { return floats({1, 2, 3}); }, "1 2 3.0"},
-      {"float vector ending in a fraction", [] { return floats({1, 2.5}); }, "1 2.5"},
+      {"extreme ints",
+       [] {
+         return ints({IN + 2, II - 1});
+       },
+       "-9223372036854775806 9223372036854775806"},
+      {"float vector of whole numbers",
+       [] {
+         return floats({1, 2, 3});
+       },
+       "1 2 3.0"},
+      {"float vector ending in a fraction",
+       [] {
+         return floats({1, 2.5});
+       },
+       "1 2.5"},
       {"float atom", [] { return Kf(2.5); }, "2.5"},
       {"whole float atom", [] { return Kf(2); }, "2.0"},
       {"negative zero", [] { return Kf(-0.0); }, "-0.0"},
@@ -157,8 +180,16 @@ TEST_F(Print, Numbers) {
       {"largest plain whole", [] { return Kf(9999999); }, "9999999.0"},
       {"rounded to exponent", [] { return Kf(12345678); }, "1.234568e+07"},
       {"small", [] { return Kf(1e-5); }, "1e-05"},
-      {"float specials", [] { return floats({nan_, -inf_, inf_}); }, "0n -0i 0i"},
-      {"special last gets no point", [] { return floats({1, nan_}); }, "1 0n"},
+      {"float specials",
+       [] {
+         return floats({nan_, -inf_, inf_});
+       },
+       "0n -0i 0i"},
+      {"special last gets no point",
+       [] {
+         return floats({1, nan_});
+       },
+       "1 0n"},
       {"one-element float vector", [] { return floats({7}); }, ",7.0"},
       {"empty float vector", [] { return floats({}); }, "0#0.0"},
   });
@@ -173,11 +204,22 @@ TEST_F(Print, CharactersAndSymbols) {
       {"one-character string", [] { return chars("x"); }, ",\"x\""},
       {"character atom", [] { return Kc('q'); }, "\"q\""},
       {"empty string", [] { return chars(""); }, "\"\""},
-      {"symbol vector", [] { return syms({"a", "b.c"}); }, "`a `b.c"},
+      {"symbol vector",
+       [] {
+         return syms({"a", "b.c"});
+       },
+       "`a `b.c"},
       {"quoted name", [] { return sym("a b"); }, "`\"a b\""},
-      {"quoted names", [] { return syms({".5", "1a", "a..", "...", "x...y", "."}); },
+      {"quoted names",
+       [] {
+         return syms({".5", "1a", "a..", "...", "x...y", "."});
+       },
        "`\".5\" `\"1a\" `\"a..\" `\"...\" `\"x...y\" `\".\""},
-      {"plain dotted names", [] { return syms({".a.b", "a.", "a_1", "a..b"}); }, "`.a.b `a. `a_1 `a..b"},
+      {"plain dotted names",
+       [] {
+         return syms({".a.b", "a.", "a_1", "a..b"});
+       },
+       "`.a.b `a. `a_1 `a..b"},
       {"empty symbol", [] { return sym(""); }, "`"},
       {"empty symbol vector", [] { return syms({}); }, "0#`"},
       {"one-element symbol vector", [] { return syms({"a"}); }, ",`a"},
@@ -186,20 +228,68 @@ TEST_F(Print, CharactersAndSymbols) {
 
 TEST_F(Print, ListsAndDictionaries) {
   checkAll({
-      {"atoms", [] { return list({Ki(1), Ki(2)}); }, "(1;2)"},
-      {"vectors go one per line", [] { return list({ints({1, 2}), ints({3, 4})}); }, "(1 2\n 3 4)"},
-      {"one item", [] { return list({ints({1, 2})}); }, ",1 2"},
+      {"atoms",
+       [] {
+         return list({Ki(1), Ki(2)});
+       },
+       "(1;2)"},
+      {"vectors go one per line",
+       [] {
+         return list({ints({1, 2}), ints({3, 4})});
+       },
+       "(1 2\n 3 4)"},
+      {"one item",
+       [] {
+         return list({ints({1, 2})});
+       },
+       ",1 2"},
       {"empty", [] { return list({}); }, "()"},
-      {"strings go one per line", [] { return list({chars("ab"), chars("cd")}); }, "(\"ab\"\n \"cd\")"},
-      {"an empty string is enough", [] { return list({Ki(1), chars("")}); }, "(1\n \"\")"},
-      {"an empty vector is not", [] { return list({Ki(1), ints({})}); }, "(1;!0)"},
-      {"nil item", [] { return list({Ki(1), _n(), Ki(2)}); }, "(1;;2)"},
-      {"nested indentation", [] { return list({Ki(1), list({Ki(2), ints({3, 4})})}); }, "(1\n (2\n  3 4))"},
-      {"mixed", [] { return list({Ki(1), Kf(2.5), sym("a"), Kc('c')}); }, "(1;2.5;`a;\"c\")"},
-      {"dictionary", [] { return dict({{"a", Ki(1)}, {"b", Ki(2)}}); }, ".((`a;1;)\n  (`b;2;))"},
-      {"one-entry dictionary", [] { return dict({{"a", Ki(1)}}); }, ".,(`a;1;)"},
+      {"strings go one per line",
+       [] {
+         return list({chars("ab"), chars("cd")});
+       },
+       "(\"ab\"\n \"cd\")"},
+      {"an empty string is enough",
+       [] {
+         return list({Ki(1), chars("")});
+       },
+       "(1\n \"\")"},
+      {"an empty vector is not",
+       [] {
+         return list({Ki(1), ints({})});
+       },
+       "(1;!0)"},
+      {"nil item",
+       [] {
+         return list({Ki(1), _n(), Ki(2)});
+       },
+       "(1;;2)"},
+      {"nested indentation",
+       [] {
+         return list({Ki(1), list({Ki(2), ints({3, 4})})});
+       },
+       "(1\n (2\n  3 4))"},
+      {"mixed",
+       [] {
+         return list({Ki(1), Kf(2.5), sym("a"), Kc('c')});
+       },
+       "(1;2.5;`a;\"c\")"},
+      {"dictionary",
+       [] {
+         return dict({{"a", Ki(1)}, {"b", Ki(2)}});
+       },
+       ".((`a;1;)\n  (`b;2;))"},
+      {"one-entry dictionary",
+       [] {
+         return dict({{"a", Ki(1)}});
+       },
+       ".,(`a;1;)"},
       {"empty dictionary", [] { return Kd(); }, ".()"},
-      {"dictionary inside a list", [] { return list({Ki(1), dict({{"a", Ki(2)}})}); }, "(1\n .,(`a;2;))"},
+      {"dictionary inside a list",
+       [] {
+         return list({Ki(1), dict({{"a", Ki(2)}})});
+       },
+       "(1\n .,(`a;2;))"},
       {"nil", [] { return _n(); }, ""},
   });
 }
@@ -210,23 +300,69 @@ TEST_F(Print, Functions) {
   L zeroColon = DT_SPECIAL_VERB_OFFSET;
   checkAll({
       {"lambda", [] { return lambda("x+y"); }, "{x+y}"},
-      {"projection", [] {
+      {"projection",
+       [] {
          K f = lambda("x+y");
          kVK(f, CONJ) = list({Ki(1), nullptr});
          return f;
-       }, "{x+y}[1;]"},
-      {"plus over", [=] { return derived({plus2, over}); }, "+/"},
-      {"plus each right", [=] { return derived({plus2, eachright}); }, "+/:"},
-      {"plus each pair", [=] { return derived({plus2, eachpair}); }, "+':"},
-      {"monadic plus each", [=] { return derived({plus1, each}); }, "+:'"},
-      {"bound noun", [=] { return derived({Item(Ki(2)), plus2}); }, "2+"},
-      {"monadic numbered verb", [=] { return derived({zeroColon, each}); }, "0::'"},
-      {"dyadic numbered verb", [=] { return derived({zeroColon + 1, over}); }, "0:/"},
-      {"lambda operand is parenthesised", [=] { return derived({Item(lambda("x")), each}); }, "({x})'"},
-      {"native operand shows empty brackets", [=] { return derived({Item(native()), over}); }, "()/"},
-      {"derived operand", [=] { return derived({Item(derived({plus2, over})), each}); }, "(+/)'"},
+       },
+       "{x+y}[1;]"},
+      {"plus over",
+       [=] {
+         return derived({plus2, over});
+       },
+       "+/"},
+      {"plus each right",
+       [=] {
+         return derived({plus2, eachright});
+       },
+       "+/:"},
+      {"plus each pair",
+       [=] {
+         return derived({plus2, eachpair});
+       },
+       "+':"},
+      {"monadic plus each",
+       [=] {
+         return derived({plus1, each});
+       },
+       "+:'"},
+      {"bound noun",
+       [=] {
+         return derived({Item(Ki(2)), plus2});
+       },
+       "2+"},
+      {"monadic numbered verb",
+       [=] {
+         return derived({zeroColon, each});
+       },
+       "0::'"},
+      {"dyadic numbered verb",
+       [=] {
+         return derived({zeroColon + 1, over});
+       },
+       "0:/"},
+      {"lambda operand is parenthesised",
+       [=] {
+         return derived({Item(lambda("x")), each});
+       },
+       "({x})'"},
+      {"native operand shows empty brackets",
+       [=] {
+         return derived({Item(native()), over});
+       },
+       "()/"},
+      {"derived operand",
+       [=] {
+         return derived({Item(derived({plus2, over})), each});
+       },
+       "(+/)'"},
       {"native function", [] { return native(); }, ""},
-      {"function in a list", [] { return list({lambda("x"), Ki(1)}); }, "({x};1)"},
+      {"function in a list",
+       [] {
+         return list({lambda("x"), Ki(1)});
+       },
+       "({x};1)"},
   });
 }
 
@@ -363,17 +499,24 @@ TEST_F(Print, SplitprintAppends) {
 }
 
 TEST_F(Print, SimpleString) {
-  struct { cS name; I simple; } cases[] = {
-      {"", 1}, {"a", 1}, {"abc_1", 1}, {"a.b", 1}, {".a", 1}, {"a.", 1}, {"a..b", 1}, {"_x", 1},
-      {"1a", 0}, {".", 0}, {"..", 0}, {"a..", 0}, {"...", 0}, {"x...y", 0}, {".5", 0}, {"a.5", 0},
-      {"a b", 0}, {"a-b", 0}, {"\xe9", 0},
+  struct {
+    cS name;
+    I simple;
+  } cases[] = {
+      {"", 1},   {"a", 1},   {"abc_1", 1}, {"a.b", 1}, {".a", 1},   {"a.", 1},  {"a..b", 1},
+      {"_x", 1}, {"1a", 0},  {".", 0},     {"..", 0},  {"a..", 0},  {"...", 0}, {"x...y", 0},
+      {".5", 0}, {"a.5", 0}, {"a b", 0},   {"a-b", 0}, {"\xe9", 0},
   };
   for (auto& c : cases) EXPECT_EQ(simpleString(c.name), c.simple) << '"' << c.name << '"';
 }
 
 TEST_F(Print, Needspt0) {
-  struct { F f; I needs; } cases[] = {
-      {1.0, 1}, {-3.0, 1}, {0.0, 1}, {1.5, 0}, {1e20, 0}, {1e-5, 0}, {12345678.0, 0}, {nan_, 0}, {inf_, 0}, {-inf_, 0},
+  struct {
+    F f;
+    I needs;
+  } cases[] = {
+      {1.0, 1},  {-3.0, 1},       {0.0, 1},  {1.5, 0},  {1e20, 0},
+      {1e-5, 0}, {12345678.0, 0}, {nan_, 0}, {inf_, 0}, {-inf_, 0},
   };
   for (auto& c : cases) EXPECT_EQ(needspt0(c.f), c.needs) << c.f;
 }
@@ -381,8 +524,8 @@ TEST_F(Print, Needspt0) {
 // The fast conversions must give exactly what the printf formats give.
 TEST_F(Print, ConversionsMatchPrintf) {
   std::mt19937_64 random(7);
-  std::vector<F> floats = {0.0, -0.0, 1.0, -1.0, 0.5, 9999999.0, 10000000.0, -9999999.0, 1e15, 1e300,
-                           5e-324, 0.1, 123456.75, 2.5e-7, 4503599627370497.0,
+  std::vector<F> floats = {0.0, -0.0, 1.0, -1.0, 0.5, 9999999.0, 10000000.0, -9999999.0, 1e15,
+                           1e300, 5e-324, 0.1, 123456.75, 2.5e-7, 4503599627370497.0,
                            // exact binary ties at the seventh digit
                            1234.5625, 1234.5675, 9999999.5, 99999995.0, 0.125, 1.0000005};
   for (int i = 0; i < 50000; i++) {

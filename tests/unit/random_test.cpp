@@ -35,21 +35,31 @@ TEST_F(Random, SameWordsAsTheStandardEngine) {
   EXPECT_EQ(genrand64_int64(), 9981545732273789042ull);
   randomInit();
   F r = genrand64_real2();
-  EXPECT_EQ(r, static_cast<F>(std::mt19937_64(static_cast<uint64_t>(SEED))() >> 11) / 9007199254740992.0);
+  EXPECT_EQ(
+      r, static_cast<F>(std::mt19937_64(static_cast<uint64_t>(SEED))() >> 11) / 9007199254740992.0);
 }
 
 TEST_F(Random, SamplesAreSortedDistinctAndInRange) {
-  struct Case { I n, N; };
-  for (Case c : std::vector<Case>{{0, 10}, {1, 1}, {1, 10}, {2, 3}, {5, 1000}, {7, 100000}, {76, 1000},
-                                  {77, 1000}, {1000, 1000}, {3, 1LL << 40}, {300, 1LL << 62}}) {
+  struct Case {
+    I n, N;
+  };
+  for (Case c : std::vector<Case>{{0, 10},
+                                  {1, 1},
+                                  {1, 10},
+                                  {2, 3},
+                                  {5, 1000},
+                                  {7, 100000},
+                                  {76, 1000},
+                                  {77, 1000},
+                                  {1000, 1000},
+                                  {3, 1LL << 40},
+                                  {300, 1LL << 62}}) {
     std::vector<I> a(static_cast<size_t>(c.n) + 1, -7);
     vitter(a.data(), c.n, c.N);
     for (I i = 0; i < c.n; i++) {
       ASSERT_GE(a[i], 0) << c.n << " of " << c.N;
       ASSERT_LT(a[i], c.N) << c.n << " of " << c.N;
-      if (i) {
-        ASSERT_GT(a[i], a[i - 1]) << c.n << " of " << c.N;
-      }
+      if (i) { ASSERT_GT(a[i], a[i - 1]) << c.n << " of " << c.N; }
     }
     EXPECT_EQ(a[c.n], -7) << "wrote past " << c.n;
   }
@@ -82,7 +92,10 @@ void expectSameAsFind(K a, K b) {
   ASSERT_EQ(all->t, -T_INT);
   ASSERT_EQ(all->n, b->n);
   for (I j = 0; j < b->n; j++) {
-    K item = b->t == -T_INT ? Ki(kI(b)[j]) : b->t == -T_FLOAT ? Kf(kF(b)[j]) : b->t == -T_CHAR ? Kc(kC(b)[j]) : Ks(kS(b)[j]);
+    K item = b->t == -T_INT     ? Ki(kI(b)[j])
+             : b->t == -T_FLOAT ? Kf(kF(b)[j])
+             : b->t == -T_CHAR  ? Kc(kC(b)[j])
+                                : Ks(kS(b)[j]);
     K one = find(a, item);
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(kI(all)[j], Ik(one)) << "item " << j << " of a " << a->t << " list of " << a->n;
@@ -117,7 +130,8 @@ TEST_F(Random, BatchFindMatchesSingleFind) {
     wantedInts.push_back(IN);
     wantedFloats.push_back(FN);
     wantedFloats.push_back(-0.0);
-    K ia = intVector(ints), fa = floatVector(floats), ib = intVector(wantedInts), fb = floatVector(wantedFloats);
+    K ia = intVector(ints), fa = floatVector(floats), ib = intVector(wantedInts),
+      fb = floatVector(wantedFloats);
     expectSameAsFind(ia, ib);
     expectSameAsFind(ia, fb);
     expectSameAsFind(fa, fb);

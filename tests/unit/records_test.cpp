@@ -31,7 +31,8 @@ std::string writeFile(cS name, bool quoted) {
   FILE* f = std::fopen(path.c_str(), "w");
   std::string text(700, 'x');
   for (int i = 0; i < 1600; i++) {
-    if (quoted && i % 3 == 0) std::fprintf(f, "%d,%d.5,\"%s\"\"\n%s\",s%d\n", i, i, text.c_str(), text.c_str(), i % 7);
+    if (quoted && i % 3 == 0)
+      std::fprintf(f, "%d,%d.5,\"%s\"\"\n%s\",s%d\n", i, i, text.c_str(), text.c_str(), i % 7);
     else std::fprintf(f, "%d,%d.5,%s,s%d\n", i, i, text.c_str(), i % 7);
   }
   std::fclose(f);

@@ -155,14 +155,13 @@ TEST_F(Scanner, Marks) {
 
 TEST_F(Scanner, UnclaimedCharactersFail) {
   const char* texts[] = {
-      "1e",        // an exponent letter without digits
-      "1e+",       // a sign without digits
+      "1e",   // an exponent letter without digits
+      "1e+",  // a sign without digits
       "1i",
       "x\xc3\xa9",  // bytes above 127 outside strings and comments
-      "(1",        // incomplete
-      "(1]",       // unmatched
-      "\"abc",
-      "1a",
+      "(1",         // incomplete
+      "(1]",        // unmatched
+      "\"abc",     "1a",
   };
   for (const char* t : texts) EXPECT_EQ(marksOf(t), "error: parse") << t;
   EXPECT_EQ(marksOf("\"\xc3\xa9\" /\xc3\xa9"), "QqqqiIii");  // fine inside strings and comments
@@ -241,9 +240,9 @@ TEST_F(Scanner, IntegerLiterals) {
       {"-0N", {IN}},
       {"0N 1 0I", {IN, 1, II}},
       {"9223372036854775807", {II}},
-      {"99999999999999999999", {II}},            // out of range saturates
+      {"99999999999999999999", {II}},  // out of range saturates
       {"-9223372036854775807", {NII}},
-      {"-9223372036854775808", {NII}},           // the null read as a number is minus infinity
+      {"-9223372036854775808", {NII}},  // the null read as a number is minus infinity
       {"-99999999999999999999", {NII}},
       {"007", {7}},
   };
@@ -269,23 +268,12 @@ TEST_F(Scanner, FloatLiterals) {
     std::vector<F> values;  // one value: an atom
   };
   const FloatCase cases[] = {
-      {"2.5", {2.5}},
-      {"-.5", {-0.5}},
-      {"2.", {2.0}},
-      {"1e3", {1000.0}},
-      {"1.5e-3", {0.0015}},
-      {"1E2", {100.0}},
-      {"0n", {FN}},
-      {"0i", {inf}},
-      {"-0i", {-inf}},
-      {"-0n", {FN}},
-      {"1 2.5", {1.0, 2.5}},      // one float makes the whole run float
-      {"1 0n", {1.0, FN}},
-      {"0i 1", {inf, 1.0}},
-      {"1.5 0N 0I -0I", {1.5, FN, inf, -inf}},
-      {"1e400", {inf}},
-      {"0.1", {0.1}},
-      {"123456789.123456789", {123456789.123456789}},
+      {"2.5", {2.5}},      {"-.5", {-0.5}},       {"2.", {2.0}},
+      {"1e3", {1000.0}},   {"1.5e-3", {0.0015}},  {"1E2", {100.0}},
+      {"0n", {FN}},        {"0i", {inf}},         {"-0i", {-inf}},
+      {"-0n", {FN}},       {"1 2.5", {1.0, 2.5}},  // one float makes the whole run float
+      {"1 0n", {1.0, FN}}, {"0i 1", {inf, 1.0}},  {"1.5 0N 0I -0I", {1.5, FN, inf, -inf}},
+      {"1e400", {inf}},    {"0.1", {0.1}},        {"123456789.123456789", {123456789.123456789}},
   };
   for (const FloatCase& c : cases) {
     Literal r = literal(c.text);
@@ -361,15 +349,15 @@ TEST_F(Scanner, StringLiterals) {
       {"\"a\"", "a", true},
       {"\"\"", "", false},
       {"\"ab\"", "ab", false},
-      {"\"\\101\"", "A", true},                  // octal
-      {"\"\\1014\"", "A4", false},               // at most three octal digits
+      {"\"\\101\"", "A", true},     // octal
+      {"\"\\1014\"", "A4", false},  // at most three octal digits
       {"\"\\7x\"", "\7x", false},
-      {"\"\\777\"", "\xff", true},                // capped at 255
+      {"\"\\777\"", "\xff", true},  // capped at 255
       {"\"\\0\"", std::string(1, '\0'), true},
       {"\"\\b\\n\\r\\t\"", "\b\n\r\t", false},
       {"\"\\\"\"", "\"", true},
       {"\"\\\\\"", "\\", true},
-      {"\"\\q\"", "q", true},                    // any other character stands for itself
+      {"\"\\q\"", "q", true},  // any other character stands for itself
       {"\"a\nb\"", "a\nb", false},
   };
   for (const StringCase& c : cases) {
@@ -442,7 +430,10 @@ TEST_F(Scanner, LiteralsUnderAllocationFailure) {
       failAllocationAfter(fail);
       Literal r = literal(t);
       failAllocationAfter(0);
-      if (r.x) { cd(r.x); break; }
+      if (r.x) {
+        cd(r.x);
+        break;
+      }
       EXPECT_STREQ(state.unwind.errmsg, "wsfull") << t << " failing allocation " << fail;
       EXPECT_EQ(mUsed, before) << t << " failing allocation " << fail;
       ASSERT_LT(fail, 10) << t;

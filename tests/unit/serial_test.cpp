@@ -48,8 +48,20 @@ class Serial : public ::testing::Test {
 
 TEST_F(Serial, StreamedBytesMatchTheOneBufferWriter) {
   const char* programs[] = {
-      "5", "2.5", "\"c\"", "`sym", "`$40#\"long symbol \"", "_n", "!0", "\"\"", "()",
-      "1 2 3", "!100000", "0.5*!70000", "200000#\"abc\"", "10000#`a`bcdefghijkl",
+      "5",
+      "2.5",
+      "\"c\"",
+      "`sym",
+      "`$40#\"long symbol \"",
+      "_n",
+      "!0",
+      "\"\"",
+      "()",
+      "1 2 3",
+      "!100000",
+      "0.5*!70000",
+      "200000#\"abc\"",
+      "10000#`a`bcdefghijkl",
       "(1;\"ab\";`c;(2 3;,\"d\"))",
       // Large vectors after items of odd sizes, so they start at every alignment in the file.
       "(\"a\";!20000;\"bc\";!30000;\"def\";0.5*!40000;50000#\"x\";`$\"s\")",

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
 #include "console/startup.h"
+#include "core/state.h"
 #include "eval/execute.h"
 #include "io/print.h"
 #include "parse/primitives.h"

@@ -98,7 +98,11 @@ TEST_F(Symbols, HitsNeedNoMemoryAndMissesFailCleanly) {
 }
 
 TEST_F(Symbols, LengthLimitedInterning) {
-  struct Case { cS s; I n; cS expected; };
+  struct Case {
+    cS s;
+    I n;
+    cS expected;
+  };
   const Case cases[] = {
       {"abc", 2, "ab"}, {"abc", 10, "abc"}, {"abc", 3, "abc"}, {"abc", 0, ""},
       {"abc", -4, ""},  {"", 5, ""},        {"a\0bc", 4, "a"},
@@ -115,10 +119,13 @@ TEST_F(Symbols, StringHelpersAndOrder) {
   EXPECT_EQ(strlenn("hi", 10), 2);
   EXPECT_EQ(strlenn("hi", 0), 0);
 
-  struct Case { cS a, b; I expected; };
+  struct Case {
+    cS a, b;
+    I expected;
+  };
   const Case cases[] = {
-      {"a", "b", -1}, {"b", "a", 1},  {"ab", "a", 1}, {"a", "ab", -1},
-      {"", "a", -1},  {"x", "x", 0},  {"\xff", "a", 1},  // bytes compare unsigned
+      {"a", "b", -1}, {"b", "a", 1}, {"ab", "a", 1},   {"a", "ab", -1},
+      {"", "a", -1},  {"x", "x", 0}, {"\xff", "a", 1},  // bytes compare unsigned
   };
   for (const Case& c : cases) EXPECT_EQ(SC(sp(c.a), sp(c.b)), c.expected) << c.a << " " << c.b;
 }

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "console/startup.h"
-#include "fail_each.h"
 #include "core/state.h"
+#include "fail_each.h"
 #include "verbs/verbs.h"
 
 namespace w {
@@ -17,9 +17,15 @@ struct TextLibraries : ::testing::Test {
   static void SetUpTestSuite() {
     if (!NIL) kinit();
   }
-  void SetUp() override { clearError(); state.unwind.leaving = Unwind::None; }
+  void SetUp() override {
+    clearError();
+    state.unwind.leaving = Unwind::None;
+  }
   // The failures leave their error behind, which the next suite must not see.
-  void TearDown() override { clearError(); state.unwind.leaving = Unwind::None; }
+  void TearDown() override {
+    clearError();
+    state.unwind.leaving = Unwind::None;
+  }
 };
 
 K chars(const std::string& s) {

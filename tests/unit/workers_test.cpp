@@ -19,12 +19,12 @@ TEST(Workers, PartsCoverEveryElementOnceOnAlignedBoundaries) {
   struct Case {
     I n, minimum, grain, parts, align;
   } cases[] = {
-      {1, 1, 1, 64, 1},            // a single element
-      {1000, 1, 1, 7, 1},          // uneven parts
-      {1000003, 1, 1000, 64, 8},   // many parts, boundaries on whole lines
-      {100, 1000, 1, 64, 1},       // below the minimum: one part on the caller
-      {4096, 1, 4096, 64, 1},      // one grain: one part
-      {1 << 20, 1, 1, 3, 512},     // few parts, wide alignment
+      {1, 1, 1, 64, 1},           // a single element
+      {1000, 1, 1, 7, 1},         // uneven parts
+      {1000003, 1, 1000, 64, 8},  // many parts, boundaries on whole lines
+      {100, 1000, 1, 64, 1},      // below the minimum: one part on the caller
+      {4096, 1, 4096, 64, 1},     // one grain: one part
+      {1 << 20, 1, 1, 3, 512},    // few parts, wide alignment
   };
   for (const Case& c : cases) {
     std::vector<std::atomic<int>> seen(static_cast<size_t>(c.n));
@@ -38,19 +38,19 @@ TEST(Workers, PartsCoverEveryElementOnceOnAlignedBoundaries) {
     split.grain = c.grain;
     split.parts = c.parts;
     split.align = c.align;
-    I parts = runParts(c.n, split,
-                       [](void* p, I part, I begin, I end) {
-                         Context& k = *static_cast<Context*>(p);
-                         (*k.begins)[static_cast<size_t>(part)] = begin;
-                         for (I i = begin; i < end; i++) (*k.seen)[static_cast<size_t>(i)]++;
-                       },
-                       &context);
+    I parts = runParts(
+        c.n, split,
+        [](void* p, I part, I begin, I end) {
+          Context& k = *static_cast<Context*>(p);
+          (*k.begins)[static_cast<size_t>(part)] = begin;
+          for (I i = begin; i < end; i++) (*k.seen)[static_cast<size_t>(i)]++;
+        },
+        &context);
     ASSERT_GE(parts, 1) << "n " << c.n;
     ASSERT_LE(parts, std::min<I>(c.parts, MAX_PARTS)) << "n " << c.n;
-    if (c.n < c.minimum) {
-      EXPECT_EQ(parts, 1);
-    }
-    for (I i = 0; i < c.n; i++) ASSERT_EQ(seen[static_cast<size_t>(i)].load(), 1) << "n " << c.n << " element " << i;
+    if (c.n < c.minimum) { EXPECT_EQ(parts, 1); }
+    for (I i = 0; i < c.n; i++)
+      ASSERT_EQ(seen[static_cast<size_t>(i)].load(), 1) << "n " << c.n << " element " << i;
     EXPECT_EQ(begins[0], 0);
     for (I p = 1; p < parts; p++) {
       EXPECT_EQ(begins[static_cast<size_t>(p)] % c.align, 0) << "n " << c.n << " part " << p;
@@ -68,20 +68,22 @@ TEST(Workers, AJobStartedInsideAJobRunsOnItsCaller) {
   Split split;
   split.minimum = 1;
   split.grain = 1;
-  runParts(64, split,
-           [](void* p, I, I begin, I end) {
-             Context& k = *static_cast<Context*>(p);
-             for (I i = begin; i < end; i++) {
-               I count = 0;
-               Split nested;
-               nested.minimum = 1;
-               nested.grain = 1;
-               I parts = runParts(100, nested, [](void* c, I, I b, I e) { *static_cast<I*>(c) += e - b; }, &count);
-               *k.inner += count;
-               *k.innerParts += parts;
-             }
-           },
-           &context);
+  runParts(
+      64, split,
+      [](void* p, I, I begin, I end) {
+        Context& k = *static_cast<Context*>(p);
+        for (I i = begin; i < end; i++) {
+          I count = 0;
+          Split nested;
+          nested.minimum = 1;
+          nested.grain = 1;
+          I parts = runParts(
+              100, nested, [](void* c, I, I b, I e) { *static_cast<I*>(c) += e - b; }, &count);
+          *k.inner += count;
+          *k.innerParts += parts;
+        }
+      },
+      &context);
   EXPECT_EQ(inner.load(), 64 * 100);
   EXPECT_EQ(innerParts.load(), 64);
 }
@@ -102,12 +104,13 @@ I runTimed(Timed& t) {
   Split split;
   split.minimum = 1;
   split.grain = 1;
-  return runParts(t.n, split,
-                  [](void* c, I, I begin, I end) {
-                    Timed& timed = *static_cast<Timed*>(c);
-                    busy(end - begin == timed.n ? timed.alone : timed.split);
-                  },
-                  &t);
+  return runParts(
+      t.n, split,
+      [](void* c, I, I begin, I end) {
+        Timed& timed = *static_cast<Timed*>(c);
+        busy(end - begin == timed.n ? timed.alone : timed.split);
+      },
+      &t);
 }
 
 TEST(Workers, ALoopIsSplitOnlyWhereThatMeasuredFaster) {
@@ -136,9 +139,12 @@ double cpuSeconds() {
 TEST(Workers, IdleWorkersSleep) {
   if (workerThreads() < 2) GTEST_SKIP() << "one thread: no workers";
   std::vector<I> v(1 << 20);
-  parallelFor(static_cast<I>(v.size()), [&](I begin, I end) {
-    for (I i = begin; i < end; i++) v[static_cast<size_t>(i)] = i;
-  }, 1);
+  parallelFor(
+      static_cast<I>(v.size()),
+      [&](I begin, I end) {
+        for (I i = begin; i < end; i++) v[static_cast<size_t>(i)] = i;
+      },
+      1);
   usleep(20000);  // the workers stop watching for a next job
   double before = cpuSeconds();
   usleep(200000);
