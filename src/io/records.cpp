@@ -605,6 +605,18 @@ struct Chunk {
   Failure failure;
 };
 
+// Gives each chunk (delimited or fixed-width) the row of its first record; returns the rows of
+// them all.
+template <class Part>
+static I numberRows(Part* chunks, I k) {
+  I rows = 0;
+  for (I i = 0; i < k; i++) {
+    chunks[i].row = rows;
+    rows += chunks[i].rows;
+  }
+  return rows;
+}
+
 // The first record start at or after b by line ends alone.
 static const C* lineStart(const C* begin, const C* e, const C* b) {
   if (b <= begin) return begin;
@@ -766,11 +778,7 @@ static K headerNames(const Delimited& r, const C** p) {
 
 static K delimitedColumns(Delimited& r, Chunk* chunks, I k, K names) {
   const Layout& l = r.layout;
-  I rows = 0;
-  for (I i = 0; i < k; i++) {
-    chunks[i].row = rows;
-    rows += chunks[i].rows;
-  }
+  I rows = numberRows(chunks, k);
   Buffers b;
   Strings strings;
   if (!b.allocate(l, rows)) return nullptr;
@@ -922,11 +930,7 @@ static K fixedWidth(const Layout& l, K widths, K source) {
       return true;
     });
   });
-  I rows = 0;
-  for (I i = 0; i < k; i++) {
-    chunks[i].row = rows;
-    rows += chunks[i].rows;
-  }
+  I rows = numberRows(chunks, k);
   Buffers b;
   Strings strings;
   if (!b.allocate(l, rows)) {
