@@ -50,8 +50,9 @@ def run(script, threads):
     return p.stdout.decode(errors="replace")
 
 
-def check(name, text, spec, source=None, expect=None):
-    """Parses `text` (written as name) with the given left argument on every thread count."""
+def check(name, text, spec, source=None, expect=None, probe=""):
+    """Parses `text` (written as name) with the given left argument on every thread count;
+    probe is a line run after the parse, whose output expect may look for."""
     global failed
     with open(name, "wb") as f:
         f.write(text.encode())
@@ -61,7 +62,7 @@ def check(name, text, spec, source=None, expect=None):
         out = "out_%s" % (threads or "default")
         if os.path.exists(out + ".l"):
             os.remove(out + ".l")
-        script = "\\e 0\nr:%s 0: %s\n\"%s\" 1: r\n#'r\n" % (spec, source, out)
+        script = "\\e 0\nr:%s 0: %s\n\"%s\" 1: r\n#'r\n%s\n" % (spec, source, out, probe)
         shown = run(script, threads)
         data = open(out + ".l", "rb").read() if os.path.exists(out + ".l") else None
         results[threads] = (shown, data)
@@ -95,7 +96,9 @@ check("crlf.csv", "\r\n".join(mixed), '("IFS";",")')
 check("header.csv", "a,b,c\n" + "\n".join(plain) + "\n", '("IFC";,",")')
 
 quoted = quoted_lines()
-check("quoted.csv", "\n".join(quoted) + "\n", '("IIC";",")')
+# The CR of a CR LF inside quotes stays in the text, on any number of threads.
+check("quoted.csv", "\n".join(quoted) + "\n", '("IIC";",")', probe="`0:,$+/13=_ic,/r 2",
+      expect="w> %d\n" % sum("\r" in line for line in quoted))
 check("quoted_header.csv", "n,m,t\r\n" + "\r\n".join(quoted), '("ISS";,",")')
 # A quote inside an unquoted field opens nothing: chunk edges found by counting quotes are wrong
 stray = list(plain)
