@@ -203,13 +203,40 @@ struct BulkBlocks {
 
 // Writing.
 
+// The length of the well-formed UTF-8 sequence that starts with the byte s[0] (0x80 or more)
+// within n bytes, or 0: no overlong forms, surrogates or code points past U+10FFFF.
+I utf8Sequence(const UC* s, I n) {
+  UC c = s[0];
+  I length = c >= 0xc2 && c <= 0xdf   ? 2
+             : c >= 0xe0 && c <= 0xef ? 3
+             : c >= 0xf0 && c <= 0xf4 ? 4
+                                      : 0;
+  if (!length || length > n) return 0;
+  // The second byte's range is narrower after the leads that could start a form outside Unicode.
+  UC low = c == 0xe0 ? 0xa0 : c == 0xf0 ? 0x90 : 0x80;
+  UC high = c == 0xed ? 0x9f : c == 0xf4 ? 0x8f : 0xbf;
+  if (s[1] < low || s[1] > high) return 0;
+  for (I k = 2; k < length; k++)
+    if (s[k] < 0x80 || s[k] > 0xbf) return 0;
+  return length;
+}
+
 void writeString(TextOut& out, const char* s, I n) {
   static const char hex[] = "0123456789abcdef";
   out.add('"');
   I plain = 0;  // start of the run of characters that need no escape
   for (I i = 0; i < n; i++) {
     UC c = static_cast<UC>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') continue;
+    if (c >= 0x80) {
+      // Valid UTF-8 goes out as it is; any other byte is read as Latin-1 and escaped, so that
+      // the text stays valid JSON whatever bytes the string holds.
+      I length = utf8Sequence(reinterpret_cast<const UC*>(s) + i, n - i);
+      if (length) {
+        i += length - 1;
+        continue;
+      }
+    }
     out.add(s + plain, i - plain);
     plain = i + 1;
     switch (c) {
