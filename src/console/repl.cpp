@@ -415,6 +415,10 @@ I line(FILE* f, S* a, I* n, PDA* p) {
     }
     K result = guardMemory([&] {
       std::lock_guard<std::recursive_mutex> lock(execute_mutex);
+      // A line typed while an error is suspended starts a trail of its own: the suspended
+      // line's primitives would otherwise be shown as the place of this line's fault.
+      state.where.appliedCount = 0;
+      state.where.appliedText = nullptr;
       K unit = wd(text.c_str(), static_cast<int>(text.size()));
       state.display.lineDecides = 1;
       return runLine(unit);

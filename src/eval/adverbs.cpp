@@ -524,6 +524,10 @@ K applyDerived(K a, V* p, K b) {
     cd(list);
     return z;
   }
+  // The adverb joins the applied trail once for the whole derived application, so that a fault
+  // of its own (lengths that differ, an empty fold) is shown there; faults of its operand are
+  // recorded again by the operand.
+  recordApplied(q);
   L r = row(q);
   V* operand = p - 1;
   I v = operandValence(operand);

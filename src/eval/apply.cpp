@@ -27,15 +27,15 @@ bool isFunction(K x) { return x && !isRow(x) && x->t == T_FUNC; }
 
 K argument(K args, I i) { return i < args->n ? kK(args)[i] : nullptr; }
 
-void record(V q) {
+}  // namespace
+
+void recordApplied(V q) {
   state.where.appliedText = DT[row(q)].text;
   if (state.where.appliedCount < 127) state.where.applied[state.where.appliedCount++] = q;
 }
 
-}  // namespace
-
 K callDyadic(V q, K a, K b) {
-  record(q);
+  recordApplied(q);
   return fn2(DT[row(q)])(a, b);
 }
 
@@ -50,7 +50,7 @@ K callPrimitive(V q, K args) {
     if (q == offsetAt) return at_tetradic(a, b, c, d);
     if (q == offsetDot) return dot_tetradic(a, b, c, d);
     if (DT[row(q)].arity == 3) {
-      record(q);
+      recordApplied(q);
       return fn3(DT[row(q)])(a, b, c);
     }
   }

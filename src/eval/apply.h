@@ -16,6 +16,7 @@ inline V* codeItems(K code) { return reinterpret_cast<V*>(kS(code)); }
 [[nodiscard]] K callDyadic(V q, K a, K b);     // the dyadic row q with both arguments present
 [[nodiscard]] K applyDerived(K a, V* p, K b);  // the item at p, with its adverbs before it
 [[nodiscard]] K applyBracketed(V* p, K k);     // an adverb applied to bracket arguments
+void recordApplied(V q);  // the row q joins the trail of applied primitives that locates a fault
 
 // A plain lambda (no bound arguments, argc equal to its parameter count) applied to the
 // arguments in argv as an operand is, counting the call; argv is borrowed.

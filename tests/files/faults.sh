@@ -77,6 +77,6 @@ out=$(printf 'x\ny\n' | "$W" -x '0:"/dev/stdin"' | tr '\n' ' '); check "/dev/std
 # file error, however the work is split between threads, until the value is let go.
 "$W" -e '"cut" 1: !4000000'
 out=$(printf 'a:1: "cut"\nr:`4: "truncate -s 1000000 cut.l"\n+/a\n+/a\na[3999999]\n*a\na:0\n+/2: "cut"\n' | "$W" -b 2>&1 | tr -d '\n')
-check "cut under a loaded value" "w> w> w> file errorw> file errorw> file errorw> 0w> w> nonce errorcut.l: cut short: 1000000 bytes, too few for the 4000000 items counted at byte 0w> " "$out"
+check "cut under a loaded value" "w> w> w> file error+/a ^w> file error+/a ^w> file errorw> 0w> w> nonce errorcut.l: cut short: 1000000 bytes, too few for the 4000000 items counted at byte 0w> " "$out"
 
 exit $failed
