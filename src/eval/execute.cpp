@@ -537,8 +537,7 @@ K evaluateRightToLeft(V* v, K k) {
       return nullptr;
     }
     // A reversed intermediate result that nothing else holds is reversed where it is.
-    static const V reverseItem = item(DT_OFFSET(reverse));
-    if (!adverbs && e0 == reverseItem && isObject(right) && rc(right) == 1 && right->t <= 0 &&
+    if (!adverbs && e0 == item(rowReverse) && isObject(right) && rc(right) == 1 && right->t <= 0 &&
         right->t >= -T_SYM)
       return reverseInPlace(right);
     K z = applyDerived(nullptr, &v[adverbs], right);
