@@ -224,13 +224,25 @@ L DT_OFFSET(Fn f) {
   return DT_OFFSET(reinterpret_cast<FnAny>(f));
 }
 
-// The classifications the executor asks for every item: a bounds test and one table read.
-// sva: the arity of a row item (0 for slots); adverbClass: its adverb class; VA: it is a verb
-// or an adverb; bk: it is the statement separator.
-inline I sva(V p) { return isRow(p) ? DT[row(p)].arity : 0; }
+// A compiled item, read through the table: the questions the executor asks of every item, each
+// a bounds test and one table read. Code still holds bare V items; this only names the tests.
+struct Item {
+  V p;
+  // The row's arity, 0 for slots and empty rows. The adverb /: holds 2 here, so a test for a
+  // verb is isVerb(), not a nonzero arity.
+  I arity() const { return isRow(p) ? DT[row(p)].arity : 0; }
+  bool isAdverb() const { return isRow(p) && DT[row(p)].adverbClass != 0; }
+  bool isVerb() const { return arity() != 0 && !isAdverb(); }  // a primitive verb row
+  bool isVerbOrAdverb() const { return arity() != 0 || isAdverb(); }
+  bool isSeparator() const { return p == item(rowEnd); }  // the statement separator
+};
+
+// The same tests under their older names: sva the arity, adverbClass the adverb class, VA a
+// verb or an adverb, bk the statement separator.
+inline I sva(V p) { return Item{p}.arity(); }
 inline I adverbClass(V p) { return isRow(p) ? DT[row(p)].adverbClass : 0; }
-inline I VA(V p) { return isRow(p) && (DT[row(p)].arity || DT[row(p)].adverbClass) ? 1 : 0; }
-inline I bk(V p) { return p == item(DT_END_OFFSET) ? 1 : 0; }
+inline I VA(V p) { return Item{p}.isVerbOrAdverb() ? 1 : 0; }
+inline I bk(V p) { return Item{p}.isSeparator() ? 1 : 0; }
 C verbsChar(V p);    // the character of a verb row, else 0
 C adverbsChar(V p);  // the character of an adverb row, else 0
 I isCharVerb(C c);
