@@ -66,7 +66,6 @@ I kinit() {
     std::exit(1);
   }
   ninit();
-  primitivesInit();
   clearError();
   symbolsInit();
   randomInit();

@@ -8,8 +8,8 @@
 
 namespace w {
 
-// Rows in the primitive table; set once when the table is indexed at start-up.
-PROCESS inline L DT_SIZE = 0;
+// Rows in the primitive table before its sentinel; the table checks this against its own list.
+inline constexpr L DT_SIZE = 137;
 
 inline bool isRow(V p) { return reinterpret_cast<uintptr_t>(p) < static_cast<uintptr_t>(DT_SIZE); }
 inline L row(V p) {

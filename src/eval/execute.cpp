@@ -485,7 +485,7 @@ static K evaluateItem(V e) {
 
 I adverbRun(V* v, I from) {
   I j = from;
-  while (v[j] && !bk(v[j]) && adverbClass(v[j])) j++;
+  while (Item{v[j]}.isAdverb()) j++;
   return j - from;
 }
 
@@ -507,9 +507,9 @@ static K pendingArgument(K k) {
 K evaluateRightToLeft(V* v, K k) {
   if (stackLow()) return kerr("stack");
   V e0 = v[0];
-  bool one = !v[1] || bk(v[1]);
+  bool one = !v[1] || Item{v[1]}.isSeparator();
   if (one) {
-    if (k && isRow(e0) && sva(e0)) return applyToArguments(e0, k);
+    if (k && Item{e0}.arity()) return applyToArguments(e0, k);
     if (k && !isRow(e0)) {
       K right = ci(k);
       K z = applyDerived(nullptr, &v[0], right);
@@ -526,7 +526,7 @@ K evaluateRightToLeft(V* v, K k) {
   }
   if (!isRow(e0) && (v[1] == offsetColon || (isRow(v[1]) && v[2] == offsetColon)))
     return assign(v, k);
-  if (isRow(e0) && VA(e0)) {
+  if (Item{e0}.isVerbOrAdverb()) {
     I adverbs = adverbRun(v, 1);
     V* rest = v + 1 + adverbs;
     if (!k && (!*rest || bk(*rest))) return endsInVerb(v);
@@ -537,8 +537,7 @@ K evaluateRightToLeft(V* v, K k) {
       return nullptr;
     }
     // A reversed intermediate result that nothing else holds is reversed where it is.
-    static const V reverseItem = item(DT_OFFSET(reverse));
-    if (!adverbs && e0 == reverseItem && isObject(right) && rc(right) == 1 && right->t <= 0 &&
+    if (!adverbs && e0 == item(rowReverse) && isObject(right) && rc(right) == 1 && right->t <= 0 &&
         right->t >= -T_SYM)
       return reverseInPlace(right);
     K z = applyDerived(nullptr, &v[adverbs], right);
@@ -546,7 +545,7 @@ K evaluateRightToLeft(V* v, K k) {
     return z;
   }
   V e1 = v[1];
-  if (adverbClass(e1)) {
+  if (Item{e1}.isAdverb()) {
     // A noun or function value followed by adverbs, used monadically: f/ x, ","/ x.
     I run = adverbRun(v, 1);
     V* rest = v + 1 + run;
@@ -566,7 +565,7 @@ K evaluateRightToLeft(V* v, K k) {
     return z;
   }
   I adverbs = adverbRun(v, 2);
-  bool dyadicVerb = isRow(e1) && sva(e1) == 2 && !adverbClass(e1);
+  bool dyadicVerb = Item{e1}.isVerb() && Item{e1}.arity() == 2;
   if (dyadicVerb || adverbs > 0) {
     V* rest = v + 2 + adverbs;
     bool pending = !*rest || bk(*rest);

@@ -49,9 +49,9 @@ extern __thread int atomCached __attribute__((tls_model("local-exec")));
   Fk(z) = v;
   return z;
 }
-// One reference less for x, which may be a row or null.
+// One reference less for x, which may be a row or null (null is row 0, so one test covers both).
 [[gnu::always_inline]] inline void releaseValue(K x) {
-  if (!x || isRow(x)) return;
+  if (isRow(x)) return;
   if ((x->t == T_INT || x->t == T_FLOAT) && rc(x) == 1 && atomCached < ATOM_CACHE &&
       (reinterpret_cast<uintptr_t>(x) & static_cast<uintptr_t>(PG - 1)) !=
           8) {  // not in a mapped file

@@ -17,8 +17,9 @@ namespace w {
 // Nesting of ex and of the bodies the plan runs: the state resets when the outermost ends.
 extern __thread I exDepth __attribute__((tls_model("local-exec")));
 
-// A value that is a table row travels as its index; only real objects are counted.
-inline bool isObject(K x) { return x && !isRow(x); }
+// A value that is a table row travels as its index; only real objects are counted. Null is
+// row 0, so the one bounds test also keeps it out.
+inline bool isObject(K x) { return !isRow(x); }
 inline void release(K x) {
   if (isObject(x)) cd(x);
 }
@@ -30,7 +31,7 @@ inline bool stopsStatements() {
   return state.unwind.leaving == Unwind::Return ||
          (state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth);
 }
-inline bool isSlot(V p) { return p && !isRow(p); }
+inline bool isSlot(V p) { return !isRow(p); }  // null is row 0
 inline K slotValue(V p) { return *static_cast<K*>(p); }
 
 // The outermost evaluation on this thread has ended with z: what it left is reset.

@@ -206,7 +206,7 @@ int32_t compileRest(Builder& b, V* v, I n) {
   if (stackLow()) return b.general(N_EX2, v);
   V e0 = v[0];
   if (n == 0 || isRow(e0)) {
-    if (n >= 2 && VA(e0) && !adverbRun(v, 1) && e0 != item(DT_OFFSET(reverse))) {
+    if (n >= 2 && VA(e0) && !adverbRun(v, 1) && e0 != item(rowReverse)) {
       int32_t right = compileRest(b, v + 1, n - 1);
       PlanNode node{};
       node.kind = N_MONAD;

@@ -1,5 +1,5 @@
 // What the compiler needs of the primitive table to classify tokens: the characters of the
-// verbs and adverbs, and the row indices that start-up finds (eval/primitives.cpp fills them).
+// verbs and adverbs, and the rows they stand for.
 #include "core/process.h"
 #include "parse/primitives.h"
 
@@ -9,12 +9,6 @@ namespace w {
 
 const C vc[21] = "+-*%|&^!<>=~@?_,#$.:";
 const C ac[4] = "/\\'";
-
-// Row indices of the table, set once by start-up.
-PROCESS L DT_END_OFFSET, DT_ADVERB_OFFSET, DT_VERB_OFFSET, DT_SPECIAL_VERB_OFFSET;
-PROCESS L offsetOver, offsetScan, offsetEach, offsetEachright, offsetEachleft, offsetEachpair;
-PROCESS V offsetWhat, offsetAt, offsetDot, offsetColon, offsetJoin, offsetSSR, offset3m,
-    offsetTrace;
 
 C verbsChar(V p) {
   L r = row(p);

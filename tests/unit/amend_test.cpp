@@ -107,7 +107,7 @@ TEST_F(Amend, InPlaceFailuresLeaveTheVariableAsItWas) {
     cS target, path, y, expected;
     V verbRow;
   };
-  V plusRow = item(DT_OFFSET(plus));
+  V plusRow = item(rowPlus);
   const Case cases[] = {
       {"1 2 3 4", ",0 1 1", "(1;2.5;1)", "(2;5.5;3;4)", plusRow},
       {"(1;\"ab\";`c)", ",0 0", "10 20", "(31;\"ab\";`c)", plusRow},

@@ -1,4 +1,4 @@
-// The primitive table: rows found at start-up, classification of items, and valence.
+// The primitive table: its row indices, classification of items, and valence.
 #include <gtest/gtest.h>
 
 #include "console/startup.h"
@@ -16,7 +16,7 @@ class Primitives : public ::testing::Test {
   }
 };
 
-TEST_F(Primitives, IndexGlobalsAreFoundByFunction) {
+TEST_F(Primitives, RowIndicesKeepTheLayout) {
   struct Case {
     L value, expected;
   } cases[] = {
@@ -41,6 +41,30 @@ TEST_F(Primitives, IndexGlobalsAreFoundByFunction) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.value, c.expected);
   EXPECT_EQ(DT_ROWS, 138);
+}
+
+TEST_F(Primitives, ItemTests) {
+  K x = Ki(1);
+  struct Case {
+    V p;
+    bool verb, adverb, separator;
+    I arity;
+  } cases[] = {
+      {item(0), false, false, false, 0},           {item(rowEnd), false, false, true, 0},
+      {item(rowEmpty3), false, false, false, 0},   {item(rowOver), false, true, false, 0},
+      {item(rowEachright), false, true, false, 2},  // an adverb, though it carries an arity
+      {item(rowFlip), true, false, false, 1},      {item(rowPlus), true, false, false, 2},
+      {item(rowSsr), true, false, false, 3},       {&x, false, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    Item i{c.p};
+    EXPECT_EQ(i.isVerb(), c.verb) << c.p;
+    EXPECT_EQ(i.isAdverb(), c.adverb) << c.p;
+    EXPECT_EQ(i.isSeparator(), c.separator) << c.p;
+    EXPECT_EQ(i.arity(), c.arity) << c.p;
+    EXPECT_EQ(i.isVerbOrAdverb(), c.verb || c.adverb) << c.p;
+  }
+  cd(x);
 }
 
 TEST_F(Primitives, Classification) {
