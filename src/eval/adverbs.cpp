@@ -121,7 +121,7 @@ K overDyad(K a, V* p, K b) {
     }
     if (isAtom(b)) return ci(b);
     if (b->n == 0) {
-      if (*operand == item(DT_OFFSET(equals)) && b->t == -T_INT) return Ki(1);
+      if (*operand == item(rowEquals) && b->t == -T_INT) return Ki(1);
       return isPrimitiveOperand(operand) ? kerr("length") : nullptr;
     }
   } else if (isPrimitiveOperand(operand)) {
