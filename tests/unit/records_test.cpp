@@ -19,7 +19,7 @@ struct Records : ::testing::Test {
   }
   void TearDown() override {
     failAllocationAfter(0);
-    kerr("(nil)");
+    clearError();
     state.unwind.leaving = Unwind::None;
   }
 };
@@ -58,7 +58,7 @@ TEST_F(Records, EveryFailingAllocationReleasesWhatTheParseMade) {
       if (!z) {
         EXPECT_STREQ(state.unwind.errmsg, "wsfull") << path << " failing allocation " << n;
         EXPECT_EQ(mUsed, before) << path << " leaked at failing allocation " << n;
-        kerr("(nil)");
+        clearError();
         state.unwind.leaving = Unwind::None;
         continue;
       }
