@@ -1,7 +1,8 @@
 # A listening interpreter, started by tests/net/serve.sh on a free loopback port: the launcher
 # prints the port and the name of the file that gets the server's standard error. The cases
 # talk to it from a second interpreter (and from tests/net/peer.cpp as a misbehaving client).
-# The handlers are the globals s, g, c and o, so the cases keep clear of those names.
+# The handlers are the globals s, g, c and o, so the cases keep clear of those names. Another
+# connection's request may be served before the server sees a closed one: a case waits for .w.c.
 
 ### asynchronous sets, synchronous gets, values of every kind, errors coming back as errors
 l:`4:"$W_NET_SERVE"
@@ -41,6 +42,7 @@ k 3:"2+2"
 k 4:"log"
 3:k
 h 4:"0"
+i:0; while[(i<500)&0=h 4:"left"; sleep 10; i+:1]
 h 4:"left"
 h 4:".w.g:{(.who;x)}; 0"
 a:h 4:"x"
