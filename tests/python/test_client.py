@@ -255,7 +255,7 @@ def test_installs_with_pip_from_the_tree(tmp_path):
     where = subprocess.run([sys.executable, "-c", probe], check=True, capture_output=True, text=True,
                            env=dict(os.environ, PYTHONPATH=str(target))).stdout.strip()
     assert where == str(target / "wexil")
-    assert (target / "wexil_kernel" / "kernelspec" / "kernel.json").exists()
+    assert (target / "wexil_kernel" / "kernel" / "kernel.json").exists()
 
 
 def test_messages_the_server_sends_while_a_request_waits(conn):

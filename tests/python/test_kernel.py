@@ -21,7 +21,7 @@ def kernelspec(tmp_path_factory):
     where = tmp_path_factory.mktemp("jupyter")
     spec = where / "kernels" / "wexil"
     spec.mkdir(parents=True)
-    with open(os.path.join(ROOT, "python", "wexil_kernel", "kernelspec", "kernel.json")) as f:
+    with open(os.path.join(ROOT, "python", "wexil_kernel", "kernel", "kernel.json")) as f:
         kernel = json.load(f)
     kernel["argv"][0] = sys.executable
     kernel["env"] = {"PYTHONPATH": os.path.join(ROOT, "python"), "WEXIL_W": os.environ["WEXIL_W"]}
