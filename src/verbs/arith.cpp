@@ -26,15 +26,6 @@ constexpr F INF = std::numeric_limits<F>::infinity();
 constexpr F NaN = std::numeric_limits<F>::quiet_NaN();
 constexpr F TWO63 = 9223372036854775808.0;
 
-inline I wrapAdd(I x, I y) {
-  return static_cast<I>(static_cast<uint64_t>(x) + static_cast<uint64_t>(y));
-}
-inline I wrapSub(I x, I y) {
-  return static_cast<I>(static_cast<uint64_t>(x) - static_cast<uint64_t>(y));
-}
-inline I wrapMul(I x, I y) {
-  return static_cast<I>(static_cast<uint64_t>(x) * static_cast<uint64_t>(y));
-}
 inline I wrapNeg(I x) { return static_cast<I>(0 - static_cast<uint64_t>(x)); }
 
 // The element operations. ii serves integer pairs, ff every pair with a float (the integer

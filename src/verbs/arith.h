@@ -3,10 +3,23 @@
 // + - * % | & ^ and _dot themselves are declared in verbs.h.
 #pragma once
 
+#include <cstdint>
+
 #include "core/k.h"
 #include "core/stack.h"
 
 namespace w {
+
+// Integer arithmetic wraps around, as the machine's does, without signed overflow.
+inline I wrapAdd(I x, I y) {
+  return static_cast<I>(static_cast<uint64_t>(x) + static_cast<uint64_t>(y));
+}
+inline I wrapSub(I x, I y) {
+  return static_cast<I>(static_cast<uint64_t>(x) - static_cast<uint64_t>(y));
+}
+inline I wrapMul(I x, I y) {
+  return static_cast<I>(static_cast<uint64_t>(x) * static_cast<uint64_t>(y));
+}
 
 // 0I, -0I and 0N become +inf, -inf and NaN; every other integer the nearest double.
 inline F I2F(I x) {

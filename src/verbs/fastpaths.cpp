@@ -10,16 +10,6 @@ namespace w {
 
 namespace {
 
-inline I wrapAdd(I a, I b) {
-  return static_cast<I>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
-}
-inline I wrapSub(I a, I b) {
-  return static_cast<I>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
-}
-inline I wrapMul(I a, I b) {
-  return static_cast<I>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
-}
-
 // A seed is usable when it is absent or an atom of the vector's own element type.
 bool seedFits(K x, I elementType) { return !x || x->t == elementType; }
 
