@@ -157,10 +157,11 @@ struct Runner {
     I a, b;
     int32_t shape = n.shape;
     if (shape == S_VAR) {
+      // A noun other than a float is its own value; a float is unboxed out of line.
       K x = *n.slot;
-      if (x && x->t == T_INT &&
+      if (x && x->t != T_FUNC && x->t != T_FLOAT &&
           !(n.sepAfter && state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth))
-        return unboxed(Ik(x));
+        return x->t == T_INT ? unboxed(Ik(x)) : boxed(ci(x));
     } else if (shape == S_DYAD_SLOTS) {
       if (intIn(n.slot, &a) && intIn(n.slot2, &b)) {
         recordVerb(n);
@@ -217,32 +218,12 @@ struct Runner {
       case N_CONTROL: return control(n);
       case N_BRACKET: return bracketNode(n);
       case N_DYAD: return dyad(n);
-      case N_MONAD: {
-        if (stackLow()) return boxed(kerr("stack"));
-        Val r = node(n.right);
-        if (!r.k) return r;
-        if (stopsStatements() && !errorClear()) {
-          if (!isUnboxed(r)) release(r.k);
-          return boxed(nullptr);
-        }
-        if (Val z; n.op && monad(n.op, r, &z)) return z;
-        K right = box(r);
-        if (!right) return boxed(nullptr);
-        K z = applyDerived(nullptr, n.at, right);
-        releaseValue(right);
-        return boxed(z);
-      }
+      case N_MONAD: return monadNode(n);
       case N_CALL: return call(n);
       case N_LIST: return list(n);
       case N_DERIVED: return derived(n);
       case N_JOIN: return joinSelf(n);
-      case N_RETURN: {
-        Val z = node(n.right);
-        if (!z.k) return z;
-        if (isSeparatorValue(z.k)) z.k = _n();
-        state.unwind.leaving = Unwind::Return;
-        return z;
-      }
+      case N_RETURN: return returnNode(n);
       case N_ASSIGN:
       case N_MODIFY: return assignment(n);
       case N_EX1: {
@@ -252,6 +233,32 @@ struct Runner {
       }
       default: generalRuns++; return boxed(evaluateRightToLeft(n.at, nullptr));
     }
+  }
+
+  // v y with v a monadic primitive.
+  [[gnu::noinline]] Val monadNode(const PlanNode& n) {
+    if (stackLow()) return boxed(kerr("stack"));
+    Val r = node(n.right);
+    if (!r.k) return r;
+    if (stopsStatements() && !errorClear()) {
+      if (!isUnboxed(r)) release(r.k);
+      return boxed(nullptr);
+    }
+    if (Val z; n.op && monad(n.op, r, &z)) return z;
+    K right = box(r);
+    if (!right) return boxed(nullptr);
+    K z = applyDerived(nullptr, n.at, right);
+    releaseValue(right);
+    return boxed(z);
+  }
+
+  // :y, a statement leaving the function with y.
+  [[gnu::noinline]] Val returnNode(const PlanNode& n) {
+    Val z = node(n.right);
+    if (!z.k) return z;
+    if (isSeparatorValue(z.k)) z.k = _n();
+    state.unwind.leaving = Unwind::Return;
+    return z;
   }
 
   // The atom forms of the monads the plan marks, as the verbs give them: false, with nothing
@@ -285,6 +292,11 @@ struct Runner {
     K operand;
     const PlanNode& f = nodes[n.left];
     K held = slotValue(*f.at);
+    Val z;
+    // An item of a list, vector or dictionary a variable holds: read where it is.
+    if (f.kind == N_VAR && held && (held->t <= 0 || held->t == T_DICT) && isObject(right) &&
+        itemAt(held, right, &z))
+      return z;
     bool borrowed = false;
     if (f.kind == N_VAR && f.simple && held && held->t == T_FUNC && held->n == KIND_LAMBDA) {
       borrowed = f.selfReference;
@@ -296,7 +308,6 @@ struct Runner {
       release(right);
       return boxed(nullptr);
     }
-    Val z;
     if (isObject(operand) && (operand->t <= 0 || operand->t == T_DICT) && isObject(right) &&
         itemAt(operand, right, &z)) {
       if (!borrowed) releaseValue(operand);
@@ -489,9 +500,10 @@ struct Runner {
 
   static constexpr int32_t HELD_ITEMS = 8;
 
-  Val listOf(const PlanNode& n) {
-    Stmt* st = arguments + n.args;
-    int32_t count = n.nargs;
+  Val listOf(const PlanNode& n) { return listOf(arguments + n.args, n.nargs, n.op); }
+
+  // The list of count statements st; stopsAtReturn: a return inside its items stops it.
+  Val listOf(Stmt* st, int32_t count, bool stopsAtReturn) {
     if (!count) return boxed(newK(0, 0));
     K list = nullptr;
     // Numbers from the right end are held unboxed until an item that is not one: a list of
@@ -503,7 +515,7 @@ struct Runner {
       V* w = st[s].at;
       if (w[0] == offsetColon && isSlot(w[1])) state.unwind.leaving = Unwind::Return;
       Val v = node(st[s].root);
-      bool stops = state.unwind.leavingList || (stopsStatements() && n.op);
+      bool stops = state.unwind.leavingList || (stopsStatements() && stopsAtReturn);
       // A single item needs no list: the list would collapse to it.
       if (count == 1 && isUnboxed(v) && !stops) return v;
       if (isUnboxed(v) && !stops && !list && count <= HELD_ITEMS) {
@@ -1164,6 +1176,14 @@ K runUnit(K x, Mode mode) {
     if (!h) return nullptr;
     Runner r{h, nodesOf(h), argumentsOf(h)};
     return box(r.run(mode));
+  }
+  if (mode == Mode::List && filledList(codeItems(kVK(x, CODE)))) {
+    // (a;b;…) held alone, such as the operand of an adverb: its items as the plan's list.
+    PlanHeader* h = planOf(x);
+    if (!h) return nullptr;
+    Runner r{h, nodesOf(h), argumentsOf(h)};
+    V* items = codeItems(kVK(x, CODE));
+    return box(r.listOf(statementsOf(h), h->statements, stopsAtReturn(items)));
   }
   generalRuns++;
   return runStatements(codeItems(kVK(x, CODE)), mode, nullptr);

@@ -164,12 +164,9 @@ int32_t compileOperand(Builder& b, V* at) {
       node.sepAfter = at[1] != nullptr;
       return b.add(node);  // no statements: nargs is 0
     }
-    bool filled = items[0] && !bk(items[0]);
-    for (I i = 0; filled && items[i]; i++)
-      if (bk(items[i]) && (!items[i + 1] || bk(items[i + 1]))) filled = false;
-    if (filled) {
+    if (filledList(items)) {
       node.kind = N_LIST;
-      node.op = items[0] == offsetColon || (items[1] && items[2] && bk(items[2]));
+      node.op = stopsAtReturn(items);
     }
   }
   node.unit = u;

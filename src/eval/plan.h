@@ -6,6 +6,7 @@
 
 #include "core/k.h"
 #include "core/state.h"
+#include "parse/primitives.h"
 #include "verbs/arith.h"
 
 namespace w {
@@ -125,6 +126,18 @@ struct IntOp {
 constexpr int32_t MAX_BRACKET_ARGS = 8;
 
 PlanHeader* makePlan(K x);
+
+// The items of a list in parentheses with no empty statement, which the runner builds itself.
+inline bool filledList(V* items) {
+  bool filled = items[0] && !bk(items[0]);
+  for (I i = 0; filled && items[i]; i++)
+    if (bk(items[i]) && (!items[i + 1] || bk(items[i + 1]))) filled = false;
+  return filled;
+}
+// Whether a return inside the list's items stops the list, as the general list decides it.
+inline bool stopsAtReturn(V* items) {
+  return items[0] == offsetColon || (items[1] && items[2] && bk(items[2]));
+}
 
 // The unit's plan, made on its first run and again if its items were replaced.
 [[gnu::always_inline]] inline PlanHeader* planOf(K x) {
