@@ -2,6 +2,8 @@
 // plan's room; separate from the executor because it has no objects to manage.
 #include "eval/intcode.h"
 
+#include <vector>
+
 #include "core/interrupt.h"
 #include "core/stack.h"
 #include "eval/calls.h"
@@ -10,28 +12,77 @@ namespace w {
 
 namespace {
 
-// Where a verb's operand is: a parameter, a literal integer, or the top of the operand stack.
-// The verbs' operation codes are laid out by verb, then by the places of the left and right
-// operands, so that each combination has its own handler.
-enum Place : uint8_t { AT_PARAM, AT_LITERAL, AT_STACK, PLACES };
+// Where a verb's operand is: a register (a parameter or local of the frame), a literal
+// integer, or the top of the operand stack. The verbs' operation codes are laid out by verb,
+// then by the places of the left and right operands, so that each combination has its own
+// handler.
+enum Place : uint8_t { AT_REGISTER, AT_LITERAL, AT_STACK, PLACES };
 constexpr int VERB_FORMS = PLACES * PLACES;
 constexpr int VERBS = 8;  // the FastOps, OP_PLUS to OP_DIVIDE
 
+constexpr int VERB_CODES = VERBS * VERB_FORMS;
+constexpr int COMPARES = 3;  // OP_LESS, OP_MORE, OP_EQUAL
+
+// After the verbs come the same verbs storing into a register (target) rather than pushing,
+// then the comparisons jumping to target where they are false.
 enum IntOpCode : uint8_t {
-  IC_PARAM = VERBS * VERB_FORMS,  // push a parameter
-  IC_LITERAL,                     // push a literal integer
-  IC_SLOT,                        // push the integer a slot holds
-  IC_JUMP_ZERO,                   // pop; jump where it is 0
+  IC_REGISTER = 2 * VERB_CODES + COMPARES * VERB_FORMS,  // push a register
+  IC_LITERAL,                        // push a literal integer
+  IC_SLOT,                           // push the integer a slot holds
+  IC_JUMP_ZERO,                      // pop; jump where it is 0
   IC_JUMP,
+  IC_LOOP,     // jump back to a loop's start, unless an interrupt is pending
+  IC_COUNT_DOWN,  // a do loop's count on top: pop it and jump where it is done, else take one
+  IC_STORE,    // pop into a register
+  IC_KEEP,     // copy the top into a register
+  IC_DROP,     // pop
   IC_SELF,     // _f[…]: the arguments, first on top, replaced by the value of this code for them
   IC_BRACKET,  // f[…]: the same for another lambda
   IC_CALL,     // f y
   IC_RETURN,
-  IC_COUNT,
+  IC_CODES,
 };
 
 uint8_t verbCode(int op, Place left, Place right) {
   return static_cast<uint8_t>((op - OP_PLUS) * VERB_FORMS + left * PLACES + right);
+}
+bool isVerb(uint8_t code) { return code < VERB_CODES; }
+bool isComparison(uint8_t code) {
+  return code >= (OP_LESS - OP_PLUS) * VERB_FORMS && code < (OP_EQUAL - OP_PLUS + 1) * VERB_FORMS;
+}
+bool jumps(uint8_t code) {
+  return code == IC_JUMP || code == IC_JUMP_ZERO || code == IC_LOOP || code == IC_COUNT_DOWN ||
+         (code >= 2 * VERB_CODES && code < IC_REGISTER);
+}
+
+// A verb followed by the store of its value, and a comparison followed by a jump on its
+// value, become one operation each where nothing jumps between them.
+void fuse(IntOp* ops, int32_t* used) {
+  int32_t count = *used;
+  std::vector<bool> target(static_cast<size_t>(count) + 1);
+  for (int32_t i = 0; i < count; i++)
+    if (jumps(ops[i].code)) target[static_cast<size_t>(ops[i].target)] = true;
+  std::vector<int32_t> moved(static_cast<size_t>(count) + 1);
+  int32_t out = 0;
+  for (int32_t i = 0; i < count; i++, out++) {
+    moved[static_cast<size_t>(i)] = out;
+    IntOp op = ops[i];
+    bool pair = i + 1 < count && !target[static_cast<size_t>(i) + 1] && isVerb(op.code);
+    if (pair && ops[i + 1].code == IC_STORE) {
+      op.target = ops[i + 1].left;
+      op.code = static_cast<uint8_t>(op.code + VERB_CODES);
+      moved[static_cast<size_t>(++i)] = out;
+    } else if (pair && isComparison(op.code) && ops[i + 1].code == IC_JUMP_ZERO) {
+      op.target = ops[i + 1].target;
+      op.code = static_cast<uint8_t>(op.code - (OP_LESS - OP_PLUS) * VERB_FORMS + 2 * VERB_CODES);
+      moved[static_cast<size_t>(++i)] = out;
+    }
+    ops[out] = op;
+  }
+  moved[static_cast<size_t>(count)] = out;
+  for (int32_t i = 0; i < out; i++)
+    if (jumps(ops[i].code)) ops[i].target = moved[static_cast<size_t>(ops[i].target)];
+  *used = out;
 }
 
 constexpr int MAX_CODE_STACK = 16;
@@ -45,8 +96,13 @@ struct Emitter {
   PlanNode* nodes;
   Stmt* arguments;
   IntOp* ops;
-  K* params[MAX_CODE_ARGS];
-  int32_t paramCount;
+  K* registers[MAX_CODE_REGISTERS];  // the frame's slots: the parameters, then the locals
+  int32_t paramCount, registerCount;
+  // Which registers hold a value at this point of the body: the parameters, and each local
+  // once a statement of the body itself (not one inside a loop or a branch) has assigned it. A
+  // local read before that would read what an earlier call left, so such a body has no code.
+  bool defined[MAX_CODE_REGISTERS] = {};
+  int32_t nested = 0;  // inside a loop or a branch
   int32_t used = 0, depth = 0;
 
   bool add(const IntOp& op, int32_t pushed) {
@@ -56,19 +112,20 @@ struct Emitter {
     return depth <= MAX_CODE_STACK;
   }
 
-  // A slot's parameter, or -1.
-  int32_t paramOf(K* slot) {
-    for (int32_t i = 0; i < paramCount; i++)
-      if (slot == params[i]) return i;
+  // A slot's register, or -1.
+  int32_t registerOf(K* slot) {
+    for (int32_t i = 0; i < registerCount; i++)
+      if (slot == registers[i]) return i;
     return -1;
   }
 
-  // A parameter or a literal integer, which a verb reads in place: its index or value.
+  // A register or a literal integer, which a verb reads in place: its index or value.
   bool inPlace(const PlanNode& n, Place* place, I* where) {
     if (n.kind != N_VAR || !n.slot) return false;
-    if (int32_t p = paramOf(n.slot); p >= 0) {
-      *place = AT_PARAM;
-      *where = p;
+    if (int32_t r = registerOf(n.slot); r >= 0) {
+      if (!defined[r]) return false;
+      *place = AT_REGISTER;
+      *where = r;
       return true;
     }
     // A literal's atom is the unit's own, shared by whatever it was assigned to: it never
@@ -96,20 +153,39 @@ struct Emitter {
         if (!n.slot) return false;
         Place place = AT_STACK;
         I where = 0;
-        if (!inPlace(n, &place, &where)) op.code = IC_SLOT, op.slot = n.slot;
-        else if (place == AT_PARAM) op.code = IC_PARAM, op.left = static_cast<uint8_t>(where);
-        else op.code = IC_LITERAL, op.leftValue = where;
+        if (inPlace(n, &place, &where)) {
+          if (place == AT_REGISTER) op.code = IC_REGISTER, op.left = static_cast<uint8_t>(where);
+          else op.code = IC_LITERAL, op.leftValue = where;
+        } else if (registerOf(n.slot) >= 0) {
+          return false;  // a local not yet assigned
+        } else {
+          op.code = IC_SLOT, op.slot = n.slot;
+        }
         return add(op, 1);
       }
+      case N_MONAD:
+        // The floor of an integer is itself.
+        return n.op == MOP_FLOOR && node(n.right);
+      case N_ASSIGN:
+      case N_MODIFY: return assignment(n, true);
       case N_DYAD: {
         // The right side first, as the executor evaluates it.
         Place left, right;
         I leftAt = 0, rightAt = 0;
-        if (!n.op || !operand(n.right, &right, &rightAt) || !operand(n.left, &left, &leftAt))
-          return false;
+        if (!n.op || !operand(n.right, &right, &rightAt)) return false;
+        if (right == AT_REGISTER && !inPlace(nodes[n.left], &left, &leftAt)) {
+          // The left side is computed first and may assign the register: read it now, as the
+          // executor reads the right side before the left.
+          IntOp push{};
+          push.code = IC_REGISTER;
+          push.left = static_cast<uint8_t>(rightAt);
+          if (!add(push, 1)) return false;
+          right = AT_STACK;
+        }
+        if (!operand(n.left, &left, &leftAt)) return false;
         op.code = verbCode(n.op, left, right);
-        if (left == AT_PARAM) op.left = static_cast<uint8_t>(leftAt);
-        if (right == AT_PARAM) op.right = static_cast<uint8_t>(rightAt);
+        if (left == AT_REGISTER) op.left = static_cast<uint8_t>(leftAt);
+        if (right == AT_REGISTER) op.right = static_cast<uint8_t>(rightAt);
         op.leftValue = leftAt;
         op.rightValue = rightAt;
         op.verb = n.at[1];
@@ -138,33 +214,116 @@ struct Emitter {
         op.slot = f.slot;
         return add(op, 0);
       }
-      case N_CONTROL: return conditional(n);
+      case N_CONTROL: return conditional(n, true);
       default: return false;
     }
   }
 
-  // :[c;a;…;else]: every condition tested in turn, one branch taken. A conditional without an
-  // else can be nil, which is no integer.
-  bool conditional(const PlanNode& n) {
+  // A statement: its value left on top where kept, none where dropped.
+  bool statement(int32_t index, bool kept) {
+    const PlanNode& n = nodes[index];
+    if (n.kind == N_ASSIGN || n.kind == N_MODIFY) return assignment(n, kept);
+    if (n.kind == N_CONTROL && control(n)) return controlForm(n, kept);
+    if (n.kind == N_RETURN) {
+      // A return leaves from a statement only: one inside brackets or a list ends them instead.
+      IntOp leave{};
+      leave.code = IC_RETURN;
+      return node(n.right) && add(leave, kept ? 0 : -1);
+    }
+    if (!node(index)) return false;
+    if (kept) return true;
+    IntOp drop{};
+    drop.code = IC_DROP;
+    return add(drop, -1);
+  }
+
+  // a:y and a v:y with a a register: a local is defined by a statement of the body itself.
+  bool assignment(const PlanNode& n, bool kept) {
+    if (isRow(n.at[0]) || n.nargs || n.unit) return false;
+    int32_t r = registerOf(static_cast<K*>(n.at[0]));
+    if (r < 0 || (!defined[r] && (nested || n.kind == N_MODIFY))) return false;
+    if (n.kind == N_MODIFY) {
+      // The verb of the old value and y, as a dyad of the register and y computes it.
+      Place right;
+      I rightAt = 0;
+      if (!n.op || !operand(n.right, &right, &rightAt)) return false;
+      IntOp verb{};
+      verb.code = verbCode(n.op, AT_REGISTER, right);
+      verb.left = static_cast<uint8_t>(r);
+      if (right == AT_REGISTER) verb.right = static_cast<uint8_t>(rightAt);
+      verb.rightValue = rightAt;
+      verb.verb = n.at[1];
+      verb.text = n.text;
+      if (!add(verb, 1 - (right == AT_STACK))) return false;
+    } else if (!node(n.right)) {
+      return false;
+    }
+    IntOp store{};
+    store.code = kept ? IC_KEEP : IC_STORE;
+    store.left = static_cast<uint8_t>(r);
+    if (!add(store, kept ? 0 : -1)) return false;
+    if (!nested) defined[r] = true;
+    return true;
+  }
+
+  // Whether n is a control form of this plan whose statements the code can run.
+  bool control(const PlanNode& n) {
     K u = n.unit;
-    if (!n.slot || *n.slot != u || u->n != KIND_CONDITIONAL || kVK(u, CODE) != n.code ||
-        n.nargs < 3 || n.nargs % 2 == 0 || n.nargs > 2 * MAX_CODE_STACK)
+    return n.slot && *n.slot == u && kVK(u, CODE) == n.code &&
+           (u->n == KIND_CONDITIONAL || u->n == KIND_IF || u->n == KIND_WHILE || u->n == KIND_DO);
+  }
+
+  bool controlForm(const PlanNode& n, bool kept) {
+    if (n.unit->n == KIND_CONDITIONAL) return conditional(n, kept);
+    // if, while and do are nil, which is no integer.
+    if (kept || n.nargs < 1) return false;
+    int32_t kind = static_cast<int32_t>(n.unit->n);
+    nested++;
+    int32_t start = used;
+    if (!node(arguments[n.args].root)) return false;
+    int32_t test = used;
+    IntOp op{};
+    op.code = kind == KIND_DO ? IC_COUNT_DOWN : IC_JUMP_ZERO;
+    if (!add(op, kind == KIND_DO ? 0 : -1)) return false;
+    for (int32_t s = 1; s < n.nargs; s++)
+      if (!statement(arguments[n.args + s].root, false)) return false;
+    if (kind != KIND_IF) {
+      op.code = IC_LOOP;
+      op.target = kind == KIND_DO ? test : start;
+      if (!add(op, 0)) return false;
+    }
+    ops[test].target = used;
+    if (kind == KIND_DO) depth--;  // the count, taken when the loop is done
+    nested--;
+    return true;
+  }
+
+  // :[c;a;…;else]: every condition tested in turn, one branch taken. A kept conditional
+  // without an else can be nil, which is no integer.
+  bool conditional(const PlanNode& n, bool kept) {
+    if (!control(n) || n.unit->n != KIND_CONDITIONAL || n.nargs < 2 ||
+        n.nargs > 2 * MAX_CODE_STACK || (kept && n.nargs % 2 == 0))
       return false;
     int32_t ends[MAX_CODE_STACK];
     int32_t endCount = 0;
+    // The first condition runs always; what follows it may not.
+    if (!node(arguments[n.args].root)) return false;
+    nested++;
     for (int32_t s = 0; s + 1 < n.nargs; s += 2) {
-      if (!node(arguments[n.args + s].root)) return false;
+      if (s && !node(arguments[n.args + s].root)) return false;
       int32_t test = used;
       IntOp jump{};
       jump.code = IC_JUMP_ZERO;
-      if (!add(jump, -1) || !node(arguments[n.args + s + 1].root)) return false;
+      if (!add(jump, -1) || !statement(arguments[n.args + s + 1].root, kept)) return false;
       ends[endCount++] = used;
       jump.code = IC_JUMP;
-      if (!add(jump, -1)) return false;  // the next branch starts from the same depth
+      // The next branch starts from the same depth.
+      if (!add(jump, kept ? -1 : 0)) return false;
       ops[test].target = used;
     }
-    if (!node(arguments[n.args + n.nargs - 1].root)) return false;
+    if (n.nargs % 2 && !statement(arguments[n.args + n.nargs - 1].root, kept)) return false;
     for (int32_t j = 0; j < endCount; j++) ops[ends[j]].target = used;
+    nested--;
     return true;
   }
 };
@@ -188,12 +347,13 @@ PlanHeader* calleeCode(K g, I count, bool* refused) {
 
 }  // namespace
 
-bool canHoldIntegerCode(const PlanNode* nodes, I count, I statements) {
-  if (statements != 1) return false;
+bool canHoldIntegerCode(const PlanNode* nodes, I count) {
   for (I i = 0; i < count; i++) {
-    int32_t kind = nodes[i].kind;
+    const PlanNode& n = nodes[i];
+    int32_t kind = n.kind;
     if (!(kind == N_VAR || kind == N_BRACKET || kind == N_CONTROL || kind == N_CALL ||
-          (kind == N_DYAD && nodes[i].op)))
+          kind == N_RETURN || kind == N_ASSIGN || (kind == N_MODIFY && n.op) ||
+          (kind == N_MONAD && n.op == MOP_FLOOR) || (kind == N_DYAD && n.op)))
       return false;
   }
   return true;
@@ -205,16 +365,28 @@ bool makeIntegerCode(K f, PlanHeader* h) {
   I params = kVK(f, PARAMS)->n;
   if (!h->codeRoom || !frame || params < 1 || params > MAX_CODE_ARGS || frame->n < params)
     return false;
-  Emitter e{h, nodesOf(h), argumentsOf(h), opsOf(h), {}, static_cast<int32_t>(params)};
-  for (I i = 0; i < params; i++) e.params[i] = EVP(kK(frame)[i]);
-  if (!e.node(statementsOf(h)->root) ||
-      !e.add(IntOp{IC_RETURN, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}, 0))
+  if (frame->n > MAX_CODE_REGISTERS) return false;
+  Emitter e{h,  nodesOf(h), argumentsOf(h), opsOf(h), {}, static_cast<int32_t>(params),
+            static_cast<int32_t>(frame->n)};
+  for (I i = 0; i < frame->n; i++) e.registers[i] = EVP(kK(frame)[i]);
+  for (I i = 0; i < params; i++) e.defined[i] = true;
+  // Every statement's value but the last one's is dropped.
+  Stmt* st = statementsOf(h);
+  for (int32_t s = 0; s < h->statements; s++)
+    if (!e.statement(st[s].root, s == h->statements - 1)) return false;
+  if (!e.add(IntOp{IC_RETURN, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}, 0))
     return false;
+  fuse(e.ops, &e.used);
   // A jump to the end returns where it is.
   for (int32_t i = 0; i < e.used; i++)
     if (e.ops[i].code == IC_JUMP && e.ops[e.ops[i].target].code == IC_RETURN)
       e.ops[i].code = IC_RETURN;
   h->codeParams = static_cast<int8_t>(params);
+  h->codeStores = 0;
+  for (int32_t i = 0; i < e.used; i++)
+    if (e.ops[i].code == IC_STORE || e.ops[i].code == IC_KEEP ||
+        (e.ops[i].code >= VERB_CODES && e.ops[i].code < 2 * VERB_CODES))
+      h->codeStores = 1;
   h->codeState = CODE_READY;
   return true;
 }
@@ -224,43 +396,86 @@ bool makeIntegerCode(K f, PlanHeader* h) {
 CodeRun runIntegerCode(PlanHeader* h, const I* args, I budget, I* result) {
 #define PLACED(OP, L, R) &&OP##_##L##_##R
 #define FORMS(OP)                                                           \
-  PLACED(OP, AT_PARAM, AT_PARAM), PLACED(OP, AT_PARAM, AT_LITERAL),         \
-      PLACED(OP, AT_PARAM, AT_STACK), PLACED(OP, AT_LITERAL, AT_PARAM),     \
+  PLACED(OP, AT_REGISTER, AT_REGISTER), PLACED(OP, AT_REGISTER, AT_LITERAL),         \
+      PLACED(OP, AT_REGISTER, AT_STACK), PLACED(OP, AT_LITERAL, AT_REGISTER),     \
       PLACED(OP, AT_LITERAL, AT_LITERAL), PLACED(OP, AT_LITERAL, AT_STACK), \
-      PLACED(OP, AT_STACK, AT_PARAM), PLACED(OP, AT_STACK, AT_LITERAL),     \
+      PLACED(OP, AT_STACK, AT_REGISTER), PLACED(OP, AT_STACK, AT_LITERAL),     \
       PLACED(OP, AT_STACK, AT_STACK)
-  static void* const handlers[IC_COUNT] = {
+#define STORED(OP, L, R) &&stored_##OP##_##L##_##R
+#define STORED_FORMS(OP)                                                                 \
+  STORED(OP, AT_REGISTER, AT_REGISTER), STORED(OP, AT_REGISTER, AT_LITERAL),             \
+      STORED(OP, AT_REGISTER, AT_STACK), STORED(OP, AT_LITERAL, AT_REGISTER),            \
+      STORED(OP, AT_LITERAL, AT_LITERAL), STORED(OP, AT_LITERAL, AT_STACK),              \
+      STORED(OP, AT_STACK, AT_REGISTER), STORED(OP, AT_STACK, AT_LITERAL),               \
+      STORED(OP, AT_STACK, AT_STACK)
+#define TESTED(OP, L, R) &&tested_##OP##_##L##_##R
+#define TESTED_FORMS(OP)                                                                 \
+  TESTED(OP, AT_REGISTER, AT_REGISTER), TESTED(OP, AT_REGISTER, AT_LITERAL),             \
+      TESTED(OP, AT_REGISTER, AT_STACK), TESTED(OP, AT_LITERAL, AT_REGISTER),            \
+      TESTED(OP, AT_LITERAL, AT_LITERAL), TESTED(OP, AT_LITERAL, AT_STACK),              \
+      TESTED(OP, AT_STACK, AT_REGISTER), TESTED(OP, AT_STACK, AT_LITERAL),               \
+      TESTED(OP, AT_STACK, AT_STACK)
+  static void* const handlers[IC_CODES] = {
       FORMS(OP_PLUS),  FORMS(OP_MINUS), FORMS(OP_TIMES),  FORMS(OP_LESS), FORMS(OP_MORE),
-      FORMS(OP_EQUAL), FORMS(OP_MOD),   FORMS(OP_DIVIDE), &&param,        &&literal,
-      &&slot,          &&jumpZero,      &&jump,           &&self,         &&bracket,
+      FORMS(OP_EQUAL), FORMS(OP_MOD),   FORMS(OP_DIVIDE),
+      STORED_FORMS(OP_PLUS),  STORED_FORMS(OP_MINUS), STORED_FORMS(OP_TIMES),
+      STORED_FORMS(OP_LESS),  STORED_FORMS(OP_MORE),  STORED_FORMS(OP_EQUAL),
+      STORED_FORMS(OP_MOD),   STORED_FORMS(OP_DIVIDE),
+      TESTED_FORMS(OP_LESS),  TESTED_FORMS(OP_MORE),  TESTED_FORMS(OP_EQUAL),
+      &&reg,          &&literal,
+      &&slot,          &&jumpZero,      &&jump,           &&loop,         &&countDown,
+      &&store,         &&keep,          &&drop,           &&self,         &&bracket,
       &&call,          &&done};
   const IntOp* ops = opsOf(h);
   const IntOp* op = ops;
   I stack[MAX_CODE_STACK];
   I* sp = stack;
+  // The parameters, then the locals, which the code assigns before it reads them; code that
+  // assigns nothing reads the arguments where they are.
+  I own[MAX_CODE_REGISTERS];
+  const I* regs = args;
+  if (h->codeStores) {
+    for (I i = 0, n = h->codeParams; i < n; i++) own[i] = args[i];
+    regs = own;
+  }
   PlanHeader* callee;
 #define NEXT goto* handlers[(++op)->code]
   goto* handlers[op->code];
 
-#define FETCH_AT_PARAM(side) args[op->side]
+#define FETCH_AT_REGISTER(side) regs[op->side]
 #define FETCH_AT_LITERAL(side) op->side##Value
 #define FETCH_AT_STACK(side) *--sp
 // The left operand is the nearer the top: it was computed last.
-#define VERB(OP, L, R)                                            \
-  OP##_##L##_##R : {                                              \
+#define APPLY(OP, L, R, GIVE)                                     \
+  {                                                               \
     I a = FETCH_##L(left);                                        \
     I b = FETCH_##R(right);                                       \
     state.where.appliedText = op->text;                           \
     if (state.where.appliedCount < 127)                           \
       state.where.applied[state.where.appliedCount++] = op->verb; \
-    *sp++ = compute(OP, a, b);                                    \
-    NEXT;                                                         \
+    GIVE(compute(OP, a, b));                                      \
   }
+#define PUSH(value) \
+  *sp++ = value;    \
+  NEXT
+#define STORE(value)          \
+  own[op->target] = value; \
+  NEXT
+#define TEST(value)                 \
+  if (!(value)) {                   \
+    op = ops + op->target;          \
+    goto* handlers[op->code];       \
+  }                                 \
+  NEXT
+#define VERB(OP, L, R)                                   \
+  OP##_##L##_##R : APPLY(OP, L, R, PUSH)                 \
+  stored_##OP##_##L##_##R : APPLY(OP, L, R, STORE)
+#define COMPARISON(OP, L, R) tested_##OP##_##L##_##R : APPLY(OP, L, R, TEST)
 // clang-format off
 #define VERB_FORMS_OF(OP)                                                                 \
-  VERB(OP, AT_PARAM, AT_PARAM) VERB(OP, AT_PARAM, AT_LITERAL) VERB(OP, AT_PARAM, AT_STACK)       \
-  VERB(OP, AT_LITERAL, AT_PARAM) VERB(OP, AT_LITERAL, AT_LITERAL) VERB(OP, AT_LITERAL, AT_STACK) \
-  VERB(OP, AT_STACK, AT_PARAM) VERB(OP, AT_STACK, AT_LITERAL) VERB(OP, AT_STACK, AT_STACK)
+  VERB(OP, AT_REGISTER, AT_REGISTER) VERB(OP, AT_REGISTER, AT_LITERAL) VERB(OP, AT_REGISTER, AT_STACK) \
+  VERB(OP, AT_LITERAL, AT_REGISTER) VERB(OP, AT_LITERAL, AT_LITERAL) VERB(OP, AT_LITERAL, AT_STACK) \
+  VERB(OP, AT_STACK, AT_REGISTER) VERB(OP, AT_STACK, AT_LITERAL) VERB(OP, AT_STACK, AT_STACK)
   // clang-format on
   VERB_FORMS_OF(OP_PLUS)
   VERB_FORMS_OF(OP_MINUS)
@@ -270,9 +485,20 @@ CodeRun runIntegerCode(PlanHeader* h, const I* args, I budget, I* result) {
   VERB_FORMS_OF(OP_EQUAL)
   VERB_FORMS_OF(OP_MOD)
   VERB_FORMS_OF(OP_DIVIDE)
+  // clang-format off
+#define COMPARISON_FORMS_OF(OP)                                                            \
+  COMPARISON(OP, AT_REGISTER, AT_REGISTER) COMPARISON(OP, AT_REGISTER, AT_LITERAL)         \
+  COMPARISON(OP, AT_REGISTER, AT_STACK) COMPARISON(OP, AT_LITERAL, AT_REGISTER)            \
+  COMPARISON(OP, AT_LITERAL, AT_LITERAL) COMPARISON(OP, AT_LITERAL, AT_STACK)              \
+  COMPARISON(OP, AT_STACK, AT_REGISTER) COMPARISON(OP, AT_STACK, AT_LITERAL)               \
+  COMPARISON(OP, AT_STACK, AT_STACK)
+  // clang-format on
+  COMPARISON_FORMS_OF(OP_LESS)
+  COMPARISON_FORMS_OF(OP_MORE)
+  COMPARISON_FORMS_OF(OP_EQUAL)
 
-param:
-  *sp++ = args[op->left];
+reg:
+  *sp++ = regs[op->left];
   NEXT;
 literal:
   *sp++ = op->leftValue;
@@ -292,6 +518,28 @@ jumpZero:
 jump:
   op = ops + op->target;
   goto* handlers[op->code];
+loop:
+  // The interrupt key ends the loop the full way, which runs the call again from its start.
+  if (interruptFlag) return CodeRun::GivenBack;
+  op = ops + op->target;
+  goto* handlers[op->code];
+countDown:
+  if (sp[-1] <= 0) {
+    sp--;
+    op = ops + op->target;
+    goto* handlers[op->code];
+  }
+  sp[-1]--;
+  NEXT;
+store:
+  own[op->left] = *--sp;
+  NEXT;
+keep:
+  own[op->left] = sp[-1];
+  NEXT;
+drop:
+  sp--;
+  NEXT;
 self:
   if (*static_cast<K*>(op->verb) != op->unit) return CodeRun::Refused;
   callee = h;
@@ -320,11 +568,21 @@ done:
 #undef PLACED
 #undef FORMS
 #undef NEXT
-#undef FETCH_AT_PARAM
+#undef FETCH_AT_REGISTER
 #undef FETCH_AT_LITERAL
 #undef FETCH_AT_STACK
 #undef VERB
 #undef VERB_FORMS_OF
+#undef APPLY
+#undef PUSH
+#undef STORE
+#undef TEST
+#undef COMPARISON
+#undef COMPARISON_FORMS_OF
+#undef STORED
+#undef STORED_FORMS
+#undef TESTED
+#undef TESTED_FORMS
 }
 
 }  // namespace w

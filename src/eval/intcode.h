@@ -10,11 +10,12 @@
 namespace w {
 
 constexpr I MAX_CODE_ARGS = 8;
+constexpr I MAX_CODE_REGISTERS = 16;  // parameters and locals
 
 enum class CodeRun { Done, GivenBack, Refused };
 
-// Whether a plan has room for integer code: a body of one statement of those shapes.
-bool canHoldIntegerCode(const PlanNode* nodes, I count, I statements);
+// Whether a plan has room for integer code: a body of those shapes.
+bool canHoldIntegerCode(const PlanNode* nodes, I count);
 // The integer code of h, the plan of f's body, made in its room: false, and h marked as having
 // none, where the body reads or calls something the code cannot take.
 bool makeIntegerCode(K f, PlanHeader* h);

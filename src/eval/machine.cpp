@@ -1028,9 +1028,8 @@ struct Runner {
   // f called with the integers args as its body's integer code runs it, where it can: false,
   // with nothing done, where the call goes the executor's way.
   [[gnu::noinline]] static bool integerCall(K f, PlanHeader* h, const I* args, I argc, Val* z) {
-    // The outermost evaluation ends as the executor ends it; a pending list return sends the
-    // calls in the body another way.
-    if (exDepth == 0 || state.unwind.leavingList) return false;
+    // A pending list return sends the calls in the body another way.
+    if (state.unwind.leavingList) return false;
     if (h->codeState == CODE_UNTRIED && !makeIntegerCode(f, h)) return false;
     if (h->codeParams != argc) return false;
     // Calls nest in it only as far as they could be entered in one step, its own copies included.
@@ -1048,7 +1047,8 @@ struct Runner {
       if (run == CodeRun::Refused || ++h->codeGivenBack >= 8) h->codeState = CODE_NONE;
       return false;
     }
-    *z = unboxed(value);
+    // The outermost evaluation ends as the executor ends it.
+    *z = exDepth == 0 ? boxed(endOutermost(newInteger(value))) : unboxed(value);
     return true;
   }
   // The call tryCallOne enters: slot is f's parameter, outer what it held.

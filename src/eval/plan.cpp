@@ -422,9 +422,10 @@ PlanHeader* makePlan(K x) {
                                                       : S_OTHER;
     if (n.shape == S_OTHER && (n.kind == N_ASSIGN || n.kind == N_MODIFY)) n.shape = S_ASSIGN;
   }
-  size_t codeRoom = canHoldIntegerCode(b.nodes.data(), static_cast<I>(b.nodes.size()),
-                                       static_cast<I>(b.statements.size()))
-                        ? b.nodes.size() + b.arguments.size() + 2
+  // Each node and statement gives at most two operations (a value and its store, a test and
+  // its jump).
+  size_t codeRoom = canHoldIntegerCode(b.nodes.data(), static_cast<I>(b.nodes.size()))
+                        ? 2 * (b.nodes.size() + b.arguments.size() + b.statements.size()) + 2
                         : 0;
   size_t bytes = sizeof(PlanHeader) + (b.statements.size() + b.arguments.size()) * sizeof(Stmt) +
                  b.nodes.size() * sizeof(PlanNode) + codeRoom * sizeof(IntOp);
@@ -441,7 +442,7 @@ PlanHeader* makePlan(K x) {
   h->codeAt = codeRoom ? h->nodesAt + static_cast<int32_t>(b.nodes.size() * sizeof(PlanNode)) : 0;
   h->codeRoom = static_cast<int32_t>(codeRoom);
   h->codeState = codeRoom ? CODE_UNTRIED : CODE_NONE;
-  h->codeParams = h->codeGivenBack = 0;
+  h->codeParams = h->codeStores = h->codeGivenBack = 0;
   auto* st = reinterpret_cast<Stmt*>(h + 1);
   if (!b.statements.empty())
     std::memcpy(st, b.statements.data(), b.statements.size() * sizeof(Stmt));

@@ -165,6 +165,51 @@ ack:{[m;n] :[m=0;n+1;n=0;ack[m-1;1];ack[m-1;ack[m;n-1]]]}
  1)
 -9223372036709301616 0N
 
+### bodies with locals, loops, branches and returns give what the full way gives
+steps:{n:x; c:0; while[n>1; :[n!2; n:1+3*n; n:_ n%2]; c+:1]; c}
+(steps 27; steps 27; steps 1)
+tri:{s:0; do[x; s+:x; x-:1]; s}
+(tri 10; tri 10; tri 0; tri -3)
+find:{i:0; while[i<x; if[i*i>50; :i]; i+:1]; -1}
+(find 5; find 100; find 100)
+pick:{a:x; :[a>5; a:a*2; a<0; a:-a]; a}
+(pick'-3 2 7; pick'-3 2 7)
+cnt:{[n;k] c:0; i:0; while[i<n; :[i!k; 0; c+:1]; i+:1]; c}
+(cnt[100;7]; cnt[100;7])
+chain:{a:b:x+1; a*b}
+(chain 3; chain 3)
+g:{x*2}
+use:{s:0; i:0; while[i<x; s+:g i; i+:1]; s}
+(use 10; use 10)
+g:{x,1}
+use 3
+---
+111 111 0
+55 55 0 0
+-1 51 51
+(3 2 14
+ 3 2 14)
+15 15
+16 16
+90 90
+3 3
+
+### such bodies read a variable before a left side that assigns it, and return from statements only
+g:{x*2}
+h:{a:x; b:g[a:5]+a; b}
+(h 1; h 1)
+r:{[p] :[p>2; :p*10; 0]; p+1}
+(r 1; r 5; r 5)
+k:{g[:x]; 7}
+(k 3; k 3)
+m:{c:0; do[x; c+:1; if[c=3; :c*100]]; c}
+(m 2; m 5; m 5)
+---
+11 11
+2 50 50
+3 3
+2 300 300
+
 ### a value that is not an integer gives such a call back to the full way
 k:3
 addk:{x+k}

@@ -53,6 +53,19 @@ TEST_F(Execute, InterruptStopsARecursionInIntegerCode) {
   EXPECT_EQ(interruptFlag, 0);
 }
 
+TEST_F(Execute, InterruptStopsALoopInIntegerCode) {
+  // The loop gives the call back, and the full way takes the interrupt in its own loop.
+  std::thread raise([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    interruptFlag = 1;
+  });
+  K z = X("u:{i:0; while[i<x; i+:1]; i}; u 1; u 9223372036854775807");
+  raise.join();
+  EXPECT_EQ(z, nullptr);
+  EXPECT_STREQ(state.unwind.errmsg, "break");
+  EXPECT_EQ(interruptFlag, 0);
+}
+
 // The plan of the body of the lambda named name.
 PlanHeader* bodyPlan(cS name) {
   K f = X(name);
@@ -64,17 +77,20 @@ PlanHeader* bodyPlan(cS name) {
 
 TEST_F(Execute, IntegerCodeIsMadeForIntegerBodiesOnly) {
   K z = X(
-      "fib:{:[x<2;x;fib[x-1]+fib[x-2]]}; fl:{x+1.5}; loc:{a:x; a+1}; kg:1; rd:{x+kg}; (fib 10; fl 1; loc 1; rd 1)");
+      "fib:{:[x<2;x;fib[x-1]+fib[x-2]]}; fl:{x+1.5}; loc:{a:x; a+1}; kg:1; rd:{x+kg};"
+      "br:{:[x; a:1; a:2]; a}; lw:{i:0; while[i<x; i+:1]}; (fib 10; fl 1; loc 1; rd 1; br 1; lw 1)");
   ASSERT_TRUE(z) << state.unwind.errmsg;
   cd(z);
   // A first call makes the frame; the second can run as integer code.
-  z = X("(fib 10; fl 1; loc 1; rd 1)");
+  z = X("(fib 10; fl 1; loc 1; rd 1; br 1; lw 1)");
   ASSERT_TRUE(z) << state.unwind.errmsg;
   cd(z);
   EXPECT_EQ(bodyPlan("fib")->codeState, CODE_READY);
   EXPECT_EQ(bodyPlan("rd")->codeState, CODE_READY);
-  EXPECT_EQ(bodyPlan("fl")->codeState, CODE_NONE);   // a float literal
-  EXPECT_EQ(bodyPlan("loc")->codeState, CODE_NONE);  // two statements
+  EXPECT_EQ(bodyPlan("loc")->codeState, CODE_READY);
+  EXPECT_EQ(bodyPlan("fl")->codeState, CODE_NONE);  // a float literal
+  EXPECT_EQ(bodyPlan("br")->codeState, CODE_NONE);  // a local assigned only in a branch
+  EXPECT_EQ(bodyPlan("lw")->codeState, CODE_NONE);  // a loop's value is nil
   // A global that is no longer an integer: the body runs the full way from then on.
   z = X("kg:`s; rd 1");
   EXPECT_EQ(z, nullptr);
