@@ -514,7 +514,36 @@ static inline void clearSmallest(K x) {
   for (int i = 3; i < 8; i++) words[i] = 0;
 }
 
-static K allocateObject(I t, I n, Clear clear) {
+static K allocateSlow(I t, I n, Clear clear);
+
+// Most objects are small and their pool has a free block: taken here without a call.
+[[gnu::always_inline]] inline K allocateObject(I t, I n, Clear clear) {
+#ifndef W_OBJECT_HEAP
+  constexpr uint64_t SMALL_COUNT = 4096;  // well inside the pooled classes
+  if (static_cast<uint64_t>(n) < SMALL_COUNT && t != T_NIL && failCountdown <= 0) {
+    I k = sz(t, n);
+    int r = lsz(k);
+    if (V b = KP[r]) [[likely]] {
+      KP[r] = *static_cast<V*>(b);
+      noteUsed(static_cast<F>(I(1) << r));
+      K x = static_cast<K>(b);
+      if (clear == Clear::Data) {
+        if (r == 6) clearSmallest(x);
+        else std::memset(x + 1, 0, static_cast<size_t>(k) - sizeof(k0));
+      } else if (t == T_CHAR || t == -T_CHAR) {
+        kC(x)[n] = 0;
+      }
+      x->_c = 256 + r;
+      x->t = t;
+      x->n = n;
+      return x;
+    }
+  }
+#endif
+  return allocateSlow(t, n, clear);
+}
+
+[[gnu::noinline]] static K allocateSlow(I t, I n, Clear clear) {
   if (n == II || n < 0) {
     kerr("wsfull");
     return nullptr;
@@ -830,6 +859,17 @@ static void releaseDead(K x) {
 K releaseLast(K x) {
   x->_c -= 256;
   if (rc(x) > 0) return x;
+#ifndef W_OBJECT_HEAP
+  // The commonest death: an atom or vector that holds no objects, in a pooled block.
+  int r = kclass(x);
+  if (x->t != T_LIST && x->t != T_DICT && x->t != T_FUNC && r <= KP_MAX &&
+      !isMappedFileObject(x)) {
+    mUsed -= static_cast<F>(I(1) << r);
+    *reinterpret_cast<V*>(x) = KP[r];
+    KP[r] = x;
+    return nullptr;
+  }
+#endif
   releaseDead(x);
   return nullptr;
 }
