@@ -862,8 +862,7 @@ K releaseLast(K x) {
 #ifndef W_OBJECT_HEAP
   // The commonest death: an atom or vector that holds no objects, in a pooled block.
   int r = kclass(x);
-  if (x->t != T_LIST && x->t != T_DICT && x->t != T_FUNC && r <= KP_MAX &&
-      !isMappedFileObject(x)) {
+  if (x->t != T_LIST && x->t != T_DICT && x->t != T_FUNC && r <= KP_MAX && !isMappedFileObject(x)) {
     mUsed -= static_cast<F>(I(1) << r);
     *reinterpret_cast<V*>(x) = KP[r];
     KP[r] = x;

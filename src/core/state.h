@@ -100,8 +100,8 @@ extern __thread EvalState state __attribute__((tls_model("local-exec")));
 constexpr EvalState FRESH_STATE = {.unwind = {}, .display = {.showValue = 1}};
 
 // A return or an error is leaving the running code (a caught error is not).
-inline bool unwinding() {
-  return state.unwind.leaving == Unwind::Return || state.unwind.leaving == Unwind::Error;
+inline bool unwinding() {  // a return or an error: the two states above running
+  return static_cast<I>(state.unwind.leaving) > 0;
 }
 inline bool errorClear() { return state.unwind.errmsg[0] == 0; }
 // Forgets the error word and its detail line; raises nothing, lowers nothing.

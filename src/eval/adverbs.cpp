@@ -86,21 +86,28 @@ K joinStrings(C c, K b) {
 
 K splitString(C c, K s) {
   if (s->t != -T_CHAR && s->t != T_CHAR) return kerr("type");
+  const C* text = kC(s);
+  const C* end = text + s->n;
   I pieces = 1;
-  for (I i = 0; i < s->n; i++) pieces += kC(s)[i] == c;
+  for (const C* p = text;
+       (p = static_cast<const C*>(std::memchr(p, c, static_cast<size_t>(end - p)))); p++)
+    pieces++;
   K z = newK(0, pieces);
   if (!z) return nullptr;
-  I start = 0, k = 0;
-  for (I i = 0; i <= s->n; i++) {
-    if (i < s->n && kC(s)[i] != c) continue;
-    K piece = newK(-3, i - start);
+  const C* start = text;
+  for (I k = 0; k < pieces; k++) {
+    const C* cut =
+        k + 1 < pieces
+            ? static_cast<const C*>(std::memchr(start, c, static_cast<size_t>(end - start)))
+            : end;
+    K piece = newKraw(-T_CHAR, cut - start);
     if (!piece) {
       cd(z);
       return nullptr;
     }
-    std::memcpy(kC(piece), kC(s) + start, static_cast<size_t>(i - start));
-    kK(z)[k++] = piece;
-    start = i + 1;
+    std::memcpy(kC(piece), start, static_cast<size_t>(cut - start));
+    kK(z)[k] = piece;
+    start = cut + 1;
   }
   return z;
 }

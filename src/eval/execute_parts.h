@@ -28,8 +28,10 @@ inline bool isSeparatorValue(K x) { return reinterpret_cast<V>(x) == item(DT_END
 // A return or an error ends the statements running. While an error suspension is open the
 // suspended error stays raised, so errors do not stop the lines typed there; a return still does.
 inline bool stopsStatements() {
-  return state.unwind.leaving == Unwind::Return ||
-         (state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth);
+  Unwind leaving = state.unwind.leaving;
+  if (static_cast<I>(leaving) <= 0) [[likely]]  // running, or an error caught
+    return false;
+  return leaving == Unwind::Return || !state.display.suspensionDepth;
 }
 inline bool isSlot(V p) { return !isRow(p); }  // null is row 0
 inline K slotValue(V p) { return *static_cast<K*>(p); }

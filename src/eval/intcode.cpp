@@ -27,15 +27,15 @@ constexpr int COMPARES = 3;  // OP_LESS, OP_MORE, OP_EQUAL
 // then the comparisons jumping to target where they are false.
 enum IntOpCode : uint8_t {
   IC_REGISTER = 2 * VERB_CODES + COMPARES * VERB_FORMS,  // push a register
-  IC_LITERAL,                        // push a literal integer
-  IC_SLOT,                           // push the integer a slot holds
-  IC_JUMP_ZERO,                      // pop; jump where it is 0
+  IC_LITERAL,                                            // push a literal integer
+  IC_SLOT,                                               // push the integer a slot holds
+  IC_JUMP_ZERO,                                          // pop; jump where it is 0
   IC_JUMP,
-  IC_LOOP,     // jump back to a loop's start, unless an interrupt is pending
+  IC_LOOP,        // jump back to a loop's start, unless an interrupt is pending
   IC_COUNT_DOWN,  // a do loop's count on top: pop it and jump where it is done, else take one
-  IC_STORE,    // pop into a register
-  IC_KEEP,     // copy the top into a register
-  IC_DROP,     // pop
+  IC_STORE,       // pop into a register
+  IC_KEEP,        // copy the top into a register
+  IC_DROP,        // pop
   IC_SELF,     // _f[…]: the arguments, first on top, replaced by the value of this code for them
   IC_BRACKET,  // f[…]: the same for another lambda
   IC_CALL,     // f y
@@ -366,7 +366,12 @@ bool makeIntegerCode(K f, PlanHeader* h) {
   if (!h->codeRoom || !frame || params < 1 || params > MAX_CODE_ARGS || frame->n < params)
     return false;
   if (frame->n > MAX_CODE_REGISTERS) return false;
-  Emitter e{h,  nodesOf(h), argumentsOf(h), opsOf(h), {}, static_cast<int32_t>(params),
+  Emitter e{h,
+            nodesOf(h),
+            argumentsOf(h),
+            opsOf(h),
+            {},
+            static_cast<int32_t>(params),
             static_cast<int32_t>(frame->n)};
   for (I i = 0; i < frame->n; i++) e.registers[i] = EVP(kK(frame)[i]);
   for (I i = 0; i < params; i++) e.defined[i] = true;
@@ -374,8 +379,7 @@ bool makeIntegerCode(K f, PlanHeader* h) {
   Stmt* st = statementsOf(h);
   for (int32_t s = 0; s < h->statements; s++)
     if (!e.statement(st[s].root, s == h->statements - 1)) return false;
-  if (!e.add(IntOp{IC_RETURN, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}, 0))
-    return false;
+  if (!e.add(IntOp{IC_RETURN, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}, 0)) return false;
   fuse(e.ops, &e.used);
   // A jump to the end returns where it is.
   for (int32_t i = 0; i < e.used; i++)
@@ -395,37 +399,59 @@ bool makeIntegerCode(K f, PlanHeader* h) {
 // own successor.
 CodeRun runIntegerCode(PlanHeader* h, const I* args, I budget, I* result) {
 #define PLACED(OP, L, R) &&OP##_##L##_##R
-#define FORMS(OP)                                                           \
-  PLACED(OP, AT_REGISTER, AT_REGISTER), PLACED(OP, AT_REGISTER, AT_LITERAL),         \
-      PLACED(OP, AT_REGISTER, AT_STACK), PLACED(OP, AT_LITERAL, AT_REGISTER),     \
-      PLACED(OP, AT_LITERAL, AT_LITERAL), PLACED(OP, AT_LITERAL, AT_STACK), \
-      PLACED(OP, AT_STACK, AT_REGISTER), PLACED(OP, AT_STACK, AT_LITERAL),     \
+#define FORMS(OP)                                                             \
+  PLACED(OP, AT_REGISTER, AT_REGISTER), PLACED(OP, AT_REGISTER, AT_LITERAL),  \
+      PLACED(OP, AT_REGISTER, AT_STACK), PLACED(OP, AT_LITERAL, AT_REGISTER), \
+      PLACED(OP, AT_LITERAL, AT_LITERAL), PLACED(OP, AT_LITERAL, AT_STACK),   \
+      PLACED(OP, AT_STACK, AT_REGISTER), PLACED(OP, AT_STACK, AT_LITERAL),    \
       PLACED(OP, AT_STACK, AT_STACK)
 #define STORED(OP, L, R) &&stored_##OP##_##L##_##R
-#define STORED_FORMS(OP)                                                                 \
-  STORED(OP, AT_REGISTER, AT_REGISTER), STORED(OP, AT_REGISTER, AT_LITERAL),             \
-      STORED(OP, AT_REGISTER, AT_STACK), STORED(OP, AT_LITERAL, AT_REGISTER),            \
-      STORED(OP, AT_LITERAL, AT_LITERAL), STORED(OP, AT_LITERAL, AT_STACK),              \
-      STORED(OP, AT_STACK, AT_REGISTER), STORED(OP, AT_STACK, AT_LITERAL),               \
+#define STORED_FORMS(OP)                                                      \
+  STORED(OP, AT_REGISTER, AT_REGISTER), STORED(OP, AT_REGISTER, AT_LITERAL),  \
+      STORED(OP, AT_REGISTER, AT_STACK), STORED(OP, AT_LITERAL, AT_REGISTER), \
+      STORED(OP, AT_LITERAL, AT_LITERAL), STORED(OP, AT_LITERAL, AT_STACK),   \
+      STORED(OP, AT_STACK, AT_REGISTER), STORED(OP, AT_STACK, AT_LITERAL),    \
       STORED(OP, AT_STACK, AT_STACK)
 #define TESTED(OP, L, R) &&tested_##OP##_##L##_##R
-#define TESTED_FORMS(OP)                                                                 \
-  TESTED(OP, AT_REGISTER, AT_REGISTER), TESTED(OP, AT_REGISTER, AT_LITERAL),             \
-      TESTED(OP, AT_REGISTER, AT_STACK), TESTED(OP, AT_LITERAL, AT_REGISTER),            \
-      TESTED(OP, AT_LITERAL, AT_LITERAL), TESTED(OP, AT_LITERAL, AT_STACK),              \
-      TESTED(OP, AT_STACK, AT_REGISTER), TESTED(OP, AT_STACK, AT_LITERAL),               \
+#define TESTED_FORMS(OP)                                                      \
+  TESTED(OP, AT_REGISTER, AT_REGISTER), TESTED(OP, AT_REGISTER, AT_LITERAL),  \
+      TESTED(OP, AT_REGISTER, AT_STACK), TESTED(OP, AT_LITERAL, AT_REGISTER), \
+      TESTED(OP, AT_LITERAL, AT_LITERAL), TESTED(OP, AT_LITERAL, AT_STACK),   \
+      TESTED(OP, AT_STACK, AT_REGISTER), TESTED(OP, AT_STACK, AT_LITERAL),    \
       TESTED(OP, AT_STACK, AT_STACK)
-  static void* const handlers[IC_CODES] = {
-      FORMS(OP_PLUS),  FORMS(OP_MINUS), FORMS(OP_TIMES),  FORMS(OP_LESS), FORMS(OP_MORE),
-      FORMS(OP_EQUAL), FORMS(OP_MOD),   FORMS(OP_DIVIDE),
-      STORED_FORMS(OP_PLUS),  STORED_FORMS(OP_MINUS), STORED_FORMS(OP_TIMES),
-      STORED_FORMS(OP_LESS),  STORED_FORMS(OP_MORE),  STORED_FORMS(OP_EQUAL),
-      STORED_FORMS(OP_MOD),   STORED_FORMS(OP_DIVIDE),
-      TESTED_FORMS(OP_LESS),  TESTED_FORMS(OP_MORE),  TESTED_FORMS(OP_EQUAL),
-      &&reg,          &&literal,
-      &&slot,          &&jumpZero,      &&jump,           &&loop,         &&countDown,
-      &&store,         &&keep,          &&drop,           &&self,         &&bracket,
-      &&call,          &&done};
+  static void* const handlers[IC_CODES] = {FORMS(OP_PLUS),
+                                           FORMS(OP_MINUS),
+                                           FORMS(OP_TIMES),
+                                           FORMS(OP_LESS),
+                                           FORMS(OP_MORE),
+                                           FORMS(OP_EQUAL),
+                                           FORMS(OP_MOD),
+                                           FORMS(OP_DIVIDE),
+                                           STORED_FORMS(OP_PLUS),
+                                           STORED_FORMS(OP_MINUS),
+                                           STORED_FORMS(OP_TIMES),
+                                           STORED_FORMS(OP_LESS),
+                                           STORED_FORMS(OP_MORE),
+                                           STORED_FORMS(OP_EQUAL),
+                                           STORED_FORMS(OP_MOD),
+                                           STORED_FORMS(OP_DIVIDE),
+                                           TESTED_FORMS(OP_LESS),
+                                           TESTED_FORMS(OP_MORE),
+                                           TESTED_FORMS(OP_EQUAL),
+                                           &&reg,
+                                           &&literal,
+                                           &&slot,
+                                           &&jumpZero,
+                                           &&jump,
+                                           &&loop,
+                                           &&countDown,
+                                           &&store,
+                                           &&keep,
+                                           &&drop,
+                                           &&self,
+                                           &&bracket,
+                                           &&call,
+                                           &&done};
   const IntOp* ops = opsOf(h);
   const IntOp* op = ops;
   I stack[MAX_CODE_STACK];
@@ -458,18 +484,17 @@ CodeRun runIntegerCode(PlanHeader* h, const I* args, I budget, I* result) {
 #define PUSH(value) \
   *sp++ = value;    \
   NEXT
-#define STORE(value)          \
+#define STORE(value)       \
   own[op->target] = value; \
   NEXT
-#define TEST(value)                 \
-  if (!(value)) {                   \
-    op = ops + op->target;          \
-    goto* handlers[op->code];       \
-  }                                 \
+#define TEST(value)           \
+  if (!(value)) {             \
+    op = ops + op->target;    \
+    goto* handlers[op->code]; \
+  }                           \
   NEXT
-#define VERB(OP, L, R)                                   \
-  OP##_##L##_##R : APPLY(OP, L, R, PUSH)                 \
-  stored_##OP##_##L##_##R : APPLY(OP, L, R, STORE)
+#define VERB(OP, L, R) \
+  OP##_##L##_##R : APPLY(OP, L, R, PUSH) stored_##OP##_##L##_##R : APPLY(OP, L, R, STORE)
 #define COMPARISON(OP, L, R) tested_##OP##_##L##_##R : APPLY(OP, L, R, TEST)
 // clang-format off
 #define VERB_FORMS_OF(OP)                                                                 \

@@ -105,7 +105,8 @@ struct PlanHeader {
   int32_t codeAt, codeRoom;
   int8_t codeState;   // CodeState
   int8_t codeParams;  // the lambda's parameters, each an integer
-  int8_t codeStores;  // whether the code assigns a parameter or local, so needs registers of its own
+  int8_t
+      codeStores;  // whether the code assigns a parameter or local, so needs registers of its own
   int8_t
       codeGivenBack;  // calls it gave back for a reason that may pass (a limit, a callee not ready)
 };
