@@ -155,45 +155,48 @@ struct Runner {
   [[gnu::always_inline]] Val node(int32_t index) {
     const PlanNode& n = nodes[index];
     I a, b;
-    int32_t shape = n.shape;
-    if (shape == S_VAR) {
-      // A noun other than a float is its own value; a float is unboxed out of line.
-      K x = *n.slot;
-      if (x && x->t != T_FUNC && x->t != T_FLOAT &&
-          !(n.sepAfter && state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth))
-        return x->t == T_INT ? unboxed(Ik(x)) : boxed(ci(x));
-    } else if (shape == S_DYAD_SLOTS) {
-      if (intIn(n.slot, &a) && intIn(n.slot2, &b)) {
-        recordVerb(n);
-        return unboxed(compute(n.op, a, b));
+    switch (n.shape) {
+      case S_VAR: {
+        // A noun other than a float is its own value; a float is unboxed out of line.
+        K x = *n.slot;
+        if (x && x->t != T_FUNC && x->t != T_FLOAT &&
+            !(n.sepAfter && state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth))
+          return x->t == T_INT ? unboxed(Ik(x)) : boxed(ci(x));
+        break;
       }
-    } else if (shape == S_DYAD) {
-      return dyad(n);
-    } else if (shape == S_CALL) {
-      return call(n);
-    } else if (shape == S_ASSIGN) {
-      return assignment(n);
-    } else if (shape == S_BRACKET) {
-      return bracketNode(n);
-    } else if (shape == S_CONTROL) {
-      return control(n);
-    } else if (shape == S_CHANGE) {
-      // An integer variable changed by an integer variable or constant: the atom that nothing
-      // else holds takes the new value where it is.
-      K t = *n.slot;
-      if (t && t->t == T_INT && rc(t) == 1 && intIn(n.slot2, &b) && !unwinding()) {
-        recordVerb(n);
-        Ik(t) = compute(n.op, Ik(t), b);
-        return unboxed(Ik(t));
+      case S_DYAD_SLOTS:
+        if (intIn(n.slot, &a) && intIn(n.slot2, &b)) {
+          recordVerb(n);
+          return unboxed(compute(n.op, a, b));
+        }
+        break;
+      case S_DYAD: return dyad(n);
+      case S_CALL: return call(n);
+      case S_ASSIGN: return assignment(n);
+      case S_BRACKET: return bracketNode(n);
+      case S_CONTROL: return control(n);
+      case S_CHANGE: {
+        // An integer variable changed by an integer variable or constant: the atom that nothing
+        // else holds takes the new value where it is.
+        K t = *n.slot;
+        if (t && t->t == T_INT && rc(t) == 1 && intIn(n.slot2, &b) && !unwinding()) {
+          recordVerb(n);
+          Ik(t) = compute(n.op, Ik(t), b);
+          return unboxed(Ik(t));
+        }
+        break;
       }
-    } else if (shape == S_GROW) {
-      // An integer into room the vector that only x holds already has.
-      K t = *n.slot, y = *n.slot2;
-      if (t && y && t->t == -T_INT && y->t == T_INT && rc(t) == 1 && !unwinding() &&
-          sz(-T_INT, t->n + 1) <= (I(1) << kclass(t))) {
-        kI(t)[t->n++] = Ik(y);
-        return boxed(ci(t));
+      case S_GROW: {
+        // An integer into room the vector that only x holds already has.
+        K t = *n.slot, y = *n.slot2;
+        if (t && y && t->t == -T_INT && y->t == T_INT && rc(t) == 1 && !unwinding() &&
+            sz(-T_INT, t->n + 1) <= (I(1) << kclass(t))) {
+          kI(t)[t->n++] = Ik(y);
+          return boxed(ci(t));
+        }
+        break;
       }
+      default: break;
     }
     return general(n);
   }
@@ -293,10 +296,15 @@ struct Runner {
     const PlanNode& f = nodes[n.left];
     K held = slotValue(*f.at);
     Val z;
-    // An item of a list, vector or dictionary a variable holds: read where it is.
-    if (f.kind == N_VAR && held && (held->t <= 0 || held->t == T_DICT) && isObject(right) &&
-        itemAt(held, right, &z))
-      return z;
+    if (f.kind == N_VAR && held) {
+      // An item of a list, vector or dictionary a variable holds: read where it is.
+      if (held->t <= 0 || held->t == T_DICT) {
+        if (isObject(right) && itemAt(held, right, &z)) return z;
+      } else if (f.simple && held->t == T_FUNC && held->n == KIND_LAMBDA && !kVK(held, CONJ) &&
+                 kVK(held, PARAMS)->n == 1) {
+        return callOneParameter(f.selfReference ? held : ci(held), f.selfReference, right);
+      }
+    }
     bool borrowed = false;
     if (f.kind == N_VAR && f.simple && held && held->t == T_FUNC && held->n == KIND_LAMBDA) {
       borrowed = f.selfReference;
@@ -314,21 +322,28 @@ struct Runner {
       return z;
     }
     if (isObject(operand) && operand->t == T_FUNC && operand->n == KIND_LAMBDA &&
-        !kVK(operand, CONJ) && kVK(operand, PARAMS)->n == 1) {
-      if (state.calls.callDepth > MAX_NESTED_CALLS) {
-        z = boxed(kerr("stack"));
-      } else {
-        state.calls.callDepth++;
-        if (!isObject(right) || !tryCallOne(operand, right, &z)) z = callFramed(operand, &right, 1);
-        state.calls.callDepth--;
-        right = nullptr;
-      }
-    } else {
-      V slot = &operand;
-      z = boxed(applyDerived(nullptr, reinterpret_cast<V*>(&slot), right));
-    }
+        !kVK(operand, CONJ) && kVK(operand, PARAMS)->n == 1)
+      return callOneParameter(operand, borrowed, right);
+    V slot = &operand;
+    z = boxed(applyDerived(nullptr, reinterpret_cast<V*>(&slot), right));
     if (!borrowed) releaseValue(operand);
     releaseValue(right);
+    return z;
+  }
+
+  // f y for f a plain lambda of one parameter; f's reference is released unless borrowed, y's
+  // taken over.
+  [[gnu::always_inline]] static Val callOneParameter(K f, bool borrowed, K y) {
+    Val z;
+    if (state.calls.callDepth > MAX_NESTED_CALLS) {
+      z = boxed(kerr("stack"));
+      releaseValue(y);
+    } else {
+      state.calls.callDepth++;
+      if (!isObject(y) || !tryCallOne(f, y, &z)) z = callFramed(f, &y, 1);
+      state.calls.callDepth--;
+    }
+    if (!borrowed) releaseValue(f);
     return z;
   }
 
@@ -541,7 +556,7 @@ struct Runner {
         return boxed(asObject(z));
       }
       if (isSeparatorValue(z)) z = _n();
-      else if (!(z = asObject(z))) {
+      else if (!isObject(z) && !(z = asObject(z))) {
         release(list);
         return boxed(nullptr);
       }
@@ -560,6 +575,9 @@ struct Runner {
       kK(list)[s] = z;
     }
     if (!list) return boxed(numbersOf(held, count));
+    // Only atoms alike collapse to a vector: a first item that is a list or vector does not.
+    K first = kK(list)[0];
+    if (first->t <= 0) return boxed(list);
     return boxed(collapse(list));
   }
 
