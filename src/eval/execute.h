@@ -31,7 +31,9 @@ enum class Mode : I {
 
 // Integer and float atoms for the executor's intermediate values: one that dies on this thread
 // is kept for the next one made, so a loop or a call does not go to the memory manager for each.
-// Both have the same size; the type is set again on reuse.
+// Both have the same size; the type is set again on reuse. Not in state: the cache owns the atoms
+// it holds, and putting back a saved state would hand out again those a nested evaluation took
+// meanwhile, or lose those it kept.
 constexpr int ATOM_CACHE = 64;
 extern __thread K atomCache[ATOM_CACHE] __attribute__((tls_model("local-exec")));
 extern __thread int atomCached __attribute__((tls_model("local-exec")));
