@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/k.h"
+#include "core/process.h"
 #include "core/state.h"
 #include "parse/primitives.h"
 
@@ -65,16 +66,16 @@ extern __thread int atomCached __attribute__((tls_model("local-exec")));
 
 // For the table row of a reserved verb defined by language text, its definition freshly
 // compiled (owned by the caller): what a line holding only that verb shows. The texts are in
-// sys, so start-up installs it; until then such a line runs as any other.
-inline K (*reservedDefinition)(I row) = nullptr;
+// sys, so start-up installs it; until then such a line runs as any other. Set once, by start-up.
+PROCESS inline K (*reservedDefinition)(I row) = nullptr;
 
 [[nodiscard]] K evaluateRightToLeft(
     V* v, K k);  // one statement right to left, k the pending arguments or null
 
 // How many statements, and parts of statements, a unit's plan handed to the general walker
 // since start-up, and lists and argument lists that ran there whole. A measure for tests and
-// benchmarks of what ordinary code still leaves the plan for; process-wide, since every thread
-// that evaluates holds execute_mutex.
+// benchmarks of what ordinary code still leaves the plan for; process-wide, counted by the
+// evaluating thread, which holds execute_mutex.
 extern uint64_t generalRuns;
 
 }  // namespace w
