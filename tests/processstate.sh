@@ -1,7 +1,7 @@
 #!/bin/sh
-# Fails when a mutable variable at namespace scope in src/ (outside src/eval, which answers for its
-# own) is not tagged: PROCESS (core/process.h) for one shared by the whole
-# process, thread_local for one each thread has. docs/ARCHITECTURE.md lists them under "State".
+# Fails when a mutable variable at namespace scope in src/ is not tagged: PROCESS (core/process.h)
+# for one shared by the whole process, thread_local for one each thread has. docs/ARCHITECTURE.md
+# lists them under "State".
 #
 # A grep-level reading of the house style (namespaces are not indented, bodies are), so it
 # cannot see: a variable declared on an indented line at namespace scope, one whose declarator
@@ -14,11 +14,11 @@
 root=${1:-.}
 cd "$root/src" || exit 2
 
-# Variables let through untagged for a while (file:name, blank-separated); none today.
-known_untagged=""
+# Variables let through untagged for a while (file:name, blank-separated).
+known_untagged="eval/machine.cpp:unboxedTags"
 
 status=0
-for file in $(find . -path ./eval -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||' | sort); do
+for file in $(find . \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||' | sort); do
   awk -v file="$file" -v known="$known_untagged" '
     BEGIN { n = split(known, k, " "); for (i = 1; i <= n; i++) allowed[k[i]] = 1 }
     # Block comments and macro continuations are skipped whole.
@@ -53,6 +53,8 @@ for file in $(find . -path ./eval -prune -o \( -name '*.cpp' -o -name '*.h' \) -
         pointer = (decl ~ /^[^(]*\([ \t]*[*&]/)          # "K (*hook)(K)": a variable
         if (decl ~ /\(/ && !pointer) next                 # a function
         if (decl ~ /[*&][ \t]*const[ \t]/) next           # a constant pointer
+        # "K const x": const just before the name makes the object itself constant.
+        if (decl ~ /(^|[^A-Za-z0-9_])const[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*(\[[^]]*\])?[ \t]*([;{].*)?$/) next
         if (line !~ /[;{=\[]/) next
         name = decl
         if (pointer) { sub(/^[^(]*\([ \t]*[*&]+[ \t]*/, "", name); sub(/\).*/, "", name) }

@@ -7,7 +7,9 @@
 
 namespace w {
 
-// The lowest frame address allowed; null: no limit known.
+// The lowest frame address allowed; null: no limit known. Set once when the thread starts
+// (markStack). Not in state: it describes the thread's stack, not an evaluation, and the timer
+// gives its thread a fresh state at every tick.
 extern __thread const char* stackFloor __attribute__((tls_model("local-exec")));
 
 // The calling thread's stack holds `size` bytes below (about) the current frame.

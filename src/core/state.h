@@ -34,12 +34,17 @@ struct UnwindState {
 };
 
 // Nesting and application context of the executor.
-// All of it is changed by the executor (eval/execute.cpp, apply.cpp, adverbs.cpp) only.
+// Changed by the executor (eval/execute.cpp, apply.cpp, adverbs.cpp) only, except where noted.
 struct CallState {
   I callDepth;   // nesting of function calls and adverb loops, against the "stack" limit
   I bodyDepth;   // nesting of lambda bodies running, against the "stack" limit
   I projecting;  // the bracket application being made has an empty argument: project
   I widened;     // a one-argument bracket call of a derived verb was widened to two
+  // Nesting of the walks down a value, each against its own "stack" limit and kept by a
+  // DepthGuard, so never reset from outside: the selection walkers (eval/index.cpp) and the
+  // amend's walk along its path (eval/amend.cpp).
+  I indexDepth;
+  I amendDepth;
 };
 
 // The compiler's markers for the text being compiled.

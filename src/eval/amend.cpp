@@ -18,9 +18,8 @@ namespace w {
 
 namespace {
 
+// The nesting of at_ref (state.calls.amendDepth), which follows the nesting of the index.
 constexpr I MAX_AMEND_DEPTH = 2000;
-// The nesting of at_ref, which follows the nesting of the index.
-thread_local I amendDepth = 0;
 
 enum class Kind { Colon, Dyadic, Monadic, General };
 
@@ -515,7 +514,7 @@ bool atMany(K* p, K i, K path, I level, K y, const Amender& m) {
 
 // Applies index i at `level` of the path to the value in *p.
 bool at_ref(K* p, K i, K path, I level, K y, const Amender& m) {
-  DepthGuard guard(amendDepth, MAX_AMEND_DEPTH);
+  DepthGuard guard(state.calls.amendDepth, MAX_AMEND_DEPTH);
   if (guard.tooDeep()) return fail("stack");
   // A hash index is read only: its slots are positions in the list it was built from.
   if ((*p)->t == T_HASH) return fail("type");

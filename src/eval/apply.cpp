@@ -107,7 +107,8 @@ bool makeFrame(K f) {
 }
 
 // Bodies made stale while an outer call of their function still runs them; they are released
-// when the outermost evaluation ends.
+// when the outermost evaluation ends. Not in state: the list owns its room and the bodies, and
+// putting back a saved state would lose those a nested evaluation retired.
 __thread K* retired = nullptr;
 __thread I retiredCount = 0, retiredCapacity = 0;
 

@@ -92,129 +92,152 @@ static bool isFrameSlot(K* slot) {
   return false;
 }
 
-// Stores y (consumed, null for none) into the slot target, whole when index is null, else at
-// index (consumed); modifier is the colon or the verb of a modified assignment. The result is
-// the assigned part of the new value.
-K assignValue(K* target, bool modified, V modifier, K index, K y) {
+// The whole value changed by a verb (s+:1), the old value not a dictionary: the verb makes a
+// new value from the old one, except that x,:y grows x where it stands when nothing else holds
+// it. Consumes index and y.
+static K modifyWhole(K* target, V modifier, K index, K y) {
   K t = *target;
-  bool whole = !index || (index->t == T_LIST && index->n == 0);
-  if (modified && whole && t && t->t != T_DICT) {
-    // The whole value changed by a verb (s+:1): the verb makes a new value from the old one,
-    // except that x,:y grows x where it stands when nothing else holds it.
-    if (modifier == offsetJoin && y) {
-      I done = appendInPlace(target, y);
-      if (done) {
-        release(y);
-        release(index);
-        return done > 0 ? ci(*target) : nullptr;
-      }
-    }
-    K value;
-    if (isRow(modifier) && y && sva(modifier) == 2) {
-      value = callDyadic(modifier, t, y);
+  if (modifier == offsetJoin && y) {
+    I done = appendInPlace(target, y);
+    if (done) {
       release(y);
-    } else {
-      K args = newK(0, y ? 2 : 1);
-      if (!args) {
-        release(y);
-        release(index);
-        return nullptr;
-      }
-      kK(args)[0] = ci(t);
-      if (y) kK(args)[1] = y;
-      value = applyToArguments(modifier, args);
-      cd(args);
-    }
-    release(index);
-    if (!value) return nullptr;
-    if (value->t == T_DICT) treeChanged();
-    cd(t);
-    *target = value;
-    return ci(value);
-  }
-  if (!modified && whole) {
-    // The whole value is replaced: nothing is changed in place, so neither the old value
-    // nor the new one needs a private copy, unless the new one is a directory of names,
-    // which could then come to hold itself.
-    if (y && y->t == T_DICT && (y->_c & NAMED_DICTIONARY)) {
-      K copy = kclone(y);
-      cd(y);
-      if (!copy) {
-        release(index);
-        return nullptr;
-      }
-      y = copy;
-    }
-    release(index);
-    if (((t && t->t == T_DICT) || (y && y->t == T_DICT)) &&
-        (!isFrameSlot(target) || (t && t->t == T_DICT && (t->_c & NAMED_DICTIONARY))))
-      treeChanged();
-    if (t) cd(t);
-    *target = y ? y : _n();
-    return ci(*target);
-  }
-  if (!modified && t && t->t < 0 && t->t >= -T_SYM && rc(t) <= 1 && y && y->t == -t->t && index &&
-      index->t == T_LIST && index->n == 1) {
-    // a[i]:y with i one position of a vector that only this slot holds and y an atom of its
-    // type: the amend would write the item where it is, and so does this, without the amend.
-    K i = kK(index)[0];
-    if (i && i->t == T_INT && Ik(i) >= 0 && Ik(i) < t->n) {
-      writeAtom(t, Ik(i), y);
-      cd(index);
-      return y;
+      release(index);
+      return done > 0 ? ci(*target) : nullptr;
     }
   }
-  if (!modified && t && t->t == T_DICT && rc(t) <= 1 && y && y->t != T_DICT && index &&
-      index->t == T_LIST && index->n == 1 && kK(index)[0] && kK(index)[0]->t == T_SYM) {
-    // d[s]:y with s one key of a dictionary that only this slot holds, its entry not shared and
-    // neither value a dictionary: the value replaced, or a new entry made, as the amend does.
-    S key = Sk(kK(index)[0]);
-    K e = DE(t, key);
-    if (!e || (rc(e) == 1 && !(EV(e) && EV(e)->t == T_DICT))) {
-      if (!e && !(e = newEntryIn(target, key))) {
-        release(y);
-        cd(index);
-        return nullptr;
-      }
-      K old = EV(e);
-      *EVP(e) = y;
-      if (old) cd(old);
-      cd(index);
-      return ci(y);
-    }
-  }
-  if (modified && t && t->t == T_DICT && rc(t) <= 1 && isRow(modifier) && y && y->t != T_DICT &&
-      sva(modifier) == 2 && writesOverSpare(fn2(DT[row(modifier)])) && index &&
-      index->t == T_LIST && index->n == 1 && kK(index)[0] && kK(index)[0]->t == T_SYM) {
-    // d[s]+:y (and d.s+:y) with s one key of a dictionary that only this slot holds, its entry
-    // not shared, and an arithmetic verb, which runs no code of the user's: the verb's value
-    // replaces the old one, as the amend does.
-    K e = DE(t, Sk(kK(index)[0]));
-    K old = e ? EV(e) : nullptr;
-    if (e && rc(e) == 1 && old && old->t != T_DICT && old->t != T_NIL && old->t != T_FUNC) {
-      if (FastOp op = fastOp(modifier); op && old->t == T_INT && y->t == T_INT && rc(old) == 1) {
-        // Two integers: the verb's value is written into the atom that only the entry holds.
-        state.where.appliedText = DT[row(modifier)].text;
-        if (state.where.appliedCount < 127)
-          state.where.applied[state.where.appliedCount++] = modifier;
-        Ik(old) = compute(op, Ik(old), Ik(y));
-        release(y);
-        cd(index);
-        return ci(old);
-      }
-      K value = callDyadic(modifier, old, y);
+  K value;
+  if (isRow(modifier) && y && sva(modifier) == 2) {
+    value = callDyadic(modifier, t, y);
+    release(y);
+  } else {
+    K args = newK(0, y ? 2 : 1);
+    if (!args) {
       release(y);
-      cd(index);
-      if (!value) return nullptr;
-      if (value->t == T_DICT) {
-        cd(value);
-        return kerr("type");
-      }
-      *EVP(e) = value;
-      cd(old);
-      return ci(value);
+      release(index);
+      return nullptr;
     }
+    kK(args)[0] = ci(t);
+    if (y) kK(args)[1] = y;
+    value = applyToArguments(modifier, args);
+    cd(args);
   }
+  release(index);
+  if (!value) return nullptr;
+  if (value->t == T_DICT) treeChanged();
+  cd(t);
+  *target = value;
+  return ci(value);
+}
+
+// The whole value replaced (a:y): nothing is changed in place, so neither the old value nor
+// the new one needs a private copy, unless the new one is a directory of names, which could
+// then come to hold itself. Consumes index and y.
+static K replaceWhole(K* target, K index, K y) {
+  K t = *target;
+  if (y && y->t == T_DICT && (y->_c & NAMED_DICTIONARY)) {
+    K copy = kclone(y);
+    cd(y);
+    if (!copy) {
+      release(index);
+      return nullptr;
+    }
+    y = copy;
+  }
+  release(index);
+  if (((t && t->t == T_DICT) || (y && y->t == T_DICT)) &&
+      (!isFrameSlot(target) || (t && t->t == T_DICT && (t->_c & NAMED_DICTIONARY))))
+    treeChanged();
+  if (t) cd(t);
+  *target = y ? y : _n();
+  return ci(*target);
+}
+
+// Whether index is one symbol, a single key of a dictionary.
+static bool isOneKey(K index) {
+  return index && index->t == T_LIST && index->n == 1 && kK(index)[0] && kK(index)[0]->t == T_SYM;
+}
+
+// a[i]:y with i one position of a vector that only the slot holds and y an atom of its type:
+// the amend would write the item where it is, and so does this, without the amend. When it
+// does, it consumes index and y, sets *result and says so; else it leaves everything.
+static bool writeVectorItem(K t, K index, K y, K* result) {
+  if (!t || t->t >= 0 || t->t < -T_SYM || rc(t) > 1 || !y || y->t != -t->t || !index ||
+      index->t != T_LIST || index->n != 1)
+    return false;
+  K i = kK(index)[0];
+  if (!i || i->t != T_INT || Ik(i) < 0 || Ik(i) >= t->n) return false;
+  writeAtom(t, Ik(i), y);
+  cd(index);
+  *result = y;
+  return true;
+}
+
+// d[s]:y with s one key of a dictionary that only the slot holds, its entry not shared and
+// neither value a dictionary: the value replaced, or a new entry made, as the amend does. When
+// it does, it consumes index and y, sets *result (null on failure) and says so; else it leaves
+// everything.
+static bool writeDictionaryEntry(K* target, K index, K y, K* result) {
+  K t = *target;
+  if (!t || t->t != T_DICT || rc(t) > 1 || !y || y->t == T_DICT || !isOneKey(index)) return false;
+  S key = Sk(kK(index)[0]);
+  K e = DE(t, key);
+  if (e && (rc(e) != 1 || (EV(e) && EV(e)->t == T_DICT))) return false;
+  if (!e && !(e = newEntryIn(target, key))) {
+    release(y);
+    cd(index);
+    *result = nullptr;
+    return true;
+  }
+  K old = EV(e);
+  *EVP(e) = y;
+  if (old) cd(old);
+  cd(index);
+  *result = ci(y);
+  return true;
+}
+
+// d[s]+:y (and d.s+:y) with s one key of a dictionary that only the slot holds, its entry not
+// shared, and an arithmetic verb, which runs no code of the user's: the verb's value replaces
+// the old one, as the amend does. When it does, it consumes index and y, sets *result (null on
+// failure) and says so; else it leaves everything.
+static bool modifyDictionaryEntry(K t, V modifier, K index, K y, K* result) {
+  if (!t || t->t != T_DICT || rc(t) > 1 || !isRow(modifier) || !y || y->t == T_DICT ||
+      sva(modifier) != 2 || !writesOverSpare(fn2(DT[row(modifier)])) || !isOneKey(index))
+    return false;
+  K e = DE(t, Sk(kK(index)[0]));
+  K old = e ? EV(e) : nullptr;
+  if (!e || rc(e) != 1 || !old || old->t == T_DICT || old->t == T_NIL || old->t == T_FUNC)
+    return false;
+  if (FastOp op = fastOp(modifier); op && old->t == T_INT && y->t == T_INT && rc(old) == 1) {
+    // Two integers: the verb's value is written into the atom that only the entry holds.
+    state.where.appliedText = DT[row(modifier)].text;
+    if (state.where.appliedCount < 127) state.where.applied[state.where.appliedCount++] = modifier;
+    Ik(old) = compute(op, Ik(old), Ik(y));
+    release(y);
+    cd(index);
+    *result = ci(old);
+    return true;
+  }
+  K value = callDyadic(modifier, old, y);
+  release(y);
+  cd(index);
+  *result = nullptr;
+  if (!value) return true;
+  if (value->t == T_DICT) {
+    cd(value);
+    kerr("type");
+    return true;
+  }
+  *EVP(e) = value;
+  cd(old);
+  *result = ci(value);
+  return true;
+}
+
+// Any other assignment, through the amend along index (null for the whole value) with the
+// verb modifier; the result is the assigned part of the new value. Consumes index and y.
+static K amendAlongPath(K* target, V modifier, K index, K y) {
+  K t = *target;
   if (!index && !(index = emptyPath())) {
     release(y);
     return nullptr;
@@ -250,6 +273,24 @@ K assignValue(K* target, bool modified, V modifier, K index, K y) {
   cd(result);
   cd(index);
   return part;
+}
+
+// Stores y (consumed, null for none) into the slot target, whole when index is null, else at
+// index (consumed); modifier is the colon or the verb of a modified assignment. The result is
+// the assigned part of the new value. The shapes that need no amend are tried first.
+K assignValue(K* target, bool modified, V modifier, K index, K y) {
+  K t = *target;
+  bool whole = !index || (index->t == T_LIST && index->n == 0);
+  if (whole && !modified) return replaceWhole(target, index, y);
+  if (whole && t && t->t != T_DICT) return modifyWhole(target, modifier, index, y);
+  K result;
+  if (!modified) {
+    if (writeVectorItem(t, index, y, &result) || writeDictionaryEntry(target, index, y, &result))
+      return result;
+  } else if (modifyDictionaryEntry(t, modifier, index, y, &result)) {
+    return result;
+  }
+  return amendAlongPath(target, modifier, index, y);
 }
 
 // The slot of the indexed target a[i] that holder holds, with its index evaluated into *index

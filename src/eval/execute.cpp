@@ -36,7 +36,8 @@ __thread I exDepth = 0;
 __thread K atomCache[ATOM_CACHE];
 __thread int atomCached = 0;
 
-uint64_t generalRuns = 0;
+// Counted by the general path's runs, under the execution lock (see execute.h).
+PROCESS uint64_t generalRuns = 0;
 
 // The outermost evaluation on this thread has ended with z: its state is reset, and the atoms
 // kept for reuse go back, so that an evaluation leaves the memory in use as it found it.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/k.h"
+#include "core/process.h"
 #include "core/state.h"
 #include "parse/primitives.h"
 
@@ -31,7 +32,9 @@ enum class Mode : I {
 
 // Integer and float atoms for the executor's intermediate values: one that dies on this thread
 // is kept for the next one made, so a loop or a call does not go to the memory manager for each.
-// Both have the same size; the type is set again on reuse.
+// Both have the same size; the type is set again on reuse. Not in state: the cache owns the atoms
+// it holds, and putting back a saved state would hand out again those a nested evaluation took
+// meanwhile, or lose those it kept.
 constexpr int ATOM_CACHE = 64;
 extern __thread K atomCache[ATOM_CACHE] __attribute__((tls_model("local-exec")));
 extern __thread int atomCached __attribute__((tls_model("local-exec")));
@@ -63,16 +66,16 @@ extern __thread int atomCached __attribute__((tls_model("local-exec")));
 
 // For the table row of a reserved verb defined by language text, its definition freshly
 // compiled (owned by the caller): what a line holding only that verb shows. The texts are in
-// sys, so start-up installs it; until then such a line runs as any other.
-inline K (*reservedDefinition)(I row) = nullptr;
+// sys, so start-up installs it; until then such a line runs as any other. Set once, by start-up.
+PROCESS inline K (*reservedDefinition)(I row) = nullptr;
 
 [[nodiscard]] K evaluateRightToLeft(
     V* v, K k);  // one statement right to left, k the pending arguments or null
 
 // How many statements, and parts of statements, a unit's plan handed to the general walker
 // since start-up, and lists and argument lists that ran there whole. A measure for tests and
-// benchmarks of what ordinary code still leaves the plan for; process-wide, since every thread
-// that evaluates holds execute_mutex.
+// benchmarks of what ordinary code still leaves the plan for; process-wide, counted by the
+// evaluating thread, which holds execute_mutex.
 extern uint64_t generalRuns;
 
 }  // namespace w

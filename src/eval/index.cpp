@@ -17,9 +17,8 @@ namespace w {
 
 namespace {
 
-// The nesting of the selection walkers (see DepthGuard).
+// The nesting of the selection walkers (state.calls.indexDepth, see DepthGuard).
 constexpr I MAX_INDEX_DEPTH = 2000;
-thread_local I indexDepth = 0;
 
 bool isNil(K x) { return !x || x->t == T_NIL; }
 bool isInteger(K x) { return x->t == T_INT || x->t == -T_INT; }
@@ -125,7 +124,7 @@ K pathItem(K path, I level, K* owned) {
 // A nil, vector or list index at a level of the path: each of its items selects there and the
 // rest of the path applies to every selected item.
 K fanOut(K x, K i, K path, I level) {
-  DepthGuard guard(indexDepth, MAX_INDEX_DEPTH);
+  DepthGuard guard(state.calls.indexDepth, MAX_INDEX_DEPTH);
   if (guard.tooDeep()) return kerr("stack");
   bool last = level + 1 >= path->n;
   if (isNil(i)) {
@@ -254,7 +253,7 @@ I atomI(K a) { return a->t > 0 ? 1 : 0; }
 K atom(K a) { return Ki(atomI(a)); }
 
 K at_verb(K a, K b) {
-  DepthGuard guard(indexDepth, MAX_INDEX_DEPTH);
+  DepthGuard guard(state.calls.indexDepth, MAX_INDEX_DEPTH);
   if (guard.tooDeep()) return kerr("stack");
   if (b->t == T_LIST) {
     I n = b->n;

@@ -2,12 +2,14 @@
 // break mode. The trace verb, which shows its argument, is the printer's.
 #include "eval/signal.h"
 
+#include "core/process.h"
 #include "core/state.h"
 #include "verbs/verbs.h"
 
 namespace w {
 
-cS fBreak = "t";
+// The break mode: "t" from start-up, and no operation changes it.
+PROCESS cS fBreak = "t";
 
 K rtrn(K a) {
   state.unwind.leaving = Unwind::Return;

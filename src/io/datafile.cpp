@@ -240,113 +240,138 @@ T load(const C* p) {
   return v;
 }
 
-K binaryRecords(K a, K b) {
-  if (a->n != 2) return kerr("domain");
+// The layout of a record, from the field letters and widths of a: one field per letter, a
+// blank one skipped, with the size of the whole record and the number of columns it gives.
+// Null, or the error of a layout that cannot be read.
+cS recordLayout(K a, std::vector<Field>* fields, I* recordSize, I* columns) {
+  *recordSize = 0;
+  *columns = 0;
+  if (a->n != 2) return "domain";
   K letters = kK(a)[0], widths = kK(a)[1];
   if ((letters->t != T_CHAR && letters->t != -T_CHAR) ||
       (widths->t != T_INT && widths->t != -T_INT))
-    return kerr("type");
+    return "type";
   const C* l = kC(letters);
   I count = letters->t == T_CHAR ? 1 : letters->n;
   const I* wv = kI(widths);
   I wn = widths->t == T_INT ? 1 : widths->n;
-  if (count != wn || count < 1) return kerr("length");
-  std::vector<Field> fields(static_cast<size_t>(count));
-  I recordSize = 0, columns = 0;
+  if (count != wn || count < 1) return "length";
+  fields->resize(static_cast<size_t>(count));
   for (I i = 0; i < count; i++) {
     C c = l[i];
-    if (c != ' ' && (!c || !std::strchr("cbsijfdmIFCSDZM", c))) return kerr("type");
-    if (c == 'm' || c == 'I' || c == 'F' || c == 'D' || c == 'Z' || c == 'M') return kerr("type");
+    if (c != ' ' && (!c || !std::strchr("cbsijfdmIFCSDZM", c))) return "type";
+    if (c == 'm' || c == 'I' || c == 'F' || c == 'D' || c == 'Z' || c == 'M') return "type";
     I fixed = fixedWidth(c);
-    if (fixed && wv[i] != fixed) return kerr("length");
-    if (wv[i] <= 0) return kerr("length");
-    if (recordSize > II - wv[i]) return kerr("length");
-    recordSize += wv[i];
-    fields[static_cast<size_t>(i)] = {c, wv[i]};
-    if (c != ' ') columns++;
+    if (fixed && wv[i] != fixed) return "length";
+    if (wv[i] <= 0) return "length";
+    if (*recordSize > II - wv[i]) return "length";
+    *recordSize += wv[i];
+    (*fields)[static_cast<size_t>(i)] = {c, wv[i]};
+    if (c != ' ') ++*columns;
   }
-  K source = b;
-  I offset = 0, length = II;
-  if (b->t == T_LIST) {
-    if (b->n != 3) return kerr("length");
-    source = kK(b)[0];
-    if (!isName(source) || !numberAtom(kK(b)[1]) || !numberAtom(kK(b)[2])) return kerr("type");
-    offset = numberValue(kK(b)[1]);
-    length = numberValue(kK(b)[2]);
-    if (offset < 0) offset = 0;
-    if (length < 0) length = 0;
-  } else if (!isName(b)) {
-    return kerr("type");
+  return nullptr;
+}
+
+// Where the records are read: b is the file's name, or its name with the offset and length of
+// the part to read (either clipped at 0). Null, or the error when b is neither.
+cS recordSource(K b, K* source, I* offset, I* length) {
+  *source = b;
+  *offset = 0;
+  *length = II;
+  if (b->t != T_LIST) return isName(b) ? nullptr : "type";
+  if (b->n != 3) return "length";
+  *source = kK(b)[0];
+  if (!isName(*source) || !numberAtom(kK(b)[1]) || !numberAtom(kK(b)[2])) return "type";
+  *offset = numberValue(kK(b)[1]);
+  *length = numberValue(kK(b)[2]);
+  if (*offset < 0) *offset = 0;
+  if (*length < 0) *length = 0;
+  return nullptr;
+}
+
+// One column of rows items for each field that is not blank; null when out of memory.
+K newColumns(const std::vector<Field>& fields, I columns, I rows) {
+  K z = newK(T_LIST, columns);
+  if (!z) return nullptr;
+  I j = 0;
+  for (const Field& field : fields) {
+    if (field.letter == ' ') continue;
+    if (!(kK(z)[j++] = newK(columnType(field.letter), rows))) {
+      cd(z);
+      return nullptr;
+    }
   }
+  return z;
+}
+
+// Fills column with field's value in each of rows records of recordSize bytes, the first
+// field's bytes at p: a loop over the rows with a fixed stride. False when out of memory: a
+// string's allocation has raised its error, a symbol's has not.
+bool fillColumn(K column, Field field, const C* p, I rows, I recordSize) {
+  switch (field.letter) {
+    case 'c':
+      for (I r = 0; r < rows; r++) kC(column)[r] = p[r * recordSize];
+      break;
+    case 'b':
+      for (I r = 0; r < rows; r++) kI(column)[r] = static_cast<signed char>(p[r * recordSize]);
+      break;
+    case 's':
+      for (I r = 0; r < rows; r++) kI(column)[r] = load<int16_t>(p + r * recordSize);
+      break;
+    case 'i':
+      for (I r = 0; r < rows; r++) kI(column)[r] = load<int32_t>(p + r * recordSize);
+      break;
+    case 'j':
+      for (I r = 0; r < rows; r++) kI(column)[r] = load<int64_t>(p + r * recordSize);
+      break;
+    case 'f':
+      for (I r = 0; r < rows; r++) kF(column)[r] = load<float>(p + r * recordSize);
+      break;
+    case 'd':
+      for (I r = 0; r < rows; r++) kF(column)[r] = load<double>(p + r * recordSize);
+      break;
+    case 'C':
+      for (I r = 0; r < rows; r++) {
+        K s = newK(-T_CHAR, field.width);
+        if (!s) return false;
+        std::memcpy(kC(s), p + r * recordSize, static_cast<size_t>(field.width));
+        kK(column)[r] = s;
+      }
+      break;
+    case 'S':
+      for (I r = 0; r < rows; r++) {
+        S s = spn(p + r * recordSize, field.width);
+        if (!s) return false;
+        kS(column)[r] = s;
+      }
+      break;
+  }
+  return true;
+}
+
+K binaryRecords(K a, K b) {
+  std::vector<Field> fields;
+  I recordSize, columns;
+  if (cS fault = recordLayout(a, &fields, &recordSize, &columns)) return kerr(fault);
+  K source;
+  I offset, length;
+  if (cS fault = recordSource(b, &source, &offset, &length)) return kerr(fault);
   FileBytes f;
   if (fileRead(CSK(source), offset, length, &f) < 0) return nullptr;
   I rows = f.n / recordSize;
-  K z = newK(T_LIST, columns);
+  K z = newColumns(fields, columns, rows);
   if (!z) {
     fileRelease(&f);
     return nullptr;
   }
-  for (I i = 0, j = 0; i < count; i++) {
-    if (fields[static_cast<size_t>(i)].letter == ' ') continue;
-    if (!(kK(z)[j++] = newK(columnType(fields[static_cast<size_t>(i)].letter), rows))) {
+  I at = 0, j = 0;
+  for (const Field& field : fields) {
+    if (field.letter != ' ' && !fillColumn(kK(z)[j++], field, f.p + at, rows, recordSize)) {
       cd(z);
       fileRelease(&f);
-      return nullptr;
+      return field.letter == 'S' ? kerr("wsfull") : nullptr;
     }
-  }
-  // Column by column: each field's loop runs over the rows with a fixed stride.
-  I at = 0;
-  for (I i = 0, j = 0; i < count; at += fields[static_cast<size_t>(i)].width, i++) {
-    Field field = fields[static_cast<size_t>(i)];
-    if (field.letter == ' ') continue;
-    K column = kK(z)[j++];
-    const C* p = f.p + at;
-    switch (field.letter) {
-      case 'c':
-        for (I r = 0; r < rows; r++) kC(column)[r] = p[r * recordSize];
-        break;
-      case 'b':
-        for (I r = 0; r < rows; r++) kI(column)[r] = static_cast<signed char>(p[r * recordSize]);
-        break;
-      case 's':
-        for (I r = 0; r < rows; r++) kI(column)[r] = load<int16_t>(p + r * recordSize);
-        break;
-      case 'i':
-        for (I r = 0; r < rows; r++) kI(column)[r] = load<int32_t>(p + r * recordSize);
-        break;
-      case 'j':
-        for (I r = 0; r < rows; r++) kI(column)[r] = load<int64_t>(p + r * recordSize);
-        break;
-      case 'f':
-        for (I r = 0; r < rows; r++) kF(column)[r] = load<float>(p + r * recordSize);
-        break;
-      case 'd':
-        for (I r = 0; r < rows; r++) kF(column)[r] = load<double>(p + r * recordSize);
-        break;
-      case 'C':
-        for (I r = 0; r < rows; r++) {
-          K s = newK(-T_CHAR, field.width);
-          if (!s) {
-            cd(z);
-            fileRelease(&f);
-            return nullptr;
-          }
-          std::memcpy(kC(s), p + r * recordSize, static_cast<size_t>(field.width));
-          kK(column)[r] = s;
-        }
-        break;
-      case 'S':
-        for (I r = 0; r < rows; r++) {
-          S s = spn(p + r * recordSize, field.width);
-          if (!s) {
-            cd(z);
-            fileRelease(&f);
-            return kerr("wsfull");
-          }
-          kS(column)[r] = s;
-        }
-        break;
-    }
+    at += field.width;
   }
   if (fileRelease(&f)) {
     cd(z);

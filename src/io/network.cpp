@@ -651,94 +651,110 @@ K read_tape(I j, I type) {
   return receiveStep(j, type, &received);
 }
 
-K receiveStep(I j, I type, bool* received) {
-  *received = false;
-  answered = false;
-  // A connection closed meanwhile (by a message handled on it, say) has no state.
-  M0* s = tapeAt(j);
-  if (!s) return tapeClosed();
-  bool header = s->r < 16;
-  ApartVectors* a = s->apart;
-  bool intoVector = !header && a && a->filling >= 0;
-  C* into;
-  I want;
-  if (header) {
-    into = reinterpret_cast<C*>(&s->m1) + s->r;
-    want = 16 - s->r;
-  } else if (intoVector) {
-    if (a->got == a->capacity && !growApart(a)) return receiveFailed(j, s);
-    into = kC(a->pieces[a->filling].vector) + a->got;
-    want = a->capacity - a->got;
-  } else {
-    I have = buffered(s);
-    if (have == s->capacity) {
-      I grown = s->capacity ? 2 * s->capacity : BODY_STEP;
-      I most = have + 16 + s->m1.n - s->r;  // all that is still to come
-      if (grown > most) grown = most;
-      C* body = static_cast<C*>(std::realloc(s->body, static_cast<size_t>(grown)));
-      if (!body) return receiveFailed(j, s);
-      s->body = body;
-      s->capacity = grown;
-    }
-    into = s->body + have;
-    // Room left by a vector received apart is not for the next message.
-    want = s->capacity - have;
-    if (want > 16 + s->m1.n - s->r) want = 16 + s->m1.n - s->r;
+// Where the bytes of the next receive on a connection go.
+enum class Into { Header, ApartVector, Body };
+
+static Into destination(const M0* s) {
+  if (s->r < 16) return Into::Header;
+  return s->apart && s->apart->filling >= 0 ? Into::ApartVector : Into::Body;
+}
+
+// The room the next receive fills: the rest of the header, or of the vector being received
+// apart or of the body buffer, either doubled when it is full (the body never beyond what the
+// message still holds). False when out of memory.
+static bool receiveRoom(M0* s, Into into, C** at, I* want) {
+  if (into == Into::Header) {
+    *at = reinterpret_cast<C*>(&s->m1) + s->r;
+    *want = 16 - s->r;
+    return true;
   }
-  ssize_t got = recv(static_cast<int>(j), into, static_cast<size_t>(want), MSG_DONTWAIT);
-  if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return nullptr;
-  *received = got > 0;
-  // A peer that has said all it will may still read: what waits for it goes first. Not while a
-  // request of this interpreter waits on it, which can now never be answered.
+  if (into == Into::ApartVector) {
+    ApartVectors* a = s->apart;
+    if (a->got == a->capacity && !growApart(a)) return false;
+    *at = kC(a->pieces[a->filling].vector) + a->got;
+    *want = a->capacity - a->got;
+    return true;
+  }
+  I have = buffered(s);
+  if (have == s->capacity) {
+    I grown = s->capacity ? 2 * s->capacity : BODY_STEP;
+    I most = have + 16 + s->m1.n - s->r;  // all that is still to come
+    if (grown > most) grown = most;
+    C* body = static_cast<C*>(std::realloc(s->body, static_cast<size_t>(grown)));
+    if (!body) return false;
+    s->body = body;
+    s->capacity = grown;
+  }
+  *at = s->body + have;
+  // Room left by a vector received apart is not for the next message.
+  *want = s->capacity - have;
+  if (*want > 16 + s->m1.n - s->r) *want = 16 + s->m1.n - s->r;
+  return true;
+}
+
+// The receive on connection j brought no byte: got is 0 when the peer ended its side, below 0
+// when it failed (errno says why). A peer that has said all it will may still read: what waits
+// for it goes first. Not while a request of this interpreter waits on it, which can now never
+// be answered. Otherwise the connection is closed.
+static K receivedNothing(I j, M0* s, I type, ssize_t got) {
   if (got == 0 && s->r == 0 && s->out && type == 0) {
     s->readEnded = true;
     return nullptr;
   }
-  if (got <= 0) {
-    if (got < 0) {
-      if (s->accepted) diagnose(s, std::strerror(errno));
-      else std::perror("recv");
-    } else if (s->r > 0) {
-      diagnose(s, "closed in the middle of a message");
-    }
-    close_tape(j);
-    return tapeClosed();
+  if (got < 0) {
+    if (s->accepted) diagnose(s, std::strerror(errno));
+    else std::perror("recv");
+  } else if (s->r > 0) {
+    diagnose(s, "closed in the middle of a message");
   }
+  close_tape(j);
+  return tapeClosed();
+}
+
+// Counts the got bytes that came into the room of into. Bytes that came into the body buffer
+// are followed to the headers of large vectors. False when out of memory.
+static bool countReceived(M0* s, Into into, ssize_t got) {
   s->r += got;
   s->lastByte = monotonicSeconds();
-  if (intoVector) {
+  ApartVectors* a = s->apart;
+  if (into == Into::ApartVector) {
     a->got += got;
     a->outside += got;
     if (a->got == a->bytes) finishApart(a);
-  } else if (!header && a && !scanApart(s)) {
-    return receiveFailed(j, s);
+    return true;
   }
-  if (header && s->r == 16) {
-    if (s->m1.a != 1) s->m1.n = bswapI(s->m1.n);
-    // A size the peer cannot mean ends the connection before anything is allocated.
-    if (s->m1.n < 0 || s->m1.n > MESSAGE_MAX) {
-      C what[64];
-      std::snprintf(what, sizeof what, "message of %lld bytes refused",
-                    static_cast<long long>(s->m1.n));
-      if (s->accepted) diagnose(s, what);
-      else {
-        std::fflush(stdout);
-        std::fprintf(stderr, "conn: %s\n", what);
-      }
-      close_tape(j);
-      return tapeClosed();
-    }
-    // Only a message that large can hold a vector worth receiving apart. Without the memory
-    // to follow it, it is received whole as any other.
-    if (s->m1.n >= 16 + APART_BYTES &&
-        (s->apart = static_cast<ApartVectors*>(std::calloc(1, sizeof(ApartVectors))))) {
-      s->apart->scan = wireScanStart(s->m1.n, s->m1.a != 1);
-      s->apart->filling = -1;
-    }
-  }
-  if (s->r < 16 || s->r < 16 + s->m1.n) return nullptr;
+  return into == Into::Header || !a || scanApart(s);
+}
 
-  I kind = s->m1.d;
+// The header of connection j's message has come whole. A size the peer cannot mean ends the
+// connection before anything is allocated: false then. Only a message that large can hold a
+// vector worth receiving apart; without the memory to follow it, it is received whole as any
+// other.
+static bool acceptHeader(I j, M0* s) {
+  if (s->m1.a != 1) s->m1.n = bswapI(s->m1.n);
+  if (s->m1.n < 0 || s->m1.n > MESSAGE_MAX) {
+    C what[64];
+    std::snprintf(what, sizeof what, "message of %lld bytes refused",
+                  static_cast<long long>(s->m1.n));
+    if (s->accepted) diagnose(s, what);
+    else {
+      std::fflush(stdout);
+      std::fprintf(stderr, "conn: %s\n", what);
+    }
+    close_tape(j);
+    return false;
+  }
+  if (s->m1.n >= 16 + APART_BYTES &&
+      (s->apart = static_cast<ApartVectors*>(std::calloc(1, sizeof(ApartVectors))))) {
+    s->apart->scan = wireScanStart(s->m1.n, s->m1.a != 1);
+    s->apart->filling = -1;
+  }
+  return true;
+}
+
+// Reads the value of connection j's complete message, with the vectors received apart put in
+// their places. Null after a message that cannot be read, which closes the connection.
+static K decodeMessage(I j, M0* s) {
   I swap = s->m1.a != 1;
   I used = 0;
   K x;
@@ -753,8 +769,16 @@ K receiveStep(I j, I type, bool* received) {
   if (!x) {
     diagnose(s, "a message that cannot be read");
     close_tape(j);
-    return tapeClosed();
   }
+  return x;
+}
+
+// Connection j's message has come whole: its value is the awaited response, returned, or it
+// is passed over (the late answer to a request given up) or handled.
+static K takeMessage(I j, M0* s, I type) {
+  I kind = s->m1.d;
+  K x = decodeMessage(j, s);
+  if (!x) return tapeClosed();
   wipe_tape(j);
   if (kind == MSG_RESPONSE && s->abandoned > 0) {
     // The late answer to a request given up earlier.
@@ -773,6 +797,26 @@ K receiveStep(I j, I type, bool* received) {
   answered = false;  // a request made while handling it had its own answer
   cd(x);
   return nullptr;
+}
+
+K receiveStep(I j, I type, bool* received) {
+  *received = false;
+  answered = false;
+  // A connection closed meanwhile (by a message handled on it, say) has no state.
+  M0* s = tapeAt(j);
+  if (!s) return tapeClosed();
+  Into into = destination(s);
+  C* at;
+  I want;
+  if (!receiveRoom(s, into, &at, &want)) return receiveFailed(j, s);
+  ssize_t got = recv(static_cast<int>(j), at, static_cast<size_t>(want), MSG_DONTWAIT);
+  if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return nullptr;
+  *received = got > 0;
+  if (got <= 0) return receivedNothing(j, s, type, got);
+  if (!countReceived(s, into, got)) return receiveFailed(j, s);
+  if (into == Into::Header && s->r == 16 && !acceptHeader(j, s)) return tapeClosed();
+  if (s->r < 16 || s->r < 16 + s->m1.n) return nullptr;
+  return takeMessage(j, s, type);
 }
 
 // ---- Opening connections ----

@@ -107,7 +107,9 @@ K compareVerb(K a, K b, K (*self)(K, K)) {
 
 using Pair = std::pair<K, K>;
 
-// Pairs still to be compared by matchI; shared by nested calls through a base index.
+// Pairs still to be compared by matchI; shared by nested calls through a base index. Not in
+// state: the vector owns its room, which saving the state whole would copy and putting it back
+// would throw away.
 thread_local std::vector<Pair> pending;
 
 bool sameFloats(const F* x, const F* y, I n) {

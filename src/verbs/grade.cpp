@@ -497,7 +497,9 @@ struct Frame {
   K a, b;
   I i;
 };
-// Lists being compared by KC, deepest last; nested calls share it through a base index.
+// Lists being compared by KC, deepest last; nested calls share it through a base index. Not in
+// state: the vector owns its room, which saving the state whole would copy and putting it back
+// would throw away.
 thread_local std::vector<Frame> kcPending;
 
 }  // namespace

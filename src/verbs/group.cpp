@@ -70,7 +70,9 @@ uint32_t hashFlat(K x) {
   }
 }
 
-// Nested lists still to be summed by hcode, and pairs still to be compared by KEQ.
+// Nested lists still to be summed by hcode, and pairs still to be compared by KEQ. Not in state:
+// the vectors own their room, which saving the state whole would copy and putting it back would
+// throw away.
 thread_local std::vector<K> hashPending;
 thread_local std::vector<std::pair<K, K>> equalPending;
 

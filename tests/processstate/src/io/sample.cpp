@@ -7,6 +7,7 @@ constexpr int LIMIT = 8;
 const char* const names[] = {"a", "b"};
 static const int table[2] = {1, 2};
 int* const fixedPointer = nullptr;
+K const eastConstant = nullptr;
 PROCESS static int counted = 0;
 thread_local int perThread = 0;
 extern int declaredElsewhere;
@@ -19,6 +20,7 @@ K badFirst = nullptr, badSecond = nullptr;
 static K (*badHook)(K) = nullptr;
 std::vector<std::pair<K, K>> badPairs;
 char badBuffer[64];
+char const* badEastPointer = nullptr;
 struct {
   int inside;
 } badStructure;
