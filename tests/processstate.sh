@@ -15,7 +15,7 @@ root=${1:-.}
 cd "$root/src" || exit 2
 
 # Variables let through untagged for a while (file:name, blank-separated).
-known_untagged="eval/machine.cpp:unboxedTags"
+known_untagged=""
 
 status=0
 for file in $(find . \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||' | sort); do

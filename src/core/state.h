@@ -45,6 +45,9 @@ struct CallState {
   // amend's walk along its path (eval/amend.cpp).
   I indexDepth;
   I amendDepth;
+  // Nesting of the executor's runs of lines and lambda bodies: where it falls back to 0 the
+  // outermost evaluation ends (endOutermost). Balanced like the depths above.
+  I runDepth;
 };
 
 // The compiler's markers for the text being compiled.

@@ -171,6 +171,8 @@ bool pushRunning(K f) {
 
 }  // namespace
 
+// Not in the state: the stacks own their room, and a state put back by SavedState would lose
+// what a nested evaluation pushed (and copy the marks each time).
 __thread CallStacks callStacks __attribute__((tls_model("local-exec"))) = {};
 
 K runningFunction() {

@@ -32,7 +32,6 @@
 
 namespace w {
 
-__thread I exDepth = 0;
 __thread K atomCache[ATOM_CACHE];
 __thread int atomCached = 0;
 
@@ -78,14 +77,14 @@ K runLine(K a) {
     // The depth comes back on every exit, a throw included; the outermost runLine is the boundary
     // where running out of memory in a standard container becomes "wsfull".
     struct Depth {
-      I outer = exDepth++;
-      ~Depth() { exDepth = outer; }
+      I outer = state.calls.runDepth++;
+      ~Depth() { state.calls.runDepth = outer; }
     } depth;
     z = depth.outer == 0 ? guardMemory([&] { return evaluateSlot(&a, Mode::Sequence); })
                          : evaluateSlot(&a, Mode::Sequence);
   }
   cd(a);
-  if (exDepth == 0) z = endOutermost(z);
+  if (state.calls.runDepth == 0) z = endOutermost(z);
   if (isSeparatorValue(z)) z = _n();
   return z;
 }

@@ -14,9 +14,6 @@
 
 namespace w {
 
-// Nesting of ex and of the bodies the plan runs: the state resets when the outermost ends.
-extern __thread I exDepth __attribute__((tls_model("local-exec")));
-
 // A value that is a table row travels as its index; only real objects are counted. Null is
 // row 0, so the one bounds test also keeps it out.
 inline bool isObject(K x) { return !isRow(x); }

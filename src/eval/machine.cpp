@@ -9,6 +9,7 @@
 #include "core/clone.h"
 #include "core/interrupt.h"
 #include "core/outofmemory.h"
+#include "core/process.h"
 #include "core/stack.h"
 #include "core/state.h"
 #include "core/tree.h"
@@ -33,7 +34,8 @@ namespace {
 
 // A value between nodes: an object (a new reference, or null on error), an unboxed integer,
 // or an unboxed float (its bits in i).
-k0 unboxedTags[2];
+// Never changed: only their addresses are used, as the tags of unboxed values.
+PROCESS k0 unboxedTags[2];
 K const UNBOXED = &unboxedTags[0];
 K const UNBOXED_FLOAT = &unboxedTags[1];
 struct Val {
@@ -160,7 +162,8 @@ struct Runner {
         // A noun other than a float is its own value; a float is unboxed out of line.
         K x = *n.slot;
         if (x && x->t != T_FUNC && x->t != T_FLOAT &&
-            !(n.sepAfter && state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth))
+            !(n.sepAfter && state.unwind.leaving == Unwind::Error &&
+              !state.display.suspensionDepth))
           return x->t == T_INT ? unboxed(Ik(x)) : boxed(ci(x));
         break;
       }
@@ -1066,7 +1069,7 @@ struct Runner {
       return false;
     }
     // The outermost evaluation ends as the executor ends it.
-    *z = exDepth == 0 ? boxed(endOutermost(newInteger(value))) : unboxed(value);
+    *z = state.calls.runDepth == 0 ? boxed(endOutermost(newInteger(value))) : unboxed(value);
     return true;
   }
   // The call tryCallOne enters: slot is f's parameter, outer what it held.
@@ -1111,14 +1114,14 @@ Val Runner::callFramed(K f, K* argv, I argc) {
   Val z = boxed(nullptr);
   {
     state.calls.bodyDepth++;
-    exDepth++;
+    state.calls.runDepth++;
     PlanHeader* h = planOf(body);
     if (h) {
       Runner r{h, nodesOf(h), argumentsOf(h)};
       z = r.body();
     }
-    exDepth--;
-    if (exDepth == 0) z = boxed(endOutermost(box(z)));
+    state.calls.runDepth--;
+    if (state.calls.runDepth == 0) z = boxed(endOutermost(box(z)));
     state.calls.bodyDepth--;
     z = finishCall(f, z, firstInteger, firstValue, kept, first);
   }
@@ -1161,13 +1164,13 @@ inline Val Runner::callOne(K f, PlanHeader* h, K* slot, K outer, K arg) {
   state.calls.callDepth++;
   *slot = arg;
   state.calls.bodyDepth++;
-  exDepth++;
+  state.calls.runDepth++;
   h->heldCalls++;
   Runner r{h, nodesOf(h), argumentsOf(h)};
   Val z = r.body();
   h->heldCalls--;
-  exDepth--;
-  if (exDepth == 0) z = boxed(endOutermost(box(z)));
+  state.calls.runDepth--;
+  if (state.calls.runDepth == 0) z = boxed(endOutermost(box(z)));
   state.calls.bodyDepth--;
   z = finishCall(f, z, firstInteger, firstValue, kept, arg);
   K value = *slot;
