@@ -235,6 +235,7 @@ struct Item {
   bool isVerb() const { return arity() != 0 && !isAdverb(); }  // a primitive verb row
   bool isVerbOrAdverb() const { return arity() != 0 || isAdverb(); }
   bool isSeparator() const { return p == item(rowEnd); }  // the statement separator
+  bool endsStatement() const { return !p || isSeparator(); }  // the end of the code, or a separator
 };
 
 // The same tests under their older names: sva the arity, adverbClass the adverb class, VA a
