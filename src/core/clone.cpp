@@ -111,8 +111,10 @@ bool fillFunction(K source, K copy, Work& work) {
   if (kind == KIND_DERIVED) return rehome(DerivedView(source), DerivedView(copy), work);
   if (!copySlot(from.slot(LOCALS), to.slot(LOCALS), work)) return false;
   // A native function's code is plain data (its valence and entry); a lambda's is its text.
-  if (kind == KIND_NATIVE) return copySlot(NativeView(source).entry(), NativeView(copy).entry(), work);
-  if (kind == KIND_LAMBDA) return copySlot(LambdaView(source).text(), LambdaView(copy).text(), work);
+  if (kind == KIND_NATIVE)
+    return copySlot(NativeView(source).entry(), NativeView(copy).entry(), work);
+  if (kind == KIND_LAMBDA)
+    return copySlot(LambdaView(source).text(), LambdaView(copy).text(), work);
   return true;
 }
 

@@ -25,7 +25,9 @@ inline void expectKind([[maybe_unused]] K f, [[maybe_unused]] bool right,
 #endif
 }
 
-inline bool isUnitKind(I kind) { return kind == KIND_UNIT || (kind >= KIND_CONDITIONAL && kind <= KIND_DO); }
+inline bool isUnitKind(I kind) {
+  return kind == KIND_UNIT || (kind >= KIND_CONDITIONAL && kind <= KIND_DO);
+}
 // Derived verbs, native functions and lambdas: the kinds that are values, called and projected.
 inline bool isCallableKind(I kind) { return kind >= KIND_DERIVED && kind <= KIND_LAMBDA; }
 

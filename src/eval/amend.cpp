@@ -53,7 +53,9 @@ L soleRow(K c) {
 }
 
 // Verbs whose application may call a function value: those can run user code.
-bool mayCallFunctions(L r) { return r == rowAt || r == rowDot || r == rowDotMonadic || r == rowWhat; }
+bool mayCallFunctions(L r) {
+  return r == rowAt || r == rowDot || r == rowDotMonadic || r == rowWhat;
+}
 
 Amender classify(K c, K y) {
   Amender m{c, Kind::General, -1, false};

@@ -61,7 +61,7 @@ I valence(V p) {
   for (;;) {
     if (p == offsetSSR || p == offsetWhat) return acc + 3;
     if (p == offsetAt || p == offsetDot) return acc + 4;
-    if (isRow(p)) return acc + (DT[row(p)].arity ? DT[row(p)].arity : 0);
+    if (isRow(p)) return acc + Item{p}.arity();
     K x = *static_cast<K*>(p);
     // A unit or a control form expects nothing (nor does its bracket's argument list).
     if (!x || x->t != T_FUNC || !isCallableKind(x->n)) return acc;
@@ -95,16 +95,14 @@ I valence(V p) {
       if (j < 0) return acc;
       V u = items[j];
       I before = j;
-      if (isRow(u) && DT[row(u)].arity && u != offsetSSR && u != offsetWhat && u != offsetAt &&
-          u != offsetDot)
-        return acc + DT[row(u)].arity - (before >= 1 ? 1 : 0);
+      if (Item{u}.arity() && u != offsetSSR && u != offsetWhat && u != offsetAt && u != offsetDot)
+        return acc + Item{u}.arity() - (before >= 1 ? 1 : 0);
       if (before >= 2) acc--;
       p = u;
       continue;
     }
     if (Item{last}.isAdverb()) return acc + 2;
-    if (isRow(last) && DT[row(last)].arity >= 2 && entries >= 3 &&
-        !Item{items[m - 2]}.isVerbOrAdverb()) {
+    if (Item{last}.arity() >= 2 && entries >= 3 && !Item{items[m - 2]}.isVerbOrAdverb()) {
       acc--;
       p = last;
       continue;
