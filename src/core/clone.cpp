@@ -101,7 +101,7 @@ bool rehome(DerivedView source, DerivedView copy, Work& work) {
 
 // PARAMS and CONJ are copied alike in every kind (a lambda's parameters and an empty dictionary
 // in the others; bound arguments, or a bracket's argument unit), and so is LOCALS but in a
-// derived verb, whose captured values are moved into the copy's own entries.
+// derived verb, whose captured values get entries of the copy's own.
 bool fillFunction(K source, K copy, Work& work) {
   FunctionView from(source), to(copy);
   if (!copySlot(from.slot(PARAMS), to.slot(PARAMS), work) ||
