@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/repl.h"
+#include "core/functions.h"
 #include "core/process.h"
 #include "core/state.h"
 #include "core/tree.h"
@@ -36,7 +37,7 @@ bool sameFunction(K a, K b) {
   if (a == b) return true;
   if (!a || !b || a->t != T_FUNC || b->t != T_FUNC || a->n != KIND_LAMBDA || b->n != KIND_LAMBDA)
     return false;
-  K x = kVK(a, CODE), y = kVK(b, CODE);
+  K x = LambdaView(a).text(), y = LambdaView(b).text();
   return x && y && x->t == -T_CHAR && y->t == -T_CHAR && x->n == y->n &&
          std::memcmp(kC(x), kC(y), static_cast<size_t>(x->n)) == 0;
 }
@@ -66,7 +67,7 @@ std::string functionName(K func) {
   kept.restore();
   if (here && findName(*here, func, "", 0, &name)) return name;
   if (findName(KTREE, func, ".", 0, &name)) return name;
-  K code = kVK(func, CODE);
+  K code = LambdaView(func).text();
   std::string text =
       code && code->t == -T_CHAR ? std::string(kC(code), static_cast<size_t>(code->n)) : "";
   for (char& c : text)

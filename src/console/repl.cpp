@@ -18,6 +18,7 @@
 #include "console/startup.h"
 #include "console/timer.h"
 #include "core/errdetail.h"
+#include "core/functions.h"
 #include "core/interrupt.h"
 #include "core/outofmemory.h"
 #include "core/process.h"
@@ -189,7 +190,7 @@ bool errorLocation(FILE* out, cS gathered, I* linesBefore) {
 }
 
 void functionLocation(FILE* out, K func) {
-  K code = kVK(func, CODE);
+  K code = LambdaView(func).text();
   if (!code || code->t != -T_CHAR) return;
   std::string body(kC(code), static_cast<size_t>(code->n));
   cS f = failingText();

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "console/repl.h"
+#include "core/functions.h"
 #include "core/interrupt.h"
 #include "core/process.h"
 #include "core/state.h"
@@ -132,8 +133,9 @@ K native(K (*f)(K)) {
   }
   kI(code)[0] = 1;
   kI(code)[1] = static_cast<I>(reinterpret_cast<intptr_t>(f));
-  kV(fn)[CONTeXT] = d_;
-  kVK(fn, CODE) = code;
+  NativeView native(fn);
+  native.setDirectory(d_);
+  native.entry() = code;
   return fn;
 }
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/functions.h"
 #include "core/items.h"
 #include "core/symbols.h"
 
@@ -29,8 +30,7 @@ K shell(K x, Work& work) {
     case T_FUNC: {
       K f = newK(T_FUNC, x->n);
       if (!f) return nullptr;
-      kV(f)[CONTeXT] = kV(x)[CONTeXT];
-      kV(f)[DEPTH] = kV(x)[DEPTH];
+      FunctionView(f).copyPlainWords(FunctionView(x));
       work.push_back({x, f});
       return f;
     }
@@ -60,25 +60,25 @@ bool fillItems(K source, K copy, Work& work) {
   return true;
 }
 
-bool copySlot(K source, K copy, int s, Work& work) {
-  K x = kVK(source, s);
-  if (!x) return true;
-  return (kVK(copy, s) = shell(x, work)) != nullptr;
+// A function's slot from, copied into to: its shell now, its items queued.
+bool copySlot(K from, K& to, Work& work) {
+  if (!from) return true;
+  return (to = shell(from, work)) != nullptr;
 }
 
 // A derived verb's value slots point into whoever held the values when it was formed; the
 // copy gets its own: each captured value goes into an anonymous entry of the copy's LOCALS.
-bool rehome(K source, K copy, Work& work) {
-  K code = kVK(source, CODE);
+bool rehome(DerivedView source, DerivedView copy, Work& work) {
+  K code = source.code();
   I n = code ? code->n : 0;
   V* items = code ? kV(code) : nullptr;
   I slots = 0;
   for (I i = 0; i < n; i++)
     if (items[i] && !isRow(items[i])) slots++;
-  K locals = kVK(copy, LOCALS) = newK(T_DICT, slots);
+  K locals = copy.captured() = newK(T_DICT, slots);
   if (!locals) return false;
   if (!code) return true;
-  K c = kVK(copy, CODE) = newK(code->t, n);
+  K c = copy.code() = newK(code->t, n);
   if (!c) return false;
   S anonymous = LS ? LS : sp("");
   if (!anonymous) return false;
@@ -99,13 +99,22 @@ bool rehome(K source, K copy, Work& work) {
   return true;
 }
 
+// PARAMS and CONJ are copied alike in every kind (a lambda's parameters and an empty dictionary
+// in the others; bound arguments, or a bracket's argument unit), and so is LOCALS but in a
+// derived verb, whose captured values get entries of the copy's own.
 bool fillFunction(K source, K copy, Work& work) {
-  if (!copySlot(source, copy, PARAMS, work) || !copySlot(source, copy, CONJ, work)) return false;
+  FunctionView from(source), to(copy);
+  if (!copySlot(from.slot(PARAMS), to.slot(PARAMS), work) ||
+      !copySlot(from.slot(CONJ), to.slot(CONJ), work))
+    return false;
   I kind = source->n;
-  if (kind == KIND_DERIVED) return rehome(source, copy, work);
-  if (!copySlot(source, copy, LOCALS, work)) return false;
+  if (kind == KIND_DERIVED) return rehome(DerivedView(source), DerivedView(copy), work);
+  if (!copySlot(from.slot(LOCALS), to.slot(LOCALS), work)) return false;
   // A native function's code is plain data (its valence and entry); a lambda's is its text.
-  if (kind == KIND_NATIVE || kind == KIND_LAMBDA) return copySlot(source, copy, CODE, work);
+  if (kind == KIND_NATIVE)
+    return copySlot(NativeView(source).entry(), NativeView(copy).entry(), work);
+  if (kind == KIND_LAMBDA)
+    return copySlot(LambdaView(source).text(), LambdaView(copy).text(), work);
   return true;
 }
 

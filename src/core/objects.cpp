@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <limits>
 
+#include "core/functions.h"
 #include "core/k.h"
 #include "core/process.h"
 
@@ -51,10 +52,15 @@ K Kn() { return newK(T_NIL, 0); }
 K Kv() {
   K z = newK(T_FUNC, KIND_DERIVED);
   if (!z) return nullptr;
-  kV(z)[CONTeXT] = d_;
-  kVK(z, LOCALS) = Kd();
-  kVK(z, PARAMS) = Kd();
-  if (!kVK(z, LOCALS) || !kVK(z, PARAMS)) {
+  // Every kind starts from this: its directory, and the two dictionaries a lambda fills (the
+  // other kinds keep their constants or captured values in the first).
+  FunctionView v(z);
+  v.setDirectory(d_);
+  K& locals = v.slot(LOCALS);
+  K& params = v.slot(PARAMS);
+  locals = Kd();
+  params = Kd();
+  if (!locals || !params) {
     cd(z);
     return nullptr;
   }

@@ -2,6 +2,7 @@
 // derived forms of over, scan, each, each-right, each-left and each-pair. The operand of an
 // adverb at p is the item at p[-1], itself possibly an adverb (stacked adverbs).
 #include "core/clone.h"
+#include "core/functions.h"
 #include "core/interrupt.h"
 #include "core/state.h"
 #include "core/tree.h"
@@ -51,9 +52,9 @@ K demoteResults(K list) {
   return z;
 }
 
-I operandValence(V* operand) { return adverbClass(*operand) ? 1 : valence(*operand); }
+I operandValence(V* operand) { return Item{*operand}.isAdverb() ? 1 : valence(*operand); }
 
-bool isPrimitiveOperand(V* operand) { return isRow(*operand) && !adverbClass(*operand); }
+bool isPrimitiveOperand(V* operand) { return isRow(*operand) && !Item{*operand}.isAdverb(); }
 
 // A fast path returns null to decline; an error it raised is still an error.
 bool fastPath(Fn2 f, K a, K b, K* out) {
@@ -496,7 +497,7 @@ bool commonCount(K k, I n, I from, I* count) {
 K applyDerived(K a, V* p, K b) {
   if (!p || !*p || !b) return nullptr;
   V q = *p;
-  if (!adverbClass(q)) {
+  if (!Item{q}.isAdverb()) {
     // A primitive with all its arguments is called directly, without an argument list.
     if (isRow(q)) {
       const TR& r = DT[row(q)];
@@ -506,8 +507,8 @@ K applyDerived(K a, V* p, K b) {
     K list;
     K held = isRow(q) ? nullptr : *static_cast<K*>(q);
     // A plain lambda taking exactly these arguments is called with them, without a list.
-    if (held && held->t == T_FUNC && held->n == KIND_LAMBDA && !kVK(held, CONJ) &&
-        kVK(held, PARAMS)->n == (a ? 2 : 1)) {
+    if (held && held->t == T_FUNC && held->n == KIND_LAMBDA && !LambdaView(held).boundArguments() &&
+        LambdaView(held).parameters()->n == (a ? 2 : 1)) {
       K argv[2] = {a ? a : b, b};
       return applyFromStatement(held, argv, a ? 2 : 1);
     }
@@ -557,7 +558,7 @@ K applyBracketed(V* p, K k) {
   V q = *p;
   I n = k->t == T_LIST ? k->n : 1;
   auto arg = [&](I i) { return k->t == T_LIST ? kK(k)[i] : k; };
-  if (!adverbClass(q)) {
+  if (!Item{q}.isAdverb()) {
     if (valence(q) < 3) {
       if (n >= 2) return applyDerived(arg(0), p, arg(1));
       return kerr("valence");

@@ -5,6 +5,7 @@
 
 #include "core/clone.h"
 #include "core/dictindex.h"
+#include "core/functions.h"
 #include "core/state.h"
 #include "core/tree.h"
 #include "eval/apply.h"
@@ -42,8 +43,8 @@ bool isPlainAtom(K x) { return x->t > 0 && x->t != T_DICT && x->t != T_NIL; }
 
 // The one row of a derived verb that is nothing but a primitive, or -1.
 L soleRow(K c) {
-  if (!c || c->t != T_FUNC || c->n != KIND_DERIVED || kVK(c, CONJ)) return -1;
-  K code = kVK(c, CODE);
+  if (!c || c->t != T_FUNC || c->n != KIND_DERIVED || DerivedView(c).boundArguments()) return -1;
+  K code = DerivedView(c).code();
   if (!code || code->n < 1) return -1;
   V* items = codeItems(code);
   if (!items[0] || !isRow(items[0]) || items[1]) return -1;
@@ -52,9 +53,7 @@ L soleRow(K c) {
 
 // Verbs whose application may call a function value: those can run user code.
 bool mayCallFunctions(L r) {
-  FnAny f = DT[r].func;
-  return f == reinterpret_cast<FnAny>(at) || f == reinterpret_cast<FnAny>(dot) ||
-         f == reinterpret_cast<FnAny>(dot_monadic) || f == reinterpret_cast<FnAny>(what);
+  return r == rowAt || r == rowDot || r == rowDotMonadic || r == rowWhat;
 }
 
 Amender classify(K c, K y) {
@@ -77,7 +76,7 @@ Amender classify(K c, K y) {
   state.where.appliedText = DT[r].text;
   if (state.where.appliedCount < 127) state.where.applied[state.where.appliedCount++] = item(r);
   m.safe = r >= DT_VERB_OFFSET && r < DT_SPECIAL_VERB_OFFSET && !mayCallFunctions(r);
-  if (adverbClass(item(r))) return m;
+  if (Item{item(r)}.isAdverb()) return m;
   if (DT[r].arity == 2 && y) m.kind = Kind::Dyadic;
   if (DT[r].arity == 1 && !y) m.kind = Kind::Monadic;
   m.row = r;
@@ -108,7 +107,7 @@ K apply(const Amender& m, K old, K y) {
 // x,y stored where x stands, when the amend joins and only the slot holds x: 1 done, 0 not
 // applicable, -1 failed with x as it was.
 I joinInPlace(K* p, const Amender& m, K y) {
-  if (m.kind != Kind::Dyadic || !y || DT[m.row].func != reinterpret_cast<FnAny>(join)) return 0;
+  if (m.kind != Kind::Dyadic || !y || m.row != rowJoin) return 0;
   return appendInPlace(p, y);
 }
 
@@ -633,9 +632,10 @@ void writeAtom(K x, I pos, K z) {
 }
 
 I isBareColon(K c) {
-  return c && c->t == T_FUNC && c->n == KIND_DERIVED && !kVK(c, CONJ) && kVK(c, CODE) &&
-         kVK(c, CODE)->n >= 1 && codeItems(kVK(c, CODE))[0] == offsetColon &&
-         !codeItems(kVK(c, CODE))[1];
+  if (!c || c->t != T_FUNC || c->n != KIND_DERIVED) return 0;
+  DerivedView verb(c);
+  return !verb.boundArguments() && verb.code() && verb.code()->n >= 1 &&
+         verb.items()[0] == offsetColon && !verb.items()[1];
 }
 
 K specialAmendDot(K c, K args) {

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "core/clone.h"
+#include "core/functions.h"
 #include "core/interrupt.h"
 #include "core/state.h"
 #include "core/tree.h"
@@ -54,7 +55,7 @@ K callPrimitive(V q, K args) {
       return fn3(DT[row(q)])(a, b, c);
     }
   }
-  I arity = sva(q);
+  I arity = Item{q}.arity();
   if (arity >= 2) {
     if (!a) return kerr("valence");
     if (!b) {
@@ -62,7 +63,7 @@ K callPrimitive(V q, K args) {
       K d0 = Kv();
       K code = newK(-T_SYM, 2);
       if (!OOM_CD(0, d0, code, KEND)) return nullptr;
-      kVK(d0, CODE) = code;
+      DerivedView(d0).code() = code;
       codeItems(code)[0] = q;
       K z = applyToArguments(&d0, args);
       cd(d0);
@@ -80,11 +81,11 @@ K callPrimitive(V q, K args) {
 
 // The frame: a fresh entry per parameter, then per local; it stays with the function.
 bool makeFrame(K f) {
-  if (kVK(f, CACHE_TREE)) return true;
+  LambdaView lambda(f);
+  if (lambda.frame()) return true;
   K frame = Kd();
   if (!frame) return false;
-  for (int part : {PARAMS, LOCALS}) {
-    K source = kVK(f, part);
+  for (K source : {lambda.parameters(), lambda.locals()}) {
     for (I i = 0; i < source->n; i++) {
       K from = DI(source, i);
       K e = newE(ES(from), ci(EV(from)));
@@ -102,7 +103,7 @@ bool makeFrame(K f) {
       cd(e);
     }
   }
-  kVK(f, CACHE_TREE) = frame;
+  lambda.frame() = frame;
   return true;
 }
 
@@ -115,9 +116,10 @@ __thread I retiredCount = 0, retiredCapacity = 0;
 // The compiled body is kept with the function and reused while no name it may have bound has
 // changed (the tree generation it saw).
 bool compileBody(K f, bool outerRunning) {
-  K cached = kVK(f, CACHE_WD);
+  LambdaView lambda(f);
+  K cached = lambda.body();
   if (cached) {
-    if (unitGeneration(cached) == treeGeneration) return true;
+    if (UnitView(cached).generation() == treeGeneration) return true;
     if (outerRunning) {
       if (retiredCount == retiredCapacity) {
         I capacity = retiredCapacity ? 2 * retiredCapacity : 16;
@@ -134,25 +136,26 @@ bool compileBody(K f, bool outerRunning) {
     } else {
       cd(cached);
     }
-    kVK(f, CACHE_WD) = nullptr;
+    lambda.body() = nullptr;
   }
   K copy = kclone(f);
   if (!copy) return false;
-  if (kVK(copy, CONJ)) {
-    cd(kVK(copy, CONJ));
-    kVK(copy, CONJ) = nullptr;
+  LambdaView enclosing(copy);
+  if (enclosing.boundArguments()) {
+    cd(enclosing.boundArguments());
+    enclosing.boundArguments() = nullptr;
   }
-  kV(copy)[DEPTH] = reinterpret_cast<V>(static_cast<intptr_t>(depthOf(f) + 1));
-  K text = kVK(f, CODE);
+  enclosing.setCopyDepth(lambda.copyDepth() + 1);
+  K text = lambda.text();
   I savedFll =
       state.compile
           .lineLength;  // a body compiled while a line runs leaves the line's own marker alone
-  K unit = wd_(kC(text), static_cast<int>(text->n), &kVK(f, CACHE_TREE), copy);
+  K unit = wd_(kC(text), static_cast<int>(text->n), &lambda.frame(), copy);
   state.compile.lineLength = savedFll;
   cd(copy);
   if (!unit) return false;
-  kV(unit)[DEPTH] = reinterpret_cast<V>(static_cast<intptr_t>(treeGeneration));
-  kVK(f, CACHE_WD) = unit;
+  UnitView(unit).setGeneration(treeGeneration);
+  lambda.body() = unit;
   return true;
 }
 
@@ -180,7 +183,7 @@ K runningFunction() {
 }
 
 K closeOver(K f, K outer) {
-  K frame = kVK(outer, CACHE_TREE);
+  K frame = LambdaView(outer).frame();
   K copy = kclone(f);
   if (!copy || !frame) return copy;
   K own = Kd();
@@ -188,7 +191,7 @@ K closeOver(K f, K outer) {
     cd(copy);
     return nullptr;
   }
-  K params = kVK(copy, PARAMS);
+  K params = LambdaView(copy).parameters();
   auto add = [&](S name, K value) {
     K e = newE(name, value ? ci(value) : _n());
     if (!e || !kap(&own, &e)) {
@@ -207,7 +210,7 @@ K closeOver(K f, K outer) {
     cd(copy);
     return nullptr;
   }
-  kVK(copy, CACHE_TREE) = own;
+  LambdaView(copy).frame() = own;
   return copy;
 }
 
@@ -230,7 +233,8 @@ void setEntry(K e, K value) {
 // The kept closure's frame made again as closeOver would make it from frame now: false, with
 // the frame left half made, when its names are not the ones it has.
 bool refill(K kept, K frame) {
-  K own = kVK(kept, CACHE_TREE), params = kVK(kept, PARAMS);
+  LambdaView closure(kept);
+  K own = closure.frame(), params = closure.parameters();
   if (!own || own->t != T_DICT) return false;
   I n = params->n, j = 0;
   for (I i = 0; i < n; i++, j++) {
@@ -249,21 +253,22 @@ bool refill(K kept, K frame) {
 }  // namespace
 
 K closureOf(K literal, K outer) {
-  K frame = kVK(outer, CACHE_TREE);
-  K kept = kVK(literal, CACHE_CLOSURE);
+  LambdaView keeper(literal);
+  K frame = LambdaView(outer).frame();
+  K kept = keeper.keptClosure();
   if (!frame || (kept && rc(kept) != 0)) return closeOver(literal, outer);
   if (kept) {
     ci(kept);
     if (refill(kept, frame)) return kept;
     // Made for a frame of another shape: it goes, and a new one is kept.
-    kVK(kept, KEPT_FOR) = nullptr;
-    kVK(literal, CACHE_CLOSURE) = nullptr;
+    LambdaView(kept).keptBy() = nullptr;
+    keeper.keptClosure() = nullptr;
     cd(kept);
   }
   K closure = closeOver(literal, outer);
-  if (closure && kVK(closure, CACHE_TREE)) {
-    kVK(literal, CACHE_CLOSURE) = closure;
-    kVK(closure, KEPT_FOR) = literal;
+  if (closure && LambdaView(closure).frame()) {
+    keeper.keptClosure() = closure;
+    LambdaView(closure).keptBy() = literal;
   }
   return closure;
 }
@@ -274,34 +279,36 @@ namespace {
 // the call's first argument as its x.
 K captureArgument(K z, K first) {
   if (z->t != T_FUNC || z->n != KIND_LAMBDA || !first) return z;
-  K params = kVK(z, PARAMS), text = kVK(z, CODE);
+  LambdaView made(z);
+  K params = made.parameters(), text = made.text();
   if (!params->n || DE(params, IFP[0]) || !text ||
       !std::memchr(kC(text), 'x', static_cast<size_t>(text->n)))
     return z;
-  K copy = rc(z) == 1 && kVK(z, CACHE_TREE) ? z : kclone(z);
+  K copy = rc(z) == 1 && made.frame() ? z : kclone(z);
   if (!copy) {
     cd(z);
     return nullptr;
   }
+  LambdaView taker(copy);
   if (copy != z) {
-    if (kVK(z, CACHE_TREE)) kVK(copy, CACHE_TREE) = kclone(kVK(z, CACHE_TREE));
+    if (made.frame()) taker.frame() = kclone(made.frame());
     cd(z);
   }
   if (!makeFrame(copy)) {
     cd(copy);
     return nullptr;
   }
-  if (DE(kVK(copy, CACHE_TREE), IFP[0])) return copy;
+  if (DE(taker.frame(), IFP[0])) return copy;
   K e = newE(IFP[0], kclone(first));
-  if (!e || !kap(&kVK(copy, CACHE_TREE), &e)) {
+  if (!e || !kap(&taker.frame(), &e)) {
     if (e) cd(e);
     cd(copy);
     return nullptr;
   }
   cd(e);
-  if (kVK(copy, CACHE_WD)) {
-    cd(kVK(copy, CACHE_WD));
-    kVK(copy, CACHE_WD) = nullptr;
+  if (taker.body()) {
+    cd(taker.body());
+    taker.body() = nullptr;
   }
   return copy;
 }
@@ -326,7 +333,7 @@ bool reserveParked(I more) {
 }  // namespace
 
 bool enterLambda(K f, K* argv, I argc, I* parked, bool move) {
-  if (depthOf(f) >= MAX_COPY_DEPTH || state.calls.callDepth > MAX_CALLS) {
+  if (LambdaView(f).copyDepth() >= MAX_COPY_DEPTH || state.calls.callDepth > MAX_CALLS) {
     kerr("stack");
     return false;
   }
@@ -336,25 +343,26 @@ bool enterLambda(K f, K* argv, I argc, I* parked, bool move) {
   }
   if (!makeFrame(f)) return false;
   I parkedHere = -1;
+  LambdaView lambda(f);
   if (isRunning(f)) {
-    K frame = kVK(f, CACHE_TREE);
+    K frame = lambda.frame();
     if (!reserveParked(frame->n)) return false;
     park(frame);
     parkedHere = frame->n;
     // Locals start from their values at definition, as in a first call.
-    K params = kVK(f, PARAMS), locals = kVK(f, LOCALS);
+    K params = lambda.parameters(), locals = lambda.locals();
     for (I i = 0; i < locals->n && params->n + i < frame->n; i++)
       *EVP(DI(frame, params->n + i)) = ci(EV(DI(locals, i)));
   }
   if (!pushRunning(f)) {
-    if (parkedHere >= 0) unpark(kVK(f, CACHE_TREE), parkedHere);
+    if (parkedHere >= 0) unpark(lambda.frame(), parkedHere);
     kerr("wsfull");
     return false;
   }
   state.calls.callDepth++;
-  K frame = kVK(f, CACHE_TREE);
-  K params = kVK(f, PARAMS);
-  K conj = kVK(f, CONJ);
+  K frame = lambda.frame();
+  K params = lambda.parameters();
+  K conj = lambda.boundArguments();
   I next = 0;
   for (I i = 0; i < params->n && i < frame->n; i++) {
     bool bound = conj && i < conj->n && kK(conj)[i];
@@ -387,12 +395,12 @@ void releaseRetiredBodies() {
 K lambdaBody(K f, I parked) {
   if (!compileBody(f, parked >= 0)) return nullptr;
   if (state.calls.bodyDepth > MAX_BODIES) return kerr("stack");
-  return kVK(f, CACHE_WD);
+  return LambdaView(f).body();
 }
 
 K finishBody(K f, K z, K first) {
   if (!z && state.unwind.leaving == Unwind::Error && state.display.functionErrorHook)
-    state.display.functionErrorHook(&kVK(f, CACHE_TREE), f);
+    state.display.functionErrorHook(&LambdaView(f).frame(), f);
   // A return ends here; so does the unwinding of the lists one was taken in, also when an
   // error followed it.
   if (state.unwind.leaving == Unwind::Return) state.unwind.leaving = Unwind::None;
@@ -416,11 +424,12 @@ using Native7 = K (*)(K, K, K, K, K, K, K);
 // A native function takes exactly its own number of arguments: a projection's bound ones in
 // their places, the others from args in order. None may be missing.
 K callNative(K f, K args) {
-  K code = kVK(f, CODE);
+  NativeView native(f);
+  K code = native.entry();
   if (!code || code->t != -T_INT || code->n < 2) return kerr("type");
   I arity = kI(code)[0];
   V address = reinterpret_cast<V>(static_cast<intptr_t>(kI(code)[1]));
-  K conj = kVK(f, CONJ);
+  K conj = native.boundArguments();
   K a[7] = {};
   I next = 0;
   for (I i = 0; i < 7 && i < arity; i++) {
@@ -444,11 +453,12 @@ K callNative(K f, K args) {
 K project(K f, K args, I valenceOfF) {
   K copy = kclone(f);
   if (!copy) return nullptr;
-  K conj = kVK(copy, CONJ);
+  K& bound = CallableView(copy).boundArguments();
+  K conj = bound;
   if (!conj) {
     I slots = valenceOfF;
     if (f->n == KIND_DERIVED) {
-      V first = codeItems(kVK(f, CODE))[0];
+      V first = DerivedView(f).items()[0];
       if ((first == offsetAt || first == offsetDot || first == offsetWhat) && args->n != 4)
         slots = 2;
     }
@@ -457,7 +467,7 @@ K project(K f, K args, I valenceOfF) {
       cd(copy);
       return nullptr;
     }
-    kVK(copy, CONJ) = conj;
+    bound = conj;
   }
   I next = 0;
   for (I i = 0; i < conj->n && next < args->n; i++) {
@@ -472,11 +482,11 @@ K callFunction(K f, K args, I valenceOfF) {
   // A derived verb ending in an adverb is used monadically or dyadically (sum 1 2 3, 10 +/ x):
   // given fewer arguments it is applied, and only an explicitly missing one projects it.
   bool adverbEnded = false;
-  if (f->n == KIND_DERIVED && !kVK(f, CONJ)) {
-    V* items = codeItems(kVK(f, CODE));
+  if (f->n == KIND_DERIVED && !DerivedView(f).boundArguments()) {
+    V* items = DerivedView(f).items();
     I count = 0;
     while (items[count]) count++;
-    adverbEnded = count > 0 && adverbClass(items[count - 1]);
+    adverbEnded = count > 0 && Item{items[count - 1]}.isAdverb();
   }
   bool missing = args->n < valenceOfF && !adverbEnded;
   for (I i = 0; i < args->n; i++)
@@ -486,13 +496,14 @@ K callFunction(K f, K args, I valenceOfF) {
     case KIND_NATIVE: return callNative(f, args);
     case KIND_LAMBDA: return callLambdaFramed(f, kK(args), args->n);
     case KIND_DERIVED: {
-      K conj = kVK(f, CONJ);
-      V* items = codeItems(kVK(f, CODE));
+      DerivedView derived(f);
+      K conj = derived.boundArguments();
+      V* items = derived.items();
       if (!conj) {
         // Two arguments to a verb ending in an adverb are its left and right: f/[3;x] is 3 f/ x.
         I count = 0;
         while (items[count]) count++;
-        if (count >= 2 && args->n == 2 && adverbClass(items[count - 1]) && kK(args)[0] &&
+        if (count >= 2 && args->n == 2 && Item{items[count - 1]}.isAdverb() && kK(args)[0] &&
             kK(args)[1])
           return applyDerived(kK(args)[0], &items[count - 1], kK(args)[1]);
         return evaluateRightToLeft(items, args);
@@ -543,16 +554,16 @@ K applyToArguments(V q, K g) {
   K fn = isFunction(held) ? held : nullptr;  // held when it is a function
   // A derived verb that is a bare primitive applies as the primitive itself, so that f[a;b;c]
   // reaches the three- and four-argument forms of @ . ? and _ssr.
-  if (fn && fn->n == KIND_DERIVED && !kVK(fn, CONJ) && args->n >= 3) {
-    V* items = codeItems(kVK(fn, CODE));
-    if (items[0] && isRow(items[0]) && !items[1] && sva(items[0])) {
+  if (fn && fn->n == KIND_DERIVED && !DerivedView(fn).boundArguments() && args->n >= 3) {
+    V* items = DerivedView(fn).items();
+    if (items[0] && isRow(items[0]) && !items[1] && Item{items[0]}.arity()) {
       drop();
       return applyToArguments(items[0], g);
     }
   }
   // A derived verb that only wraps data indexes it.
   if (fn && fn->n == KIND_DERIVED) {
-    V* items = codeItems(kVK(fn, CODE));
+    V* items = DerivedView(fn).items();
     if (items[0] && !isRow(items[0]) && items[1] && !items[2]) {
       K data = slotValue(items[0]);
       if (data && data->t == T_LIST) {
@@ -574,13 +585,14 @@ K applyToArguments(V q, K g) {
       kK(args)[0]->t == T_NIL)
     n = 0;
   if (fn && fn->n == KIND_DERIVED) {
-    V first = codeItems(kVK(fn, CODE))[0];
+    V first = DerivedView(fn).items()[0];
     if (first && !isRow(first) && isFunction(slotValue(first))) { v = 2; }
   }
   // A composition ending in a value and the dyadic @ . or ? (f@, |/#:'f@) is applied to one
   // argument as 2+ is: the longer forms of those verbs are reached only through brackets.
-  if (n == 1 && v > 1 && kK(args)[0] && fn && fn->n == KIND_DERIVED && !kVK(fn, CONJ)) {
-    V* items = codeItems(kVK(fn, CODE));
+  if (n == 1 && v > 1 && kK(args)[0] && fn && fn->n == KIND_DERIVED &&
+      !DerivedView(fn).boundArguments()) {
+    V* items = DerivedView(fn).items();
     I m = 0;
     while (items[m]) m++;
     V last = m >= 2 ? items[m - 1] : nullptr;

@@ -2,6 +2,7 @@
 // calls through the table, lambda calls in their frames, native functions; and the adverbs.
 #pragma once
 
+#include "core/functions.h"
 #include "core/k.h"
 
 namespace w {

@@ -64,13 +64,13 @@ K runLine(K a) {
   bool decides = state.display.lineDecides;
   state.display.lineDecides = 0;
   if (decides && a->t == T_FUNC && a->n == KIND_UNIT) {
-    V* items = codeItems(kVK(a, CODE));
+    V* items = UnitView(a).items();
     I count = 0;
     while (items[count]) count++;
     state.display.showValue =
         !(count > 1 && items[1] == offsetColon && (count < 3 || items[2] != offset3m));
     for (I i = 3; i < count; i++)
-      if (bk(items[i])) state.display.showValue = 1;
+      if (Item{items[i]}.isSeparator()) state.display.showValue = 1;
   }
   K z;
   {
@@ -135,10 +135,10 @@ static K applyBracket(K z, K y) {
       if (!kK(y)[i]) kK(y)[i] = _n();
   K result;
   if (isObject(f) && f->t == T_FUNC && f->n == KIND_DERIVED) {
-    V* fi = codeItems(kVK(f, CODE));
+    V* fi = DerivedView(f).items();
     I count = 0;
     while (fi[count]) count++;
-    bool adverbLast = count > 0 && adverbClass(fi[count - 1]);
+    bool adverbLast = count > 0 && Item{fi[count - 1]}.isAdverb();
     I args = y->t == T_LIST ? y->n : 1;
     if (adverbLast && (valence(&f) >= args || (args == 1 && y->t > 0))) {
       if (y->t == T_LIST && y->n == 1 && !state.calls.widened) {
@@ -177,7 +177,7 @@ K asObject(K y) {
     K code = newK(-T_SYM, 2);
     if (!OOM_CD(0, d, code, KEND)) return nullptr;
     codeItems(code)[0] = reinterpret_cast<V>(y);
-    kVK(d, CODE) = code;
+    DerivedView(d).code() = code;
   }
   return d;
 }
@@ -212,11 +212,11 @@ K evaluateSlot(V a, Mode r) {
   if (!x || x->t != T_FUNC || (x->n >= KIND_DERIVED && x->n <= KIND_LAMBDA))
     return x ? ci(x) : nullptr;
   Mode mode = x->n > KIND_LAMBDA ? static_cast<Mode>(x->n) : r;
-  K conj = kVK(x, CONJ);
-  if (!conj) return runUnit(x, mode);
-  V* bracket = codeItems(kVK(conj, CODE));
+  K& arguments = UnitView(x).bracketArguments();
+  if (!arguments) return runUnit(x, mode);
+  V* bracket = UnitView(arguments).items();
   if (bracket[0] == offsetColon && isSlot(bracket[1])) state.unwind.leaving = Unwind::Return;
-  K y = evaluateSlot(&kVK(x, CONJ), Mode::Arguments);
+  K y = evaluateSlot(&arguments, Mode::Arguments);
   if (!y) return nullptr;
   return finishBracket(x, y, mode);
 }
@@ -230,7 +230,7 @@ class Starts {
     push(0);
     I i = 0;
     for (; v[i]; i++)
-      if (bk(v[i])) push(i + 1);
+      if (Item{v[i]}.isSeparator()) push(i + 1);
     n = i;
   }
   size_t size() const { return count; }
@@ -347,7 +347,7 @@ K runStatements(V* v, Mode r, K k) {
           cd(list);
           return nullptr;
         }
-        if (stopsStatements() && (v[0] == offsetColon || (n > 2 && bk(v[2])))) {
+        if (stopsStatements() && (v[0] == offsetColon || (n > 2 && Item{v[2]}.isSeparator()))) {
           cd(list);
           state.unwind.leavingList = 1;
           return asObject(z);
@@ -376,7 +376,8 @@ static K formDerived(V* w, I count) {
     cd(d);
     return nullptr;
   }
-  kVK(d, CODE) = code;
+  DerivedView verb(d);
+  verb.code() = code;
   V* items = codeItems(code);
   for (I j = count - 1; j >= 0; j--) {
     if (isRow(w[j])) {
@@ -399,13 +400,13 @@ static K formDerived(V* w, I count) {
       value = copy;
     }
     K e = newE(LS, value);
-    if (!e || !kap(&kVK(d, LOCALS), &e)) {
+    if (!e || !kap(&verb.captured(), &e)) {
       cd(e);
       cd(d);
       return nullptr;
     }
     cd(e);
-    K locals = kVK(d, LOCALS);
+    K locals = verb.captured();
     items[j] = EVP(DI(locals, locals->n - 1));
   }
   items[count] = nullptr;
@@ -430,24 +431,25 @@ K runStatement(V* w, K k, I* i, I n, I f) {
     }
   }
   I count = 0;
-  while (w[count] && !bk(w[count])) {
+  while (!Item{w[count]}.endsStatement()) {
     count++;
     if (w[count - 1] == offsetColon) break;
   }
   I end = count;
-  while (w[end] && !bk(w[end])) end++;
+  while (!Item{w[end]}.endsStatement()) end++;
   *i = end;
   if (count == 0) return separatorValue();
   V last = w[count - 1];
-  if (!VA(last) || (count > 1 && last == offsetColon)) return evaluateRightToLeft(w, k);
+  if (!Item{last}.isVerbOrAdverb() || (count > 1 && last == offsetColon))
+    return evaluateRightToLeft(w, k);
   if (w[0] == offsetColon && isSlot(w[1])) {
     // A return: the rest of the statement runs as a unit of its own.
     I rest = end - 1;
     K unit = Kv();
     K code = newK(-T_SYM, rest + 1);
     if (!OOM_CD(0, unit, code, KEND)) return nullptr;
-    unit->n = 0;
-    kVK(unit, CODE) = code;
+    unit->n = KIND_UNIT;
+    UnitView(unit).code() = code;
     std::memcpy(codeItems(code), w + 1, static_cast<size_t>(rest) * sizeof(V));
     codeItems(code)[rest] = nullptr;
     K z = evaluateSlot(&unit, Mode::Sequence);
@@ -478,7 +480,7 @@ K closeLiteral(V e, K x) {
 // it, so that only the separator ever travels as a bare row.
 static K evaluateItem(V e) {
   if (!isRow(e)) return itemValue(e);
-  if (!VA(e)) return reinterpret_cast<K>(e);
+  if (!Item{e}.isVerbOrAdverb()) return reinterpret_cast<K>(e);
   V one[2] = {e, nullptr};
   return formDerived(one, 1);
 }
@@ -494,7 +496,7 @@ I adverbRun(V* v, I from) {
 // forms a derived verb.
 static K endsInVerb(V* v) {
   I n = 0;
-  while (v[n] && !bk(v[n])) n++;
+  while (!Item{v[n]}.endsStatement()) n++;
   return formDerived(v, n);
 }
 
@@ -507,7 +509,7 @@ static K pendingArgument(K k) {
 K evaluateRightToLeft(V* v, K k) {
   if (stackLow()) return kerr("stack");
   V e0 = v[0];
-  bool one = !v[1] || Item{v[1]}.isSeparator();
+  bool one = Item{v[1]}.endsStatement();
   if (one) {
     if (k && Item{e0}.arity()) return applyToArguments(e0, k);
     if (k && !isRow(e0)) {
@@ -529,8 +531,8 @@ K evaluateRightToLeft(V* v, K k) {
   if (Item{e0}.isVerbOrAdverb()) {
     I adverbs = adverbRun(v, 1);
     V* rest = v + 1 + adverbs;
-    if (!k && (!*rest || bk(*rest))) return endsInVerb(v);
-    K right = (!*rest || bk(*rest)) ? pendingArgument(k) : evaluateRightToLeft(rest, k);
+    if (!k && Item{*rest}.endsStatement()) return endsInVerb(v);
+    K right = Item{*rest}.endsStatement() ? pendingArgument(k) : evaluateRightToLeft(rest, k);
     if (!right) return nullptr;
     if (stopsStatements() && !errorClear()) {
       release(right);
@@ -549,8 +551,8 @@ K evaluateRightToLeft(V* v, K k) {
     // A noun or function value followed by adverbs, used monadically: f/ x, ","/ x.
     I run = adverbRun(v, 1);
     V* rest = v + 1 + run;
-    if (!k && (!*rest || bk(*rest))) return endsInVerb(v);
-    K right = (!*rest || bk(*rest)) ? pendingArgument(k) : evaluateRightToLeft(rest, k);
+    if (!k && Item{*rest}.endsStatement()) return endsInVerb(v);
+    K right = Item{*rest}.endsStatement() ? pendingArgument(k) : evaluateRightToLeft(rest, k);
     if (!right) return nullptr;
     if (stopsStatements() && !errorClear()) return right;
     K operand = itemValue(e0);
@@ -568,7 +570,7 @@ K evaluateRightToLeft(V* v, K k) {
   bool dyadicVerb = Item{e1}.isVerb() && Item{e1}.arity() == 2;
   if (dyadicVerb || adverbs > 0) {
     V* rest = v + 2 + adverbs;
-    bool pending = !*rest || bk(*rest);
+    bool pending = Item{*rest}.endsStatement();
     if (pending && !k) return endsInVerb(v);
     K right = pending ? pendingArgument(k) : evaluateRightToLeft(rest, k);
     if (!right) return nullptr;
@@ -593,7 +595,7 @@ K evaluateRightToLeft(V* v, K k) {
     K z;
     V* p = verb.last();
     if (*p == offsetDot && isObject(left) && left->t == T_FUNC && left->n == KIND_DERIVED &&
-        codeItems(kVK(left, CODE))[0] && codeItems(kVK(left, CODE))[1] == item(offsetEach)) {
+        DerivedView(left).items()[0] && DerivedView(left).items()[1] == item(offsetEach)) {
       z = applyBracketed(p, right);
     } else {
       if (!operand && !adverbs) offerSpare(*p, left, pending ? nullptr : right);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/functions.h"
 #include "core/k.h"
 #include "core/state.h"
 #include "eval/execute.h"
@@ -46,7 +47,8 @@ bool conditionValue(K c, I* value);
 // a closure that sees that function's variables (closeLiteral); any other value is itself.
 K closeLiteral(V e, K x);
 inline K literalValue(V e, K x) {
-  if (!x || isRow(x) || x->t != T_FUNC || x->n != KIND_LAMBDA || kVK(x, LOCALS)->n) [[likely]]
+  if (!x || isRow(x) || x->t != T_FUNC || x->n != KIND_LAMBDA || LambdaView(x).locals()->n)
+      [[likely]]
     return x;
   return closeLiteral(e, x);
 }
@@ -62,7 +64,8 @@ K joinRight(K right, V leftItem, V* verb, K* target);
 K assignValue(K* target, bool modified, V modifier, K index, K y);  // consumes index and y
 // Whether the value in an assignment's target slot is an indexed target a[i].
 inline bool indexedTarget(K holder) {
-  return holder && holder->t == T_FUNC && holder->n == KIND_UNIT && kVK(holder, CONJ);
+  return holder && holder->t == T_FUNC && holder->n == KIND_UNIT &&
+         UnitView(holder).bracketArguments();
 }
 K* indexedSlot(K holder, K* index);
 K assign(V* v, K k);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/functions.h"
 #include "verbs/verbs.h"
 
 namespace w {
@@ -36,17 +37,21 @@ L DT_OFFSET(FnAny f) {
 }
 
 I kdefClass(I n) {
-  static const FnAny textDefined[] = {
-      reinterpret_cast<FnAny>(_gtime), reinterpret_cast<FnAny>(_inv),
-      reinterpret_cast<FnAny>(_binl),  reinterpret_cast<FnAny>(_di),
-      reinterpret_cast<FnAny>(_dv),    reinterpret_cast<FnAny>(_dvl),
-      reinterpret_cast<FnAny>(_hat),   reinterpret_cast<FnAny>(_in),
-      reinterpret_cast<FnAny>(_lin),   reinterpret_cast<FnAny>(_mul),
-      reinterpret_cast<FnAny>(_sv),    reinterpret_cast<FnAny>(_ssr)};
-  if (n <= 0 || n >= DT_SIZE) return 0;
-  for (FnAny f : textDefined)
-    if (DT[n].func == f) return 1;
-  return 0;
+  switch (n) {
+    case rowGtime:
+    case rowInv:
+    case rowBinl:
+    case rowDi:
+    case rowDv:
+    case rowDvl:
+    case rowHat:
+    case rowIn:
+    case rowLin:
+    case rowMul:
+    case rowSv:
+    case rowSsr: return 1;
+    default: return 0;
+  }
 }
 
 // Number of arguments an item expects, walking through derived verbs; acc counts the left
@@ -56,26 +61,24 @@ I valence(V p) {
   for (;;) {
     if (p == offsetSSR || p == offsetWhat) return acc + 3;
     if (p == offsetAt || p == offsetDot) return acc + 4;
-    if (isRow(p)) return acc + (DT[row(p)].arity ? DT[row(p)].arity : 0);
+    if (isRow(p)) return acc + Item{p}.arity();
     K x = *static_cast<K*>(p);
-    if (!x || x->t != T_FUNC) return acc;
-    if (kVK(x, CONJ)) {
-      K j = kVK(x, CONJ);
+    // A unit or a control form expects nothing (nor does its bracket's argument list).
+    if (!x || x->t != T_FUNC || !isCallableKind(x->n)) return acc;
+    if (K j = CallableView(x).boundArguments()) {
       I missing = 0;
       for (I i = 0; i < j->n; i++) missing += kK(j)[i] == nullptr;
       return acc + missing;
     }
     switch (x->n) {
-      case KIND_LAMBDA: return acc + kVK(x, PARAMS)->n;
+      case KIND_LAMBDA: return acc + LambdaView(x).parameters()->n;
       case KIND_NATIVE: {
-        K code = kVK(x, CODE);
+        K code = NativeView(x).entry();
         return acc + (code && code->t == -T_INT && code->n ? kI(code)[0] : 0);
       }
-      case KIND_DERIVED: break;
-      default: return acc;
+      default: break;
     }
-    K code = kVK(x, CODE);
-    V* items = reinterpret_cast<V*>(kS(code));
+    V* items = DerivedView(x).items();
     I m = 0;
     while (items[m]) m++;  // items before the terminator
     if (m == 0) return acc;
@@ -92,15 +95,14 @@ I valence(V p) {
       if (j < 0) return acc;
       V u = items[j];
       I before = j;
-      if (isRow(u) && DT[row(u)].arity && u != offsetSSR && u != offsetWhat && u != offsetAt &&
-          u != offsetDot)
-        return acc + DT[row(u)].arity - (before >= 1 ? 1 : 0);
+      if (Item{u}.arity() && u != offsetSSR && u != offsetWhat && u != offsetAt && u != offsetDot)
+        return acc + Item{u}.arity() - (before >= 1 ? 1 : 0);
       if (before >= 2) acc--;
       p = u;
       continue;
     }
-    if (adverbClass(last)) return acc + 2;
-    if (isRow(last) && DT[row(last)].arity >= 2 && entries >= 3 && !VA(items[m - 2])) {
+    if (Item{last}.isAdverb()) return acc + 2;
+    if (Item{last}.arity() >= 2 && entries >= 3 && !Item{items[m - 2]}.isVerbOrAdverb()) {
       acc--;
       p = last;
       continue;

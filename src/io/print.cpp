@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/functions.h"
 #include "core/items.h"
 #include "eval/signal.h"
 #include "parse/primitives.h"
@@ -366,7 +367,7 @@ void startFunction(Walk& w, K a, I d, I vdep, I b) {
     return;
   }
   if (kind == KIND_LAMBDA) {
-    K text = kVK(a, CODE);
+    K text = LambdaView(a).text();
     putChar(o, '{');
     if (text && text->t == -T_CHAR) put(o, kC(text), text->n);
     else if (text && text->t == T_CHAR) putChar(o, Ck(text));
@@ -452,7 +453,7 @@ void step(Walk& w) {
       return;
     }
     case FUNCTION_CODE: {
-      K code = kVK(a, CODE);
+      K code = DerivedView(a).code();
       if (code && code->t == -T_SYM) {
         V* items = kV(code);
         while (f.i < code->n) {
@@ -475,7 +476,8 @@ void step(Walk& w) {
     }
     case FUNCTION_CONJ: {
       f.kind = FUNCTION_CLOSE;
-      K conj = kVK(a, CONJ);
+      // A projection shows its bound arguments, a bracket application its argument list.
+      K conj = isUnitKind(a->n) ? UnitView(a).bracketArguments() : CallableView(a).boundArguments();
       if (conj) {
         I d = f.d + 1;
         start(w, conj, d, 0, 0, 1);  // may move the frames

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/functions.h"
 #include "core/symbols.h"
 #include "eval/apply.h"
 #include "parse/primitives.h"
@@ -31,8 +32,8 @@ inline I get8(const C* p, I swap) {
 
 // The dyadic assignment verb as a value: a derived verb whose code is that one row.
 bool isAssignVerb(K f) {
-  if (f->t != T_FUNC || f->n != KIND_DERIVED || kVK(f, CONJ)) return false;
-  K code = kVK(f, CODE);
+  if (f->t != T_FUNC || f->n != KIND_DERIVED || DerivedView(f).boundArguments()) return false;
+  K code = DerivedView(f).code();
   if (!code || code->n < 1) return false;
   V* items = codeItems(code);
   return items[0] == offsetColon && (code->n < 2 || !items[1]);
@@ -128,7 +129,7 @@ K assignVerb(I rowValue) {
   K code = newK(-T_SYM, 2);
   if (!OOM_CD(0, f, code, KEND)) return nullptr;
   codeItems(code)[0] = offsetColon;
-  kVK(f, CODE) = code;
+  DerivedView(f).code() = code;
   return f;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/functions.h"
 #include "core/niladic.h"
 #include "core/process.h"
 #include "core/state.h"
@@ -140,7 +141,7 @@ V constantOf(K unit, K value, S name = nullptr) {
   if (!value) return nullptr;
   K e = newE(name ? name : LS, value);
   if (!e) return nullptr;
-  K* locals = &kVK(unit, LOCALS);
+  K* locals = &UnitView(unit).constants();
   if (!kap(locals, &e)) {
     cd(e);
     return nullptr;
@@ -157,8 +158,9 @@ bool setCode(K v, const std::vector<V>& items) {
   V* w = reinterpret_cast<V*>(kS(code));
   for (size_t i = 0; i < items.size(); i++) w[i] = items[i];
   w[items.size()] = nullptr;
-  if (kVK(v, CODE)) cd(kVK(v, CODE));
-  kVK(v, CODE) = code;
+  K& slot = UnitView(v).code();
+  if (slot) cd(slot);
+  slot = code;
   return true;
 }
 
@@ -210,7 +212,7 @@ bool captureDotted(Unit& u, K* root, cS keys) {
     return false;
   }
   g->n = KIND_UNIT;
-  kVK(g, CONJ) = at;
+  UnitView(g).bracketArguments() = at;
   if (!setCode(g, {root})) {
     cd(g);
     return false;
@@ -277,21 +279,22 @@ bool captureReader(Unit& u, NiladicReader read) {
   if (!OOM_CD(0, f, address, g, code, arguments, none, KEND)) return false;
   kI(address)[0] = 0;
   kI(address)[1] = static_cast<I>(reinterpret_cast<intptr_t>(read));
-  kV(f)[CONTeXT] = d_;
-  kVK(f, CODE) = address;
+  NativeView(f).setDirectory(d_);
+  NativeView(f).entry() = address;
   arguments->n = KIND_UNIT;
-  kVK(arguments, CODE) = none;
+  UnitView(arguments).code() = none;
   g->n = KIND_UNIT;
-  kVK(g, CODE) = code;
-  kVK(g, CONJ) = arguments;
+  UnitView bracket(g);
+  bracket.code() = code;
+  bracket.bracketArguments() = arguments;
   K e = newE(LS, f);
-  if (!e || !kap(&kVK(g, LOCALS), &e)) {
+  if (!e || !kap(&bracket.constants(), &e)) {
     cd(e);
     cd(g);
     return false;
   }
   cd(e);
-  K locals = kVK(g, LOCALS);
+  K locals = bracket.constants();
   V* items = reinterpret_cast<V*>(kS(code));
   items[0] = EVP(DI(locals, locals->n - 1));
   items[1] = nullptr;
@@ -314,7 +317,7 @@ bool captureName(Unit& u, size_t& t) {
     return true;
   }
   K* slot = nullptr;
-  bool parameters = u.func && u.dict == &kVK(u.func, PARAMS);
+  bool parameters = u.func && u.dict == &LambdaView(u.func).parameters();
   // A line typed at a suspension inside a function reads that function's parameters and
   // locals; it may not assign them, so the suspended call resumes with what it had.
   if (!u.func && !probing && state.compile.suspensionScope && *state.compile.suspensionScope) {
@@ -384,8 +387,9 @@ bool captureName(Unit& u, size_t& t) {
     slot = EVP(DI(*u.dict, (*u.dict)->n - 1));
   } else {
     K e = DE(*u.dict, name);
-    cS context = static_cast<cS>(kV(u.func)[CONTeXT]);
-    bool definition = u.dict == &kVK(u.func, LOCALS);
+    LambdaView enclosing(u.func);
+    cS context = enclosing.directory();
+    bool definition = u.dict == &enclosing.locals();
     bool global = isColonToken(u, t + 1) && isColonToken(u, t + 2);
     bool globalIndexed =
         tokenClass(u, t + 1) == MARK_BRACKET && isColonToken(u, t + 2) && isColonToken(u, t + 3);
@@ -518,7 +522,7 @@ bool assignDotted(Unit& u, K z) {
   K* slot = static_cast<K*>(u.dotted);
   K dotted = *slot;
   std::vector<V> items;
-  for (V* w = reinterpret_cast<V*>(kS(kVK(kVK(dotted, CONJ), CODE))); *w; w++) {
+  for (V* w = UnitView(UnitView(dotted).bracketArguments()).items(); *w; w++) {
     if (isRow(*w)) {
       items.push_back(*w);
       continue;
@@ -531,20 +535,21 @@ bool assignDotted(Unit& u, K z) {
     items.push_back(key);
   }
   items.push_back(item(DT_END_OFFSET));
-  for (V* w = reinterpret_cast<V*>(kS(kVK(z, CODE))); *w; w++) items.push_back(*w);
+  for (V* w = UnitView(z).items(); *w; w++) items.push_back(*w);
   if (!setCode(z, items)) {
     cd(z);
     return false;
   }
-  cd(kVK(dotted, CONJ));
-  kVK(dotted, CONJ) = z;
+  K& arguments = UnitView(dotted).bracketArguments();
+  cd(arguments);
+  arguments = z;
   u.dotted = nullptr;
   return true;
 }
 
 bool captureBracket(Unit& u, size_t t) {
   I start = tokenStart(u, t), length = tokenEnd(u, t) - start;
-  if (u.items.empty() || bk(u.items.back())) {
+  if (u.items.empty() || Item{u.items.back()}.isSeparator()) {
     if (u.func && start == 0) return true;  // a lambda's parameter list
     kerr("parse");
     return false;
@@ -564,7 +569,7 @@ bool captureBracket(Unit& u, size_t t) {
   }
   if (u.dotted && u.items.back() == u.dotted && assignedAt(u, t - 1)) return assignDotted(u, z);
   size_t adverbs = 0;
-  while (adverbs + 1 < u.items.size() && adverbClass(u.items[u.items.size() - 1 - adverbs]))
+  while (adverbs + 1 < u.items.size() && Item{u.items[u.items.size() - 1 - adverbs]}.isAdverb())
     adverbs++;
   size_t first = u.items.size() - 1 - adverbs;
   K g = Kv();
@@ -573,29 +578,30 @@ bool captureBracket(Unit& u, size_t t) {
     return false;
   }
   g->n = KIND_UNIT;
-  kVK(g, CONJ) = z;
+  UnitView bracket(g);
+  bracket.bracketArguments() = z;
   K code = newK(-T_SYM, static_cast<I>(adverbs + 2));
   if (!code) {
     cd(g);
     return false;
   }
-  kVK(g, CODE) = code;
+  bracket.code() = code;
   V f = u.items[first];
   I fClass = classAt(u, start - 1 - 0);
   if (!isRow(f) && fClass != MARK_NAME && fClass != MARK_ADVERB) {
     // f is a constant of this unit: g takes its value over.
-    K locals = kVK(u.v, LOCALS);
+    K locals = UnitView(u.v).constants();
     K entry = DI(locals, locals->n - 1);
     K value = EV(entry);
     *EVP(entry) = _n();
     K e = newE(LS, value);
-    if (!e || !kap(&kVK(g, LOCALS), &e)) {
+    if (!e || !kap(&bracket.constants(), &e)) {
       cd(e);
       cd(g);
       return false;
     }
     cd(e);
-    K gl = kVK(g, LOCALS);
+    K gl = bracket.constants();
     f = EVP(DI(gl, gl->n - 1));
   }
   V* items = reinterpret_cast<V*>(kS(code));
@@ -634,7 +640,8 @@ bool captureBrace(Unit& u, size_t t) {
   K f = Kv();
   if (!f) return false;
   f->n = KIND_LAMBDA;
-  if (u.func) kV(f)[CONTeXT] = kV(u.func)[CONTeXT];
+  LambdaView lambda(f);
+  if (u.func) lambda.setDirectory(LambdaView(u.func).directory());
   I bodyLength = length - 2;
   cS body = u.s + start + 1;
   K text = newK(-T_CHAR, bodyLength);
@@ -643,7 +650,7 @@ bool captureBrace(Unit& u, size_t t) {
     return false;
   }
   std::memcpy(kC(text), body, static_cast<size_t>(bodyLength));
-  kVK(f, CODE) = text;
+  lambda.text() = text;
   I i = 0;
   while (i < bodyLength && (body[i] == ' ' || body[i] == '\t' || body[i] == '\r' ||
                             body[i] == '\f' || body[i] == '\v'))
@@ -658,7 +665,7 @@ bool captureBrace(Unit& u, size_t t) {
     size_t close = bodyText.find(']', static_cast<size_t>(i));
     std::string list =
         bodyText.substr(static_cast<size_t>(i + 1), close - static_cast<size_t>(i) - 1);
-    K p = wd_(list.c_str(), static_cast<int>(list.size()), &kVK(f, PARAMS), f);
+    K p = wd_(list.c_str(), static_cast<int>(list.size()), &lambda.parameters(), f);
     if (!p) {
       cd(f);
       return false;
@@ -689,7 +696,7 @@ bool captureBrace(Unit& u, size_t t) {
     cd(scratch);
     for (int j = 0; j < count; j++) {
       K e = newEntry(IFP[j]);
-      if (!e || !kap(&kVK(f, PARAMS), &e)) {
+      if (!e || !kap(&lambda.parameters(), &e)) {
         cd(e);
         cd(f);
         return false;
@@ -698,8 +705,8 @@ bool captureBrace(Unit& u, size_t t) {
     }
   }
   K* wasDiscovering = state.compile.discoveryScope;
-  state.compile.discoveryScope = &kVK(f, LOCALS);
-  K locals = wd_(bodyText.c_str(), static_cast<int>(bodyText.size()), &kVK(f, LOCALS), f);
+  state.compile.discoveryScope = &lambda.locals();
+  K locals = wd_(bodyText.c_str(), static_cast<int>(bodyText.size()), &lambda.locals(), f);
   state.compile.discoveryScope = wasDiscovering;
   if (!locals) {
     cd(f);
@@ -797,7 +804,7 @@ K wd_(cS s, int n, K* dict, K func) {
   V* items = reinterpret_cast<V*>(kS(code));
   for (size_t i = 0; i < u.items.size(); i++) items[i] = u.items[i];
   items[u.items.size()] = nullptr;
-  kVK(u.v, CODE) = code;
+  UnitView(u.v).code() = code;
   return u.v;
 }
 

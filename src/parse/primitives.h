@@ -234,7 +234,8 @@ struct Item {
   bool isAdverb() const { return isRow(p) && DT[row(p)].adverbClass != 0; }
   bool isVerb() const { return arity() != 0 && !isAdverb(); }  // a primitive verb row
   bool isVerbOrAdverb() const { return arity() != 0 || isAdverb(); }
-  bool isSeparator() const { return p == item(rowEnd); }  // the statement separator
+  bool isSeparator() const { return p == item(rowEnd); }      // the statement separator
+  bool endsStatement() const { return !p || isSeparator(); }  // the end of the code, or a separator
 };
 
 // The same tests under their older names: sva the arity, adverbClass the adverb class, VA a
@@ -249,8 +250,8 @@ I isCharVerb(C c);
 L charsVerb(C c);    // position of c in vc, 20 when absent
 L charsAdverb(C c);  // position of c in ac, 3 when absent
 
-// Defined with the rows, since they read the rows' functions and arities.
-I kdefClass(I n);  // row n is a reserved verb defined by language text
+// Defined with the rows.
+I kdefClass(I n);  // row n is a reserved verb defined by language text (kdef's rows)
 I valence(V p);    // how many arguments the item expects
 
 I maX(I a, I b);  // the larger

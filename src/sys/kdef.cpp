@@ -24,7 +24,7 @@ namespace {
 
 struct Definition {
   K* global;
-  FnAny row;  // the table function whose row this definition stands for
+  L row;  // the row of the table this definition stands for
   cS text;
 };
 
@@ -32,24 +32,21 @@ struct Definition {
 const Definition definitions[KDEF_COUNT] = {
     // The time of day is built by arithmetic, which goes through atoms, vectors and lists
     // alike; a radix breakdown of a vector would give one digit list per time instead.
-    {&gtime_KVAR, reinterpret_cast<FnAny>(_gtime),
+    {&gtime_KVAR, rowGtime,
      "{s:x ! 86400; (_dj _ x % 86400.0; (10000*_ s % 3600)+(100*_ (s ! 3600) % 60)+s ! 60)}"},
-    {&inv_KVAR, reinterpret_cast<FnAny>(_inv), "{((2##*x)#1,&#*x)_lsq x}"},
-    {&binl_KVAR, reinterpret_cast<FnAny>(_binl), "{x _bin/: y}"},
-    {&dvl_KVAR, reinterpret_cast<FnAny>(_dvl), "{x@&(#y)=y?/:x}"},
-    {&di_KVAR, reinterpret_cast<FnAny>(_di),
-     "{r::[@x;_n;(#x)#1];:[@x;. _f[. x;(!x)?/:y];x@&@[r;y;:;0]]}"},
-    {&dv_KVAR, reinterpret_cast<FnAny>(_dv), "{x _dvl ,y}"},
-    {&in_KVAR, reinterpret_cast<FnAny>(_in), "{:[@y;x~y;:[~-2=4:y;1;~x~0n;1;0n=+/y];(#y)>y?x;0]}"},
-    {&lin_KVAR, reinterpret_cast<FnAny>(_lin),
-     "{{:[@y;x~y;:[~-2=4:y;1;~x~0n;1;0n=+/y];(#y)>y?x;0]}[;y]'x}"},
-    {&mul_KVAR, reinterpret_cast<FnAny>(_mul), "{x _dot\\:y}"},
-    {&sv_KVAR, reinterpret_cast<FnAny>(_sv), "{{z+y*x}/[0;x;y]}"},
-    {&hat_KVAR, reinterpret_cast<FnAny>(_hat),
-     "{:[(1~4:x)|(2~4:x); _f[!x;y];:[@y;_f[x;,y]; x _dvl y]]}"},
+    {&inv_KVAR, rowInv, "{((2##*x)#1,&#*x)_lsq x}"},
+    {&binl_KVAR, rowBinl, "{x _bin/: y}"},
+    {&dvl_KVAR, rowDvl, "{x@&(#y)=y?/:x}"},
+    {&di_KVAR, rowDi, "{r::[@x;_n;(#x)#1];:[@x;. _f[. x;(!x)?/:y];x@&@[r;y;:;0]]}"},
+    {&dv_KVAR, rowDv, "{x _dvl ,y}"},
+    {&in_KVAR, rowIn, "{:[@y;x~y;:[~-2=4:y;1;~x~0n;1;0n=+/y];(#y)>y?x;0]}"},
+    {&lin_KVAR, rowLin, "{{:[@y;x~y;:[~-2=4:y;1;~x~0n;1;0n=+/y];(#y)>y?x;0]}[;y]'x}"},
+    {&mul_KVAR, rowMul, "{x _dot\\:y}"},
+    {&sv_KVAR, rowSv, "{{z+y*x}/[0;x;y]}"},
+    {&hat_KVAR, rowHat, "{:[(1~4:x)|(2~4:x); _f[!x;y];:[@y;_f[x;,y]; x _dvl y]]}"},
     // An empty text is given back after the pattern is checked: joining its no pieces with ,/
     // would fail.
-    {&ssr_KVAR, reinterpret_cast<FnAny>(_ssr),
+    {&ssr_KVAR, rowSsr,
      R"~({if[_n~x;:_n];if[~#x;x _ss y;:x];i:1+2*!_.5*#x:(0,/(0,+/~+\(>':0,"["=y)-<':("]"=y$:),0)+/:x _ss y)_ x;,/ :[7=4:z;@[x;i;z];4:z$:;@[x;i;:[;z]];@[x;i;:;z]]})~"},
 };
 
@@ -111,7 +108,7 @@ K kdefApply(KdefName name, K a, K b, K c) {
 K kdef(I n) {
   if (n <= 0 || n >= DT_SIZE) return nullptr;
   for (const Definition& d : definitions)
-    if (DT[n].func == d.row) return compileDefinition(d.text);
+    if (n == d.row) return compileDefinition(d.text);
   return nullptr;
 }
 

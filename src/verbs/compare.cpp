@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/functions.h"
 #include "core/symbols.h"
 #include "core/workers.h"
 #include "parse/primitives.h"
@@ -148,8 +149,8 @@ bool shallowMatch(K a, K b, std::vector<Pair>& queue) {
   }
   // Functions: derived verbs match when their code matches item for item (primitive rows
   // by identity, captured values by value); lambdas when they share a context and a text.
-  if (n == 1) {
-    K ca = kVK(a, CODE), cb = kVK(b, CODE);
+  if (n == KIND_DERIVED) {
+    K ca = DerivedView(a).code(), cb = DerivedView(b).code();
     if (!ca || !cb) return ca == cb;
     if (ca->n != cb->n) return false;
     V* pa = kV(ca);
@@ -163,9 +164,10 @@ bool shallowMatch(K a, K b, std::vector<Pair>& queue) {
     }
     return true;
   }
-  if (n == 3) {
-    if (kV(a)[CONTeXT] != kV(b)[CONTeXT]) return false;
-    K ca = kVK(a, CODE), cb = kVK(b, CODE);
+  if (n == KIND_LAMBDA) {
+    LambdaView fa(a), fb(b);
+    if (fa.directory() != fb.directory()) return false;
+    K ca = fa.text(), cb = fb.text();
     if (!ca || !cb) return false;
     queue.emplace_back(ca, cb);
   }

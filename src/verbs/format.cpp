@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "core/clone.h"
+#include "core/functions.h"
 #include "core/items.h"
 #include "core/process.h"
 #include "core/symbols.h"
@@ -182,8 +183,8 @@ I rowText(L r, C* buf) {
 }
 
 [[nodiscard]] K functionText(K f) {
-  K code = kVK(f, CODE);
   if (f->n == KIND_LAMBDA) {
+    K code = LambdaView(f).text();
     const C* body = "";
     I n = 0;
     if (code && code->t == -T_CHAR) {
@@ -201,6 +202,7 @@ I rowText(L r, C* buf) {
     return z;
   }
   if (f->n != KIND_DERIVED) return kerr("type");
+  K code = DerivedView(f).code();
   // Only primitive items contribute; captured nouns and operands do not.
   I length = 0;
   C buf[64];

@@ -4,6 +4,7 @@
 #include "console/startup.h"
 #include "eval/execute.h"
 #include "parse/primitives.h"
+#include "sys/kdef.h"
 
 using namespace w;
 
@@ -124,6 +125,22 @@ TEST_F(Primitives, ValenceWalksDerivedVerbs) {
   EXPECT_EQ(FF(-2.75), -0.75);
   EXPECT_EQ(maX(3, 4), 4);
   EXPECT_EQ(miN(3, 4), 3);
+}
+
+// The rows the executor treats as text-defined are exactly the rows that have a definition.
+TEST_F(Primitives, TextDefinedRowsAreTheRowsWithADefinition) {
+  I defined = 0;
+  for (L r = 0; r < DT_SIZE; r++) {
+    K d = kdef(r);
+    EXPECT_EQ(kdefClass(r), d ? 1 : 0) << "row " << r << " " << (DT[r].text ? DT[r].text : "");
+    if (d) {
+      defined++;
+      cd(d);
+    }
+  }
+  EXPECT_EQ(defined, KDEF_COUNT);
+  EXPECT_EQ(kdefClass(-1), 0);
+  EXPECT_EQ(kdefClass(DT_SIZE), 0);
 }
 
 }  // namespace
