@@ -2,11 +2,13 @@
 // plan's room; separate from the executor because it has no objects to manage.
 #include "eval/intcode.h"
 
+#include <array>
 #include <vector>
 
 #include "core/interrupt.h"
 #include "core/stack.h"
 #include "eval/calls.h"
+#include "eval/execute_parts.h"
 
 namespace w {
 
@@ -36,6 +38,9 @@ enum IntOpCode : uint8_t {
   IC_STORE,       // pop into a register
   IC_KEEP,        // copy the top into a register
   IC_DROP,        // pop
+  IC_ITEM,        // loop code: the index on top replaced by that item of a vector register
+  IC_PUT_ITEM,    // loop code: pop a value and an index, and write the item of a vector register
+  IC_MARK,        // loop code: where the trail of verbs applied stands as a statement starts
   IC_SELF,     // _f[…]: the arguments, first on top, replaced by the value of this code for them
   IC_BRACKET,  // f[…]: the same for another lambda
   IC_CALL,     // f y
@@ -91,39 +96,90 @@ IntOp* opsOf(PlanHeader* h) {
   return reinterpret_cast<IntOp*>(reinterpret_cast<char*>(h) + h->codeAt);
 }
 
+// How loop code uses a register, which its slot must allow when the loop starts.
+enum Use : int8_t { USE_NONE, USE_NUMBER, USE_VECTOR, USE_STORED };
+// Loop code's room: a header (its register count), a descriptor per register (its slot, its
+// Use, and whether the loop reads it before assigning it), then the operations.
+constexpr int32_t LOOP_HEADER = 1 + MAX_CODE_REGISTERS;
+
+using Defined = std::array<bool, MAX_CODE_REGISTERS>;
+
 struct Emitter {
   PlanHeader* h;
   PlanNode* nodes;
   Stmt* arguments;
   IntOp* ops;
-  K* registers[MAX_CODE_REGISTERS];  // the frame's slots: the parameters, then the locals
+  int32_t room;                      // the operations ops has room for
+  K* registers[MAX_CODE_REGISTERS];  // a body's: the frame's slots, the parameters first
   int32_t paramCount, registerCount;
-  // Which registers hold a value at this point of the body: the parameters, and each local
-  // once a statement of the body itself (not one inside a loop or a branch) has assigned it. A
-  // local read before that would read what an earlier call left, so such a body has no code.
-  bool defined[MAX_CODE_REGISTERS] = {};
-  int32_t nested = 0;  // inside a loop or a branch
+  // Which registers hold a value at this point of the code: the parameters, and each local
+  // once a statement has assigned it, within the loop or branch it is in. A local read before
+  // that would read what an earlier call left, so such a body has no code; a loop reads it from
+  // its slot when it starts instead.
+  Defined defined = {};
+  // Loop code: every variable is a register, made as it is met.
+  bool loop = false;
+  Use use[MAX_CODE_REGISTERS] = {};
+  bool readFirst[MAX_CODE_REGISTERS] = {};
+  // Loop code: the statement (or condition) being made, which an index out of range hands to
+  // the plan, and whether anything in it assigns a variable before that index is read, which
+  // would then be done twice.
+  int32_t statementRoot = -1;
+  bool statementAssigned = false;
+  // Loop code: whether the part being made has applied a verb, and then reads an index, so
+  // that the trail of verbs applied must be put back to where it stood when the part started
+  // before the plan makes the part again.
+  bool partVerbs = false, partMarked = false;
   int32_t used = 0, depth = 0;
 
   bool add(const IntOp& op, int32_t pushed) {
-    if (used >= h->codeRoom) return false;
+    if (used >= room) return false;
     ops[used++] = op;
     depth += pushed;
+    partVerbs |= isVerb(op.code);
     return depth <= MAX_CODE_STACK;
   }
 
-  // A slot's register, or -1.
+  // A mark put before the operations from start on: the jumps to them move with them.
+  bool mark(int32_t start) {
+    if (used >= room) return false;
+    for (int32_t i = used; i > start; i--) ops[i] = ops[i - 1];
+    used++;
+    for (int32_t i = 0; i < used; i++)
+      if (jumps(ops[i].code) && ops[i].target >= start && i != start) ops[i].target++;
+    ops[start] = IntOp{};
+    ops[start].code = IC_MARK;
+    return true;
+  }
+
+  // A slot's register, or -1; loop code makes one for a slot it has not met.
   int32_t registerOf(K* slot) {
     for (int32_t i = 0; i < registerCount; i++)
       if (slot == registers[i]) return i;
-    return -1;
+    if (!loop || registerCount == MAX_CODE_REGISTERS) return -1;
+    registers[registerCount] = slot;
+    return registerCount++;
+  }
+
+  // A register used as u: -1 where it is used as a number and as a vector both.
+  int32_t registerFor(K* slot, Use u) {
+    int32_t r = registerOf(slot);
+    if (r < 0) return -1;
+    if (loop) {
+      if (use[r] != USE_NONE && (use[r] == USE_NUMBER) != (u == USE_NUMBER)) return -1;
+      if (u > use[r]) use[r] = u;
+    }
+    return r;
   }
 
   // A register or a literal integer, which a verb reads in place: its index or value.
   bool inPlace(const PlanNode& n, Place* place, I* where) {
     if (n.kind != N_VAR || !n.slot) return false;
-    if (int32_t r = registerOf(n.slot); r >= 0) {
-      if (!defined[r]) return false;
+    if (int32_t r = n.simple || !loop ? registerFor(n.slot, USE_NUMBER) : -1; r >= 0) {
+      if (!defined[r]) {
+        if (!loop) return false;
+        readFirst[r] = true;
+      }
       *place = AT_REGISTER;
       *where = r;
       return true;
@@ -156,8 +212,8 @@ struct Emitter {
         if (inPlace(n, &place, &where)) {
           if (place == AT_REGISTER) op.code = IC_REGISTER, op.left = static_cast<uint8_t>(where);
           else op.code = IC_LITERAL, op.leftValue = where;
-        } else if (registerOf(n.slot) >= 0) {
-          return false;  // a local not yet assigned
+        } else if (loop || registerOf(n.slot) >= 0) {
+          return false;  // a local not yet assigned, or a literal that is no integer
         } else {
           op.code = IC_SLOT, op.slot = n.slot;
         }
@@ -193,6 +249,7 @@ struct Emitter {
         return add(op, 1 - (left == AT_STACK) - (right == AT_STACK));
       }
       case N_BRACKET: {
+        if (loop) return n.nargs == 1 && n.slot2 && item(n.slot2, arguments[n.args].root);
         if (n.nargs < 1 || n.nargs > MAX_CODE_ARGS || !n.slot || !n.slot2 ||
             (n.selfReference && n.nargs != paramCount))
           return false;
@@ -208,7 +265,9 @@ struct Emitter {
       }
       case N_CALL: {
         const PlanNode& f = nodes[n.left];
-        if (f.kind != N_VAR || !f.simple || !f.slot || !node(n.right)) return false;
+        if (f.kind != N_VAR || !f.simple || !f.slot) return false;
+        if (loop) return item(f.slot, n.right);
+        if (!node(n.right)) return false;
         op.code = IC_CALL;
         op.left = 1;
         op.slot = f.slot;
@@ -219,8 +278,66 @@ struct Emitter {
     }
   }
 
+  // v i or v[i] in loop code, v a vector register.
+  bool item(K* vector, int32_t index) {
+    int32_t v = registerFor(vector, USE_VECTOR);
+    if (v < 0 || statementRoot < 0 || statementAssigned || !node(index) || statementAssigned)
+      return false;
+    partMarked |= partVerbs;
+    IntOp op{};
+    op.code = IC_ITEM;
+    op.left = static_cast<uint8_t>(v);
+    op.right = partVerbs;  // the trail goes back to the part's mark
+    op.target = statementRoot;
+    return add(op, 0);
+  }
+
+  // v[i]:y in loop code, as a statement.
+  bool putItem(const PlanNode& n) {
+    V target = codeItems(kVK(n.unit, CODE))[0];
+    if (isRow(target)) return false;
+    int32_t v = registerFor(static_cast<K*>(target), USE_STORED);
+    if (v < 0 || statementRoot < 0 || statementAssigned || !node(arguments[n.args].root) ||
+        !node(n.right) || statementAssigned)
+      return false;
+    partMarked |= partVerbs;
+    IntOp op{};
+    op.code = IC_PUT_ITEM;
+    op.left = static_cast<uint8_t>(v);
+    op.right = partVerbs;
+    op.target = statementRoot;
+    if (!add(op, -2)) return false;
+    statementAssigned = true;
+    return true;
+  }
+
+  // The code of a statement or condition, root, made by emit: the part of it an index out of
+  // range hands to the plan.
+  template <class Emit>
+  bool part(int32_t root, Emit emit) {
+    int32_t outerRoot = statementRoot;
+    bool outerAssigned = statementAssigned, outerVerbs = partVerbs, outerMarked = partMarked;
+    statementRoot = root;
+    statementAssigned = partVerbs = partMarked = false;
+    int32_t start = used;
+    bool made = emit() && (!partMarked || mark(start));
+    statementRoot = outerRoot;
+    statementAssigned = outerAssigned || statementAssigned;
+    partVerbs = outerVerbs || partVerbs;
+    partMarked = outerMarked;
+    return made;
+  }
+
+  bool condition(int32_t root) {
+    return part(root, [&] { return node(root); });
+  }
+
   // A statement: its value left on top where kept, none where dropped.
   bool statement(int32_t index, bool kept) {
+    return part(index, [&] { return statementOf(index, kept); });
+  }
+
+  bool statementOf(int32_t index, bool kept) {
     const PlanNode& n = nodes[index];
     if (n.kind == N_ASSIGN || n.kind == N_MODIFY) return assignment(n, kept);
     if (n.kind == N_CONTROL && control(n)) return controlForm(n, kept);
@@ -237,11 +354,19 @@ struct Emitter {
     return add(drop, -1);
   }
 
-  // a:y and a v:y with a a register: a local is defined by a statement of the body itself.
+  // a:y and a v:y with a a register.
   bool assignment(const PlanNode& n, bool kept) {
-    if (isRow(n.at[0]) || n.nargs || n.unit) return false;
-    int32_t r = registerOf(static_cast<K*>(n.at[0]));
-    if (r < 0 || (!defined[r] && (nested || n.kind == N_MODIFY))) return false;
+    if (isRow(n.at[0])) return false;
+    if (loop && !kept && n.kind == N_ASSIGN && n.nargs == 1 && n.unit &&
+        n.unit == slotValue(n.at[0]) && indexedTarget(n.unit))
+      return putItem(n);
+    if (n.nargs || n.unit) return false;
+    int32_t r = registerFor(static_cast<K*>(n.at[0]), USE_NUMBER);
+    if (r < 0) return false;
+    if (n.kind == N_MODIFY && !defined[r]) {
+      if (!loop) return false;
+      readFirst[r] = true;
+    }
     if (n.kind == N_MODIFY) {
       // The verb of the old value and y, as a dyad of the register and y computes it.
       Place right;
@@ -262,7 +387,8 @@ struct Emitter {
     store.code = kept ? IC_KEEP : IC_STORE;
     store.left = static_cast<uint8_t>(r);
     if (!add(store, kept ? 0 : -1)) return false;
-    if (!nested) defined[r] = true;
+    defined[r] = true;
+    statementAssigned = true;
     return true;
   }
 
@@ -278,15 +404,17 @@ struct Emitter {
     // if, while and do are nil, which is no integer.
     if (kept || n.nargs < 1) return false;
     int32_t kind = static_cast<int32_t>(n.unit->n);
-    nested++;
     int32_t start = used;
-    if (!node(arguments[n.args].root)) return false;
+    if (!condition(arguments[n.args].root)) return false;
     int32_t test = used;
     IntOp op{};
     op.code = kind == KIND_DO ? IC_COUNT_DOWN : IC_JUMP_ZERO;
     if (!add(op, kind == KIND_DO ? 0 : -1)) return false;
+    // What the body assigns counts in the body alone, which may not run.
+    Defined before = defined;
     for (int32_t s = 1; s < n.nargs; s++)
       if (!statement(arguments[n.args + s].root, false)) return false;
+    defined = before;
     if (kind != KIND_IF) {
       op.code = IC_LOOP;
       op.target = kind == KIND_DO ? test : start;
@@ -294,7 +422,6 @@ struct Emitter {
     }
     ops[test].target = used;
     if (kind == KIND_DO) depth--;  // the count, taken when the loop is done
-    nested--;
     return true;
   }
 
@@ -306,11 +433,13 @@ struct Emitter {
       return false;
     int32_t ends[MAX_CODE_STACK];
     int32_t endCount = 0;
-    // The first condition runs always; what follows it may not.
-    if (!node(arguments[n.args].root)) return false;
-    nested++;
+    // The first condition runs always; what follows it may not, and what a branch assigns
+    // counts in that branch alone.
+    if (!condition(arguments[n.args].root)) return false;
+    Defined before = defined;
     for (int32_t s = 0; s + 1 < n.nargs; s += 2) {
-      if (s && !node(arguments[n.args + s].root)) return false;
+      defined = before;
+      if (s && !condition(arguments[n.args + s].root)) return false;
       int32_t test = used;
       IntOp jump{};
       jump.code = IC_JUMP_ZERO;
@@ -321,9 +450,10 @@ struct Emitter {
       if (!add(jump, kept ? -1 : 0)) return false;
       ops[test].target = used;
     }
+    defined = before;
     if (n.nargs % 2 && !statement(arguments[n.args + n.nargs - 1].root, kept)) return false;
+    defined = before;
     for (int32_t j = 0; j < endCount; j++) ops[ends[j]].target = used;
-    nested--;
     return true;
   }
 };
@@ -370,6 +500,7 @@ bool makeIntegerCode(K f, PlanHeader* h) {
             nodesOf(h),
             argumentsOf(h),
             opsOf(h),
+            h->codeRoom,
             {},
             static_cast<int32_t>(params),
             static_cast<int32_t>(frame->n)};
@@ -397,7 +528,10 @@ bool makeIntegerCode(K f, PlanHeader* h) {
 
 // Each operation jumps straight to the next one's handler, so that every handler predicts its
 // own successor.
-CodeRun runIntegerCode(PlanHeader* h, const I* args, I budget, I* result) {
+// The code ops (h's, or a loop's in h) run on the registers regs and vectors: each register it
+// assigns is marked in *written.
+static CodeRun runCode(PlanHeader* h, const IntOp* ops, I* regs, K* vectors, I budget, I* result,
+                       uint32_t* written) {
 #define PLACED(OP, L, R) &&OP##_##L##_##R
 #define FORMS(OP)                                                             \
   PLACED(OP, AT_REGISTER, AT_REGISTER), PLACED(OP, AT_REGISTER, AT_LITERAL),  \
@@ -448,23 +582,26 @@ CodeRun runIntegerCode(PlanHeader* h, const I* args, I budget, I* result) {
                                            &&store,
                                            &&keep,
                                            &&drop,
+                                           &&item,
+                                           &&putItem,
+                                           &&mark,
                                            &&self,
                                            &&bracket,
                                            &&call,
                                            &&done};
-  const IntOp* ops = opsOf(h);
   const IntOp* op = ops;
   I stack[MAX_CODE_STACK];
   I* sp = stack;
-  // The parameters, then the locals, which the code assigns before it reads them; code that
-  // assigns nothing reads the arguments where they are.
-  I own[MAX_CODE_REGISTERS];
-  const I* regs = args;
-  if (h->codeStores) {
-    for (I i = 0, n = h->codeParams; i < n; i++) own[i] = args[i];
-    regs = own;
-  }
+  uint32_t assigned = 0;
+  // Where the trail of verbs applied stood at the last mark.
+  I markedCount = state.where.appliedCount;
+  cS markedText = state.where.appliedText;
   PlanHeader* callee;
+#define LEAVE(run)       \
+  {                      \
+    *written = assigned; \
+    return run;          \
+  }
 #define NEXT goto* handlers[(++op)->code]
   goto* handlers[op->code];
 
@@ -484,8 +621,9 @@ CodeRun runIntegerCode(PlanHeader* h, const I* args, I budget, I* result) {
 #define PUSH(value) \
   *sp++ = value;    \
   NEXT
-#define STORE(value)       \
-  own[op->target] = value; \
+#define STORE(value)                     \
+  regs[op->target] = value;              \
+  assigned |= uint32_t(1) << op->target; \
   NEXT
 #define TEST(value)           \
   if (!(value)) {             \
@@ -530,7 +668,7 @@ literal:
   NEXT;
 slot : {
   K x = *op->slot;
-  if (!x || x->t != T_INT) return CodeRun::Refused;
+  if (!x || x->t != T_INT) LEAVE(CodeRun::Refused);
   *sp++ = Ik(x);
   NEXT;
 }
@@ -544,8 +682,9 @@ jump:
   op = ops + op->target;
   goto* handlers[op->code];
 loop:
-  // The interrupt key ends the loop the full way, which runs the call again from its start.
-  if (interruptFlag) return CodeRun::GivenBack;
+  // The interrupt key ends the loop the full way: a call runs again from its start, loop code
+  // stops between turns.
+  if (interruptFlag) LEAVE(CodeRun::GivenBack);
   op = ops + op->target;
   goto* handlers[op->code];
 countDown:
@@ -557,39 +696,75 @@ countDown:
   sp[-1]--;
   NEXT;
 store:
-  own[op->left] = *--sp;
+  regs[op->left] = *--sp;
+  assigned |= uint32_t(1) << op->left;
   NEXT;
 keep:
-  own[op->left] = sp[-1];
+  regs[op->left] = sp[-1];
+  assigned |= uint32_t(1) << op->left;
   NEXT;
 drop:
   sp--;
   NEXT;
+item : {
+  K v = vectors[op->left];
+  I i = sp[-1];
+  if (static_cast<uint64_t>(i) >= static_cast<uint64_t>(v->n)) {
+    *result = op->target;
+    if (op->right) {
+      state.where.appliedCount = markedCount;
+      state.where.appliedText = markedText;
+    }
+    LEAVE(CodeRun::Delegated);
+  }
+  sp[-1] = kI(v)[i];
+  NEXT;
+}
+mark:
+  markedCount = state.where.appliedCount;
+  markedText = state.where.appliedText;
+  NEXT;
+putItem : {
+  K v = vectors[op->left];
+  I i = sp[-2];
+  if (static_cast<uint64_t>(i) >= static_cast<uint64_t>(v->n)) {
+    *result = op->target;
+    if (op->right) {
+      state.where.appliedCount = markedCount;
+      state.where.appliedText = markedText;
+    }
+    LEAVE(CodeRun::Delegated);
+  }
+  kI(v)[i] = sp[-1];
+  sp -= 2;
+  NEXT;
+}
 self:
-  if (*static_cast<K*>(op->verb) != op->unit) return CodeRun::Refused;
+  if (*static_cast<K*>(op->verb) != op->unit) LEAVE(CodeRun::Refused);
   callee = h;
   goto enter;
 bracket:
-  if (*static_cast<K*>(op->verb) != op->unit) return CodeRun::Refused;
+  if (*static_cast<K*>(op->verb) != op->unit) LEAVE(CodeRun::Refused);
 call : {
   bool refused = false;
   callee = calleeCode(*op->slot, op->left, &refused);
-  if (!callee) return refused ? CodeRun::Refused : CodeRun::GivenBack;
+  if (!callee) LEAVE(refused ? CodeRun::Refused : CodeRun::GivenBack);
 }
 enter : {
-  if (budget < 1 || interruptFlag || stackLow()) return CodeRun::GivenBack;
+  if (budget < 1 || interruptFlag || stackLow()) LEAVE(CodeRun::GivenBack);
   I count = op->left;
   I callArgs[MAX_CODE_ARGS];
   for (I i = 0; i < count; i++) callArgs[i] = sp[-1 - i];
   sp -= count;
   CodeRun run = runIntegerCode(callee, callArgs, budget - 1, sp);
-  if (run != CodeRun::Done) return run;
+  if (run != CodeRun::Done) LEAVE(run);
   sp++;
   NEXT;
 }
 done:
   *result = sp[-1];
-  return CodeRun::Done;
+  LEAVE(CodeRun::Done);
+#undef LEAVE
 #undef PLACED
 #undef FORMS
 #undef NEXT
@@ -608,6 +783,106 @@ done:
 #undef STORED_FORMS
 #undef TESTED
 #undef TESTED_FORMS
+}
+
+CodeRun runIntegerCode(PlanHeader* h, const I* args, I budget, I* result) {
+  // The parameters, then the locals, which the code assigns before it reads them; code that
+  // assigns nothing reads the arguments where they are.
+  I own[MAX_CODE_REGISTERS];
+  I* regs = const_cast<I*>(args);  // NOLINT: written only where the code stores, then own
+  if (h->codeStores) {
+    for (I i = 0, n = h->codeParams; i < n; i++) own[i] = args[i];
+    regs = own;
+  }
+  uint32_t written;
+  return runCode(h, opsOf(h), regs, nullptr, budget, result, &written);
+}
+
+bool canHoldLoopCode(const PlanNode* nodes, I count) {
+  for (I i = 0; i < count; i++) {
+    const PlanNode& n = nodes[i];
+    int32_t kind = n.kind;
+    if (!(kind == N_VAR || kind == N_CONTROL || kind == N_CALL ||
+          (kind == N_BRACKET && n.nargs == 1) || kind == N_ASSIGN || (kind == N_MODIFY && n.op) ||
+          (kind == N_MONAD && n.op == MOP_FLOOR) || (kind == N_DYAD && n.op)))
+      return false;
+  }
+  return true;
+}
+
+namespace {
+
+IntOp* loopRoom(PlanHeader* h, const PlanNode* n) {
+  return reinterpret_cast<IntOp*>(reinterpret_cast<char*>(h) + h->loopAt) + n->left;
+}
+
+bool makeLoopCode(PlanHeader* h, PlanNode* n) {
+  n->simple = CODE_NONE;
+  IntOp* room = loopRoom(h, n);
+  Emitter e{h, nodesOf(h), argumentsOf(h), room + LOOP_HEADER, n->right - LOOP_HEADER, {}, 0, 0};
+  e.loop = true;
+  if (!e.controlForm(*n, false) ||
+      !e.add(IntOp{IC_RETURN, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}, 0))
+    return false;
+  fuse(e.ops, &e.used);
+  room[0] = IntOp{};
+  room[0].left = static_cast<uint8_t>(e.registerCount);
+  for (int32_t r = 0; r < e.registerCount; r++) {
+    room[1 + r] = IntOp{};
+    room[1 + r].slot = e.registers[r];
+    room[1 + r].left = static_cast<uint8_t>(e.use[r]);
+    room[1 + r].right = e.readFirst[r];
+  }
+  n->simple = CODE_READY;
+  return true;
+}
+
+}  // namespace
+
+LoopRun runLoopCode(PlanHeader* h, PlanNode* n, int32_t* failing) {
+  if (n->simple == CODE_UNTRIED && !makeLoopCode(h, n)) return LoopRun::Declined;
+  if (n->simple != CODE_READY || interruptFlag) return LoopRun::Declined;
+  const IntOp* room = loopRoom(h, n);
+  int32_t count = room[0].left;
+  I regs[MAX_CODE_REGISTERS];
+  K vectors[MAX_CODE_REGISTERS];
+  // Every variable as the loop needs it, or the plan runs the loop.
+  for (int32_t r = 0; r < count; r++) {
+    const IntOp& d = room[1 + r];
+    K x = *d.slot;
+    if (d.left == USE_VECTOR || d.left == USE_STORED) {
+      if (!x || x->t != -T_INT || (d.left == USE_STORED && rc(x) > 1)) return LoopRun::Declined;
+      vectors[r] = x;
+    } else if (x && x->t == T_INT) {
+      regs[r] = Ik(x);
+    } else if (d.right) {
+      return LoopRun::Declined;  // read before the loop assigns it
+    } else {
+      regs[r] = 0;  // assigned before it is read; put back only if it is
+    }
+  }
+  uint32_t written = 0;
+  I result = 0;
+  CodeRun run = runCode(h, room + LOOP_HEADER, regs, vectors, 0, &result, &written);
+  // The integers assigned go back to their slots, as the plan's assignments leave them.
+  for (int32_t r = 0; r < count; r++) {
+    if (!(written >> r & 1)) continue;
+    K* slot = room[1 + r].slot;
+    K x = *slot;
+    if (x && x->t == T_INT && rc(x) == 1) {
+      Ik(x) = regs[r];
+    } else {
+      K z = newInteger(regs[r]);
+      if (!z) return LoopRun::Failed;
+      release(x);
+      *slot = z;
+    }
+  }
+  if (run == CodeRun::Delegated) {
+    *failing = static_cast<int32_t>(result);
+    return LoopRun::Delegated;
+  }
+  return run == CodeRun::Done ? LoopRun::Done : LoopRun::Interrupted;
 }
 
 }  // namespace w

@@ -415,10 +415,10 @@ struct Runner {
     if (x != n.unit) {
       z = boxed(itemValue(*n.at));
     } else {
-      z = kVK(x, CODE) != n.code ? runControl(x)
-          : x->n == KIND_CONDITIONAL && n.nargs == 3
-              ? conditional(arguments + n.args)
-              : run(static_cast<Mode>(x->n), arguments + n.args, n.nargs);
+      z = kVK(x, CODE) != n.code                     ? runControl(x)
+          : x->n == KIND_CONDITIONAL && n.nargs == 3 ? conditional(arguments + n.args)
+          : n.right                                  ? loop(n)
+                    : run(static_cast<Mode>(x->n), arguments + n.args, n.nargs);
       if (!isUnboxed(z)) z.k = literalValue(*n.at, z.k);
     }
     if (n.sepAfter && state.unwind.leaving == Unwind::Error && !state.display.suspensionDepth) {
@@ -426,6 +426,27 @@ struct Runner {
       return boxed(nullptr);
     }
     return z;
+  }
+
+  // A while or do loop of integer work, as loop code where its variables allow.
+  [[gnu::noinline]] Val loop(const PlanNode& n) {
+    int32_t failing = -1;
+    switch (runLoopCode(h, const_cast<PlanNode*>(&n), &failing)) {
+      case LoopRun::Done: return boxed(_n());
+      case LoopRun::Failed: return boxed(nullptr);
+      case LoopRun::Interrupted:
+        takeInterrupt();  // raised, as the loop found it
+        return boxed(kerr("break"));
+      case LoopRun::Delegated: {
+        // The statement whose index is out of range fails here as the plan makes it fail.
+        Val z = node(failing);
+        if (!z.k) return z;
+        drop(z);
+        return boxed(kerr("nonce"));  // it cannot succeed where the loop stopped
+      }
+      case LoopRun::Declined: break;
+    }
+    return run(static_cast<Mode>(n.unit->n), arguments + n.args, n.nargs);
   }
 
   // A derived verb applied, as the general statement applies it: the right side first, then

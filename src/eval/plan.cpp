@@ -181,6 +181,7 @@ int32_t compileOperand(Builder& b, V* at) {
     node.code = kVK(u, CODE);
     node.args = static_cast<int32_t>(b.arguments.size());
     node.nargs = static_cast<int32_t>(starts.size());
+    if (node.kind == N_CONTROL) node.left = static_cast<int32_t>(b.nodes.size());  // its nodes'
     b.inlined.push_back(u);
     for (V* w : starts) b.arguments.push_back(Stmt{static_cast<int32_t>(w - items), -1, w});
     for (int32_t j = 0; j < node.nargs; j++) {
@@ -427,8 +428,23 @@ PlanHeader* makePlan(K x) {
   size_t codeRoom = canHoldIntegerCode(b.nodes.data(), static_cast<I>(b.nodes.size()))
                         ? 2 * (b.nodes.size() + b.arguments.size() + b.statements.size()) + 2
                         : 0;
+  // A while or do loop of integer work keeps room for loop code of its own.
+  size_t loopRoom = 0;
+  for (size_t i = 0; i < b.nodes.size(); i++) {
+    PlanNode& n = b.nodes[i];
+    if (n.kind != N_CONTROL) continue;
+    int32_t from = n.left;
+    n.left = n.right = 0;
+    I kind = n.unit->n;
+    I count = static_cast<I>(i) - from;
+    if ((kind == KIND_WHILE || kind == KIND_DO) && canHoldLoopCode(b.nodes.data() + from, count)) {
+      n.left = static_cast<int32_t>(loopRoom);
+      n.right = static_cast<int32_t>(loopCodeRoom(count));
+      loopRoom += static_cast<size_t>(n.right);
+    }
+  }
   size_t bytes = sizeof(PlanHeader) + (b.statements.size() + b.arguments.size()) * sizeof(Stmt) +
-                 b.nodes.size() * sizeof(PlanNode) + codeRoom * sizeof(IntOp);
+                 b.nodes.size() * sizeof(PlanNode) + (codeRoom + loopRoom) * sizeof(IntOp);
   K plan = newKraw(-3, static_cast<I>(bytes));
   if (!plan) return nullptr;
   auto* h = reinterpret_cast<PlanHeader*>(kC(plan));
@@ -440,6 +456,9 @@ PlanHeader* makePlan(K x) {
   h->argumentsAt = static_cast<int32_t>(sizeof(PlanHeader) + b.statements.size() * sizeof(Stmt));
   h->nodesAt = h->argumentsAt + static_cast<int32_t>(b.arguments.size() * sizeof(Stmt));
   h->codeAt = codeRoom ? h->nodesAt + static_cast<int32_t>(b.nodes.size() * sizeof(PlanNode)) : 0;
+  h->loopAt = loopRoom ? h->nodesAt + static_cast<int32_t>(b.nodes.size() * sizeof(PlanNode) +
+                                                           codeRoom * sizeof(IntOp))
+                       : 0;
   h->codeRoom = static_cast<int32_t>(codeRoom);
   h->codeState = codeRoom ? CODE_UNTRIED : CODE_NONE;
   h->codeParams = h->codeStores = h->codeGivenBack = 0;

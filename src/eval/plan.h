@@ -57,7 +57,8 @@ struct PlanNode {
   int8_t simple;         // a dyad of two plain slots, or an integer changed by one
   int8_t statementRoot;  // the whole of a statement of the unit
   int8_t selfReference;  // the function applied is _f, which the running code itself holds
-  int32_t left;          // the operand node of a dyad or call
+  int32_t left;          // the operand node of a dyad or call; for a while or do, where its
+                         // loop code's room starts (right: how large it is; simple: its CodeState)
   int32_t right;         // the right argument or right side
   int32_t args;          // bracket: its first argument statement, and their number
   int32_t nargs;
@@ -105,10 +106,13 @@ struct PlanHeader {
   int32_t codeAt, codeRoom;
   int8_t codeState;   // CodeState
   int8_t codeParams;  // the lambda's parameters, each an integer
-  int8_t
-      codeStores;  // whether the code assigns a parameter or local, so needs registers of its own
-  int8_t
-      codeGivenBack;  // calls it gave back for a reason that may pass (a limit, a callee not ready)
+  // Whether the code assigns a parameter or local, so needs registers of its own.
+  int8_t codeStores;
+  // Calls it gave back for a reason that may pass (a limit, a callee not ready).
+  int8_t codeGivenBack;
+  // Loop code (eval/intcode.h): the room after the integer code where the while and do forms
+  // of integer work keep theirs, each at its node's left for its right operations; 0 for none.
+  int32_t loopAt;
 };
 
 enum CodeState : int8_t { CODE_UNTRIED, CODE_READY, CODE_NONE };

@@ -210,6 +210,58 @@ m:{c:0; do[x; c+:1; if[c=3; :c*100]]; c}
 3 3
 2 300 300
 
+### loops of integer work, at the top and in functions, leave their variables and fail as the plan's loops do
+@status 1
+sieve:{v:x#1; v[0 1]:0; i:2; while[i*i<x; if[v i; j:i*i; while[j<x; v[j]:0; j+:i]]; i+:1]; +/v}
+(sieve 100; sieve 1000; sieve 2)
+v:10#0
+i:0; while[i<10; v[i]:i*i; i+:1]
+(i; v)
+k:0; n:0; do[5; k+:2; :[k>4; n:k; 0]]
+(k; n)
+e:0; while[e<3; e:e+1; ee:e*2]
+(e; ee)
+w:5#0
+j:0; k:0; while[j<9; k:j*2; t:w j; j+:1]
+(j; k; t)
+j:0; while[j<9; j+:1; w[j]:w[j]+1]
+(j; w)
+u:5#0
+c:u
+j:0; while[j<5; u[j]:7; j+:1]
+(u; c)
+f:1 2.5 3
+s:0; i:0; while[i<3; s+:f i; i+:1]
+s
+g:{v:3#0; i:0; s:0; while[i<x; s+:i; v[i]:s; i+:1]; s}
+g 5
+(i; s; v)
+---
+25 168 0
+(10
+ 0 1 4 9 16 25 36 49 64 81)
+10 10
+3 6
+index error
+j:0; k:0; while[j<9; k:j*2; t:w j; j+:1]
+                        ^
+5 10 0
+index error
+j:0; while[j<9; j+:1; w[j]:w[j]+1]
+at execution instance 9 of "+"
+j
+(5
+ 0 1 1 1 1)
+(7 7 7 7 7
+ 0 0 0 0 0)
+6.5
+index error
+v:3#0; i:0; s:0; while[i<x; s+:i; v[i]:s; i+:1]; s
+at execution instance 7 of "+"
+(3
+ 6
+ 0 1 3)
+
 ### a value that is not an integer gives such a call back to the full way
 k:3
 addk:{x+k}

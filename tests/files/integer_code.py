@@ -2,7 +2,8 @@
 # Lambdas of integer work (locals, assignments, loops, branches, returns, calls) give the same
 # value whether the call runs the full way or as integer code: each generated lambda is called
 # three times with the same arguments; the first call makes its frame and runs the full way,
-# the later ones run its integer code. The three values must agree, and nothing may fail.
+# the later ones run its integer code. The three values must agree, and nothing may fail. Loops
+# of integer work over an integer vector give the same variables as loop code and the plan's way.
 # Usage: integer_code.py path/to/w
 import random
 import subprocess
@@ -88,5 +89,47 @@ for seed in range(60):
             definition = lines[lines.index(call) - 1]
             print(f"seed {seed}: {definition}\n  {call} gave {value}")
             failed += 1
-print(f"{60 - failed} of 60 programs agree" if failed < 60 else "every program failed")
-sys.exit(1 if failed else 0)
+
+
+# Loops at the top of a line run as loop code unless a vector they write is shared, when the
+# plan runs them: each loop runs both ways, and the variables must come out the same.
+def loop_text(rng):
+    def expr(depth):
+        r = rng.random()
+        if depth <= 0 or r < 0.35:
+            return rng.choice(["a", "b", "c", "n", str(rng.randint(-3, 9))])
+        if r < 0.8:
+            return f"{expr(depth - 1)}{rng.choice(OPS)}{expr(depth - 1)}"
+        return f"v[{expr(depth - 1)}!5]"
+
+    def statement(depth):
+        r = rng.random()
+        if r < 0.3:
+            return f"{rng.choice('abc')}:{expr(2)}"
+        if r < 0.5:
+            return f"{rng.choice('abc')}{rng.choice('+-*')}:{expr(2)}"
+        if r < 0.75:
+            return f"v[{expr(1)}!5]:{expr(2)}"
+        if r < 0.9 and depth > 0:
+            return f"if[{expr(1)}; {statement(depth - 1)}]"
+        return f":[{expr(1)}; {statement(depth - 1)}; {statement(depth - 1)}]"
+
+    body = "; ".join(statement(2) for _ in range(rng.randint(1, 4)))
+    return f"n:0; while[n<{rng.randint(0, 7)}; {body}; n+:1]"
+
+
+loops_failed = 0
+for seed in range(40):
+    rng = random.Random(1000 + seed)
+    start = f"a:{rng.randint(-3, 5)}; b:{rng.randint(-3, 5)}; c:{rng.randint(-3, 5)}; v:5#{rng.randint(0, 3)}"
+    loop = loop_text(rng)
+    outputs = []
+    for shared in ("", "held:v"):
+        text = "\n".join([start, shared, loop, "(a; b; c; n; v)"]) + "\n"
+        run = subprocess.run([W, "-b"], input=text, capture_output=True, text=True, timeout=60)
+        outputs.append(run.stdout)
+    if outputs[0] != outputs[1]:
+        print(f"loop {seed}: {start}\n  {loop}\n  loop code gave {outputs[0]!r}\n  the plan gave {outputs[1]!r}")
+        loops_failed += 1
+print(f"{60 - failed} of 60 programs agree, {40 - loops_failed} of 40 loops agree")
+sys.exit(1 if failed or loops_failed else 0)

@@ -66,6 +66,25 @@ TEST_F(Execute, InterruptStopsALoopInIntegerCode) {
   EXPECT_EQ(interruptFlag, 0);
 }
 
+TEST_F(Execute, InterruptStopsLoopCodeWithItsVariablesPutBack) {
+  // A loop at the top of a line runs as loop code; the key stops it between turns, and what it
+  // counted is in its variable.
+  std::thread raise([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    interruptFlag = 1;
+  });
+  K z = X("lc:0; while[1; lc+:1]");
+  raise.join();
+  EXPECT_EQ(z, nullptr);
+  EXPECT_STREQ(state.unwind.errmsg, "break");
+  EXPECT_EQ(interruptFlag, 0);
+  clearError();
+  z = X("lc>1000");
+  ASSERT_TRUE(z) << state.unwind.errmsg;
+  EXPECT_EQ(Ik(z), 1);
+  cd(z);
+}
+
 // The plan of the body of the lambda named name.
 PlanHeader* bodyPlan(cS name) {
   K f = X(name);
