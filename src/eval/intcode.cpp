@@ -821,7 +821,9 @@ bool makeLoopCode(PlanHeader* h, PlanNode* n) {
   IntOp* room = loopRoom(h, n);
   Emitter e{h, nodesOf(h), argumentsOf(h), room + LOOP_HEADER, n->right - LOOP_HEADER, {}, 0, 0};
   e.loop = true;
+  // The loop's value is nil, which the plan gives: the code ends on a value of its own.
   if (!e.controlForm(*n, false) ||
+      !e.add(IntOp{IC_LITERAL, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}, 1) ||
       !e.add(IntOp{IC_RETURN, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}, 0))
     return false;
   fuse(e.ops, &e.used);
