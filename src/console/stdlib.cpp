@@ -74,8 +74,9 @@ static const char* const definitions[] = {
     "chr:_ci",
     "ord:_ic",
     "join:{[l;g] t:tostr'l; g:(),$g; :[#t; ,/(,*t),g,/:1_ t; \"\"]}",
-    // One character, the commonest separator, cuts with the verb itself; longer ones search.
-    "split:{[s;d] :[1=#d:(),$d; (*d)\\(),$s; #d; (#d)_'((d,s) _ss d) _ d,s:(),$s; _ue \"domain\"]}",
+    // One character, the commonest separator, cuts with the verb itself (a character atom at
+    // once); longer ones search.
+    "split:{[s;d] :[3=4:d; d\\(),$s; 1=#d:(),$d; (*d)\\(),$s; #d; (#d)_'((d,s) _ss d) _ d,s:(),$s; _ue \"domain\"]}",
     "dupl:{,/2#'x}",
     "use:{[f] _incl $f}",
     "isnil:{[v] (v~nil)|(v~0N)|(v~0n)}",
