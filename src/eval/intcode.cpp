@@ -530,6 +530,9 @@ bool makeIntegerCode(K f, PlanHeader* h) {
 // own successor.
 // The code ops (h's, or a loop's in h) run on the registers regs and vectors: each register it
 // assigns is marked in *written.
+// The analyser follows paths where an operation takes more from the stack than was put there,
+// or reads a register never set, which no code the emitter makes does.
+// NOLINTBEGIN(clang-analyzer-core.uninitialized.Assign,clang-analyzer-core.UndefinedBinaryOperatorResult)
 static CodeRun runCode(PlanHeader* h, const IntOp* ops, I* regs, K* vectors, I budget, I* result,
                        uint32_t* written) {
 #define PLACED(OP, L, R) &&OP##_##L##_##R
@@ -784,6 +787,7 @@ done:
 #undef TESTED
 #undef TESTED_FORMS
 }
+// NOLINTEND(clang-analyzer-core.uninitialized.Assign,clang-analyzer-core.UndefinedBinaryOperatorResult)
 
 CodeRun runIntegerCode(PlanHeader* h, const I* args, I budget, I* result) {
   // The parameters, then the locals, which the code assigns before it reads them; code that
@@ -791,7 +795,9 @@ CodeRun runIntegerCode(PlanHeader* h, const I* args, I budget, I* result) {
   I own[MAX_CODE_REGISTERS];
   I* regs = const_cast<I*>(args);  // NOLINT: written only where the code stores, then own
   if (h->codeStores) {
-    for (I i = 0, n = h->codeParams; i < n; i++) own[i] = args[i];
+    // The analyser follows calls that pass fewer arguments than the code has parameters.
+    for (I i = 0, n = h->codeParams; i < n; i++)
+      own[i] = args[i];  // NOLINT(clang-analyzer-core.uninitialized.Assign)
     regs = own;
   }
   uint32_t written;
@@ -846,8 +852,8 @@ LoopRun runLoopCode(PlanHeader* h, PlanNode* n, int32_t* failing) {
   if (n->simple != CODE_READY || interruptFlag) return LoopRun::Declined;
   const IntOp* room = loopRoom(h, n);
   int32_t count = room[0].left;
-  I regs[MAX_CODE_REGISTERS];
-  K vectors[MAX_CODE_REGISTERS];
+  I regs[MAX_CODE_REGISTERS] = {};
+  K vectors[MAX_CODE_REGISTERS] = {};
   // Every variable as the loop needs it, or the plan runs the loop.
   for (int32_t r = 0; r < count; r++) {
     const IntOp& d = room[1 + r];
