@@ -778,14 +778,94 @@ static bool cutChunks(Delimited& r, Chunk* chunks, I k, bool* again) {
   return true;
 }
 
+// The records of a file without quotes whose fields are plain: integers of up to 18 digits,
+// decimals of the form parseFloat settles at once (it gives the same values), texts, all
+// within as many fields as letters. Anything else is left to the general path, which then
+// reads the record again from its start.
+constexpr I FAST_LETTERS = 32;
+
+static bool fastDelimiter(C d) {
+  return !(d >= '0' && d <= '9') && d != '-' && d != '.' && d != '\n' && d != '\r' && d != 0;
+}
+
+// The start of the next record, or null when the record is not plain.
+static const C* fastRecord(const Delimited& r, const Target* targets, ChunkBlocks& blocks,
+                           I row, const C* p) {
+  static constexpr F powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const Layout& l = r.layout;
+  const C d = r.d;
+  const C *end, *next;
+  lineBounds(p, r.e, &end, &next);
+  if (p == end) return next;
+  I lengths[FAST_LETTERS];  // of the text fields, noted once the record is known to be plain
+  I texts = 0;
+  for (I k = 0, column = 0;; k++) {
+    if (k == l.count) return nullptr;  // more fields than letters
+    C letter = l.letters[k];
+    const C* q = p;
+    if (letter == 'I' || letter == 'F') {
+      const Target& t = targets[column++];
+      if (q < end && *q != d) {
+        bool negative = *q == '-';
+        q += negative;
+        uint64_t m = 0;
+        I digits = 0, fraction = -1;
+        for (; q < end && digits < 20; q++) {
+          unsigned digit = static_cast<unsigned>(*q - '0');
+          if (digit < 10) m = m * 10 + digit, digits++;
+          else if (*q == '.' && letter == 'F' && fraction < 0) fraction = digits;
+          else break;
+        }
+        if (digits == 0 || (q < end && *q != d)) return nullptr;
+        if (letter == 'I') {
+          if (digits > 18) return nullptr;
+          static_cast<I*>(t.data)[row] = negative ? -static_cast<I>(m) : static_cast<I>(m);
+        } else {
+          I scale = fraction < 0 ? 0 : digits - fraction;
+          if (digits >= 20 || m > (uint64_t(1) << 53) || scale > 22) return nullptr;
+          F v = static_cast<F>(m) / powers[scale];
+          static_cast<F*>(t.data)[row] = negative ? -v : v;
+        }
+      }
+    } else {
+      // Texts are short: a plain loop finds the delimiter sooner than a call would.
+      const C* stop = std::min(end, q + 16);
+      while (q < stop && *q != d) q++;
+      if (q == stop && q < end) {
+        const C* f = static_cast<const C*>(std::memchr(q, d, static_cast<size_t>(end - q)));
+        q = f ? f : end;
+      }
+      if (letter != ' ') {
+        const Target& t = targets[column++];
+        I n = q - p;
+        if (n) static_cast<Span*>(t.data)[row] = Span{p - r.begin, n};
+        if (letter == 'C') lengths[texts++] = n;
+      }
+    }
+    if (q == end) break;
+    p = q + 1;
+  }
+  for (I i = 0; i < texts; i++) blocks.note(lengths[i]);
+  return next;
+}
+
 // Parses the records of a chunk into the buffers, stopping at its first fault.
 static void fillChunk(const Delimited& r, const Target* targets, Chunk& c) {
   const Layout& l = r.layout;
   for (I t = 0; t < l.columns; t++) fillNulls(targets[t], c.row, c.row + c.rows);
   c.blocks.reset(c.rows, l.strings);
+  const bool fast = !r.quoted && l.count <= FAST_LETTERS && fastDelimiter(r.d);
   const C* p = c.start;
   for (I i = 0; i < c.rows; i++) {
     I row = c.row + i;
+    if (fast) {
+      if (const C* next = fastRecord(r, targets, c.blocks, row, p)) {
+        p = next;
+        continue;
+      }
+    }
     const C* record = p;
     I column = 0;  // the column of the next non-blank letter: fields come in order
     p = walkRecord(r, p, &c.failure, [&](I k, const C* s, I n, bool doubled) {
