@@ -268,6 +268,7 @@ struct ChunkBlocks {
   I count[SMALL_CLASS_MAX + 1];
   I longer;  // strings of a larger class
   V* next[SMALL_CLASS_MAX + 1];
+  V* first[SMALL_CLASS_MAX + 1];
 
   // Every one of rows strings in each of columns string columns is empty, until noted.
   void reset(I rows, I columns) {
@@ -284,6 +285,9 @@ struct ChunkBlocks {
     else longer += times;
   }
 };
+
+// How many strings ahead the blocks of strings are asked for.
+constexpr I PREFETCH = 12;
 
 // The string and symbol columns of a parse. The calling thread interns the symbols and makes
 // the longer strings, chunk by chunk in file order (make); then it takes the blocks of the short
@@ -378,7 +382,8 @@ struct Strings {
     for (I i = from; i < to; i++)
       for (int r = 6; r <= SMALL_CLASS_MAX; r++) {
         I n = chunks[i].blocks.count[r];
-        chunks[i].blocks.next[r] = n ? takeFreeBlocks(r, n) + n : nullptr;
+        chunks[i].blocks.first[r] = n ? takeFreeBlocks(r, n) : nullptr;
+        chunks[i].blocks.next[r] = chunks[i].blocks.first[r] + n;
       }
     return true;
   }
@@ -398,7 +403,14 @@ struct Strings {
         const C* s = base + spans[r].start;
         I length = n < 0 ? unescapedLength(s, -n) : n;
         int k = stringClass(length);
-        K v = k <= SMALL_CLASS_MAX ? (items[r] = placeCharVector(*--next[k], k, length)) : items[r];
+        K v;
+        if (k <= SMALL_CLASS_MAX) {
+          // The blocks come from memory no cache of this core holds: ask for them ahead.
+          if (next[k] - PREFETCH > blocks.first[k]) __builtin_prefetch(next[k][-PREFETCH], 1);
+          v = items[r] = placeCharVector(*--next[k], k, length);
+        } else {
+          v = items[r];
+        }
         if (n < 0) unescape(s, -n, kC(v));
         else if (n) std::memcpy(kC(v), s, static_cast<size_t>(n));
       }
