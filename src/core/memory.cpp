@@ -205,7 +205,6 @@ PROCESS [[maybe_unused]] static bool lastLargeFresh = true;
   return false;
 }
 
-
 // A fresh chunk for class r: an aligned one for the small classes, else a mapping of the one
 // block (faulted in ahead, since a block that size is filled at once).
 [[maybe_unused]] static V mapChunk(int r, I chunk) {

@@ -26,10 +26,18 @@ namespace {
 
 constexpr int THREADS_MAX = 64;
 
-// Parts are claimed from `ticket`, which holds the job's generation in its high bits and the
-// next part in its low 16: a claim names the generation it belongs to, so a worker still
-// holding an old job can never take a part of a newer one.
+// Each thread has a range of a job's parts of its own, the same range in every job of the same
+// size, so that a loop run again and again finds each part's data in the cache of the core that
+// had it last; a thread that is done with its range takes parts from the others' (the machine
+// is shared, and a thread may be slow to wake). A range's next part is claimed from its ticket,
+// which holds the job's generation in its high bits and the next part in its low 16: a claim
+// names the generation it belongs to, so a worker still holding an old job can never take a
+// part of a newer one.
 constexpr int PART_BITS = 16;
+
+struct alignas(64) Ticket {
+  std::atomic<uint64_t> value{0};
+};
 
 // A job as the workers see it. The fields are written only while `sequence` is odd, between
 // jobs; a worker copies them and keeps the copy only if `sequence` did not move meanwhile.
@@ -45,7 +53,7 @@ struct Pool {
   std::atomic<PartFunction> fn{nullptr};
   std::atomic<void*> context{nullptr};
   std::atomic<I> n{0}, parts{0}, align{1};
-  alignas(64) std::atomic<uint64_t> ticket{0};
+  Ticket tickets[THREADS_MAX];  // by thread: the calling one is 0, the workers from 1
   alignas(64) std::atomic<I> completed{0};
   alignas(64) std::atomic<uint32_t> wakeWord{0};  // moves at every job; sleepers wait on it
   std::atomic<int> sleepers{0};
@@ -95,22 +103,52 @@ I partBegin(const Job& j, I part) {
   return part == 0 ? 0 : b - b % j.align;
 }
 
-// Takes parts of job j until none is left.
-void takeParts(Pool& p, const Job& j) {
-  uint64_t mine = j.generation << PART_BITS;
+// What the calling thread did of a split job: the time its parts took and their elements.
+struct Share {
+  int64_t ns = 0;
+  I elements = 0;
+};
+
+// Runs a part claimed, timing it into share when given.
+void runPart(Pool& p, const Job& j, I part, Share* share) {
+  I begin = partBegin(j, part), end = partBegin(j, part + 1);
+  int64_t start = share ? now() : 0;
+  j.fn(j.context, part, begin, end);
+  if (share) {
+    share->ns += now() - start;
+    share->elements += end - begin;
+  }
+  p.completed.fetch_add(1, std::memory_order_acq_rel);
+}
+
+// The first part of thread t's range.
+I rangeStart(const Job& j, int t) { return j.parts * t / threadCount; }
+
+// Claims the next part of thread t's range: the part, or -1 when the range is used up, or -2
+// when a newer job has begun (so this one is all claimed).
+I claim(Pool& p, const Job& j, int t) {
+  const uint64_t mine = j.generation << PART_BITS, low = (uint64_t(1) << PART_BITS) - 1;
+  std::atomic<uint64_t>& ticket = p.tickets[t].value;
+  I first = rangeStart(j, t), size = rangeStart(j, t + 1) - first;
+  uint64_t v = ticket.load(std::memory_order_relaxed);
   for (;;) {
-    uint64_t t = p.ticket.load(std::memory_order_relaxed);
+    if ((v & ~low) != mine) return -2;
+    I k = static_cast<I>(v & low);
+    if (k >= size) return -1;
+    if (ticket.compare_exchange_weak(v, v + 1, std::memory_order_acquire,
+                                     std::memory_order_relaxed))
+      return first + k;
+  }
+}
+
+// Takes parts of job j until none is left, its own range first (self is its thread), timing
+// them into share when given.
+void takeParts(Pool& p, const Job& j, int self, Share* share = nullptr) {
+  for (int v = 0; v < threadCount; v++) {
+    int t = (self + v) % threadCount;
     I part;
-    for (;;) {
-      if ((t & ~((uint64_t(1) << PART_BITS) - 1)) != mine) return;
-      part = static_cast<I>(t & ((uint64_t(1) << PART_BITS) - 1));
-      if (part >= j.parts) return;
-      if (p.ticket.compare_exchange_weak(t, t + 1, std::memory_order_acquire,
-                                         std::memory_order_relaxed))
-        break;
-    }
-    j.fn(j.context, part, partBegin(j, part), partBegin(j, part + 1));
-    p.completed.fetch_add(1, std::memory_order_acq_rel);
+    while ((part = claim(p, j, t)) >= 0) runPart(p, j, part, share);
+    if (part == -2) return;
   }
 }
 
@@ -132,7 +170,7 @@ bool readJob(Pool& p, uint64_t sequence, Job* j) {
   return p.sequence.load(std::memory_order_relaxed) == sequence;
 }
 
-void workerMain() {
+void workerMain(int self) {
   Pool& p = *pool;
   uint64_t seen = p.sequence.load(std::memory_order_acquire);
   for (;;) {
@@ -156,7 +194,7 @@ void workerMain() {
     Job j;
     if (!readJob(p, s, &j)) continue;
     seen = s;
-    takeParts(p, j);
+    takeParts(p, j, self);
   }
 }
 
@@ -172,7 +210,7 @@ bool startPool() {
   int started = 1;
   for (int i = 1; i < threadCount; i++) {
     try {
-      std::thread(workerMain).detach();
+      std::thread(workerMain, started).detach();
       started++;
     } catch (...) { break; }
   }
@@ -182,7 +220,7 @@ bool startPool() {
 }
 
 // Publishes a job, runs parts of it and waits for the rest. Called with `running` held.
-void runJob(Pool& p, const Job& job) {
+void runJob(Pool& p, const Job& job, Share* share) {
   Job j = job;
   uint64_t s = p.sequence.load(std::memory_order_relaxed);
   j.generation = s / 2 + 1;
@@ -194,12 +232,13 @@ void runJob(Pool& p, const Job& job) {
   p.parts.store(j.parts, std::memory_order_relaxed);
   p.align.store(j.align, std::memory_order_relaxed);
   p.completed.store(0, std::memory_order_relaxed);
-  p.ticket.store(j.generation << PART_BITS, std::memory_order_relaxed);
+  for (int t = 0; t < threadCount; t++)
+    p.tickets[t].value.store(j.generation << PART_BITS, std::memory_order_relaxed);
   p.sequence.store(2 * j.generation, std::memory_order_seq_cst);
   p.wakeWord.fetch_add(1, std::memory_order_seq_cst);
   if (p.sleepers.load(std::memory_order_seq_cst) > 0)
     futex(&p.wakeWord, FUTEX_WAKE_PRIVATE, INT_MAX);
-  takeParts(p, j);
+  takeParts(p, j, 0, share);
   // Every part is claimed; wait for those still running on workers. The context they use
   // lives in the caller's frame, so nothing may return before they finish.
   for (int i = 0; p.completed.load(std::memory_order_acquire) != j.parts; i++) {
@@ -227,6 +266,7 @@ struct Site {
   int calls;       // since the way not taken was last measured
   int interval;    // calls between measurements of the way not taken
   double best;     // the fastest of the counted calls of the run so far
+  int losing;      // calls of the first run that the calling thread's own part judged slower
 };
 constexpr int SITES = 512;
 // The first run splits for longer: a loop called a few times only (as a benchmark calls its
@@ -245,16 +285,16 @@ Site* siteOf(PartFunction fn, int size) {
     Site& s = sites[((h >> 52) + i) % SITES];
     if (s.fn == fn && s.size == size) return &s;
     if (!s.fn) {
-      s = Site{fn, size, 0, 0, true, true, 0, 0, 0, INTERVAL_FIRST, 0};
+      s = Site{fn, size, 0, 0, true, true, 0, 0, 0, INTERVAL_FIRST, 0, 0};
       return &s;
     }
   }
   return nullptr;
 }
 
-// A run is cut short when its first call is this many times slower than the other way: even
-// paying for data in the other caches does not cost that much, and a long job measured the
-// slow way costs a lot.
+// A run is cut short when its second call is this many times slower than the other way: a
+// long job measured the slow way costs a lot. The first call is not judged: it pays for moving
+// the data out of the other caches, which can cost several times the work itself.
 constexpr double HOPELESS = 4;
 
 // Whether to split this call: split is measured first, then alone; after that the way taken,
@@ -277,9 +317,22 @@ bool chooseSplit(Site* s) {
   return way;
 }
 
-void learn(Site* s, bool split, I n, int64_t ns) {
+// The first run is cut short once LOSING of its calls after the first were slower than the
+// calling thread's own parts said the whole loop would be alone: its parts ran on data in its
+// own cache, at the speed of the loop alone.
+constexpr int LOSING = 2;
+
+void learn(Site* s, bool split, I n, int64_t ns, const Share& share) {
   if (!s) return;
   double c = static_cast<double>(ns) / static_cast<double>(n);
+  if (split && s->left > 0 && s->left < FIRST_RUN && s->alone == 0 && s->split == 0 &&
+      share.elements > 0 &&
+      static_cast<double>(share.ns) / static_cast<double>(share.elements) < MARGIN * c &&
+      ++s->losing >= LOSING) {
+    s->split = c;
+    s->left = 0;
+    return;
+  }
   double& cost = split ? s->split : s->alone;
   if (s->left == 0) {
     // A call the machine held up (another process took the core) moves the average little.
@@ -293,7 +346,7 @@ void learn(Site* s, bool split, I n, int64_t ns) {
     return;
   }
   double other = split ? s->alone : s->split;
-  if (s->left == RUN && s->measuring == split && other != 0 && c > HOPELESS * other) {
+  if (s->left == RUN - 1 && s->measuring == split && other != 0 && c > HOPELESS * other) {
     cost = c;
     s->left = 0;
     s->interval = std::min(s->interval * 2, INTERVAL_MOST);
@@ -341,6 +394,7 @@ I runParts(I n, const Split& split, PartFunction fn, void* context) {
                    ? siteOf(fn, 63 - __builtin_clzll(static_cast<uint64_t>(n)))
                    : nullptr;
   bool parts = chooseSplit(site);
+  Share share;
   int64_t start = site ? now() : 0;
   if (parts) {
     Job j;
@@ -349,11 +403,11 @@ I runParts(I n, const Split& split, PartFunction fn, void* context) {
     j.n = n;
     j.parts = most;
     j.align = split.align > 0 ? split.align : 1;
-    runJob(*pool, j);
+    runJob(*pool, j, site ? &share : nullptr);
   } else {
     fn(context, 0, 0, n);
   }
-  if (site) learn(site, parts, n, now() - start);
+  if (site) learn(site, parts, n, now() - start, share);
   running.store(false);
   return parts ? most : 1;
 }

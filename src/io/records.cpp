@@ -419,8 +419,7 @@ struct Strings {
 
   // After a failure in column failedColumn at row failedRow, while rows up to `to` were being
   // made: clears every row that holds no object of its own, so that the columns can be released.
-  void abandon(const Buffers& b, I columnCount, const C* base, I failedColumn, I failedRow,
-               I to) {
+  void abandon(const Buffers& b, I columnCount, const C* base, I failedColumn, I failedRow, I to) {
     failed = true;
     for (I c = 0; c < columnCount; c++) {
       K column = columns[c];
@@ -759,7 +758,8 @@ static void walkQuoted(const Delimited& r, Chunk& c, bool odd) {
 static bool cutChunks(Delimited& r, Chunk* chunks, I k, bool* again) {
   *again = false;
   I bytes = r.e - r.begin;
-  for (I i = 0; i < k; i++) chunks[i] = Chunk{nullptr, nullptr, nullptr, 0, 0, 0, Failure{}, ChunkBlocks{}};
+  for (I i = 0; i < k; i++)
+    chunks[i] = Chunk{nullptr, nullptr, nullptr, 0, 0, 0, Failure{}, ChunkBlocks{}};
   eachChunk(k, [&](I i) {
     Chunk& c = chunks[i];
     c.start = lineStart(r.begin, r.e, r.begin + chunkOffset(bytes, k, i));
@@ -801,8 +801,8 @@ static bool fastDelimiter(C d) {
 }
 
 // The start of the next record, or null when the record is not plain.
-static const C* fastRecord(const Delimited& r, const Target* targets, ChunkBlocks& blocks,
-                           I row, const C* p) {
+static const C* fastRecord(const Delimited& r, const Target* targets, ChunkBlocks& blocks, I row,
+                           const C* p) {
   static constexpr F powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};

@@ -6,9 +6,9 @@
 #include "core/state.h"
 #include "core/symbols.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <new>
 #include <thread>
 #include <vector>
@@ -337,9 +337,7 @@ TEST_F(Memory, BlocksTakenInBulkHoldStringsBuiltOnOtherThreads) {
       K x = kK(list)[i];
       ASSERT_EQ(x->n, i % 30);
       EXPECT_EQ(kC(x)[x->n], 0);
-      if (x->n) {
-        EXPECT_EQ(kC(x)[0], 'a' + i % 26);
-      }
+      if (x->n) { EXPECT_EQ(kC(x)[0], 'a' + i % 26); }
     }
     EXPECT_EQ(kclass(kK(list)[shortOnes]), 8);
     cd(list);
