@@ -2,8 +2,9 @@
 // naming the columns) and fixed-width records of a whole file or a byte range of it. Columns are
 // sized from a counting pass and filled in place; numbers convert without allocating. A large
 // file is cut into chunks at record boundaries that the worker pool parses into raw buffers,
-// each chunk noting its first fault as a position; the calling thread then makes the strings,
-// symbols and messages, so results and errors are those of one thread reading the whole file.
+// each chunk noting its first fault as a position; the calling thread then interns the symbols,
+// takes the blocks of the strings for the pool to build them in and makes the messages, so
+// results and errors are those of one thread reading the whole file.
 #include "io/records.h"
 
 #include <sys/stat.h>
@@ -106,7 +107,7 @@ struct Span {
 };
 
 // The raw buffer a letter's column is parsed into, one element per row: integers, floats, or
-// the spans of strings and symbols, which only the calling thread may allocate.
+// the spans of strings and symbols, made once the parse has found them.
 struct Target {
   C letter;
   V data;
@@ -124,8 +125,8 @@ static I chunkCount(I bytes) {
   return std::min<I>(MAX_PARTS, bytes / CHUNK_BYTES);
 }
 
-// Where chunk i of k nominally begins. The first chunk is small: the calling thread makes the
-// strings of the chunks in order and should not wait long for the first.
+// Where chunk i of k nominally begins. The first chunk is small: the calling thread interns the
+// symbols of the chunks in order and should not wait long for the first.
 static I chunkOffset(I bytes, I k, I i) {
   if (i == 0 || k < 2) return 0;
   I first = bytes / k / 8;
@@ -406,7 +407,7 @@ struct Strings {
         K v;
         if (k <= SMALL_CLASS_MAX) {
           // The blocks come from memory no cache of this core holds: ask for them ahead.
-          if (next[k] - PREFETCH > blocks.first[k]) __builtin_prefetch(next[k][-PREFETCH], 1);
+          if (next[k] - blocks.first[k] > PREFETCH) __builtin_prefetch(next[k][-PREFETCH], 1);
           v = items[r] = placeCharVector(*--next[k], k, length);
         } else {
           v = items[r];
@@ -843,7 +844,7 @@ static const C* fastRecord(const Delimited& r, const Target* targets, ChunkBlock
       }
     } else {
       // Texts are short: a plain loop finds the delimiter sooner than a call would.
-      const C* stop = std::min(end, q + 16);
+      const C* stop = end - q > 16 ? q + 16 : end;
       while (q < stop && *q != d) q++;
       if (q == stop && q < end) {
         const C* f = static_cast<const C*>(std::memchr(q, d, static_cast<size_t>(end - q)));

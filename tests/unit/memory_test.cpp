@@ -349,6 +349,9 @@ TEST_F(Memory, BlocksTakenInBulkHoldStringsBuiltOnOtherThreads) {
 // would on one thread (the next objects made take the same blocks in the same order), and the
 // items held elsewhere, repeated or holding items of their own are let go of as ever.
 TEST_F(Memory, ALongListReleasedOnThePoolGivesItsBlocksBackInOrder) {
+#ifdef W_OBJECT_HEAP
+  GTEST_SKIP() << "every object is its own heap block";
+#endif
   const I n = 300000;
   K kept = Ki(7), inner = newK(T_LIST, 2);
   ASSERT_TRUE(kept && inner);
