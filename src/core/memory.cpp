@@ -916,87 +916,6 @@ static bool emptyKeptClosure(K& head, K x) {
   return true;
 }
 
-#ifndef W_OBJECT_HEAP
-// A long list that dies lets go of most of its items on the pool: those that die with it
-// holding nothing, in the small classes, whose blocks the threads write onto the free stacks
-// in the order one thread would, each to a place worked out from what the parts counted. The
-// rest (items held elsewhere too, containers, large blocks) stay for the calling thread.
-static constexpr I RELEASE_SPLIT_MIN = I(1) << 16;
-
-// Whether an item of a dying list dies with it holding nothing, in a block of a small class.
-static inline bool dyingLeaf(K z) {
-  return z && (z->_c >> 8) == 1 && z->t != T_LIST && z->t != T_DICT && z->t != T_FUNC &&
-         z->t != T_NIL && kclass(z) <= SMALL_CLASS_MAX && !isMappedFileObject(z);
-}
-
-struct LeafRelease {
-  K* items;
-  I begin[MAX_PARTS], end[MAX_PARTS];
-  I counts[MAX_PARTS][SMALL_CLASS_MAX + 1];   // by part, dying leaves of each class
-  V* places[MAX_PARTS][SMALL_CLASS_MAX + 1];  // by part, where its last one of a class goes
-};
-
-// Gives back the dying leaves among the n items, clearing their slots; the calling thread
-// lets go of the others.
-static void releaseLeaves(K* items, I n) {
-  LeafRelease work;
-  work.items = items;
-  I parts = parallelParts(
-      n,
-      [&work](I part, I begin, I end) {
-        I* counts = work.counts[part];
-        std::fill(counts, counts + SMALL_CLASS_MAX + 1, I(0));
-        work.begin[part] = begin;
-        work.end[part] = end;
-        for (I i = begin; i < end; i++)
-          if (dyingLeaf(work.items[i])) counts[kclass(work.items[i])]++;
-      },
-      RELEASE_SPLIT_MIN);
-  if (parts < 2) return;  // not split: one pass on this thread does as well
-  // The first item's block goes on top, as when one thread lets go from the last item down.
-  for (int r = 6; r <= SMALL_CLASS_MAX; r++) {
-    I total = 0;
-    for (I p = 0; p < parts; p++) total += work.counts[p][r];
-    if (!total) continue;
-    FreeStack& stack = freeStacks[r];
-    if (!stackRoom(stack, total)) return;
-  }
-  for (int r = 6; r <= SMALL_CLASS_MAX; r++) {
-    FreeStack& stack = freeStacks[r];
-    V* top = stack.blocks + stack.count;
-    I total = 0;
-    for (I p = 0; p < parts; p++) total += work.counts[p][r];
-    for (I p = 0, before = 0; p < parts; p++) {
-      work.places[p][r] = top + total - 1 - before;
-      before += work.counts[p][r];
-    }
-    stack.count += total;
-    mUsed -= static_cast<F>(total << r);
-  }
-  Split split;
-  split.minimum = 2;
-  split.grain = 1;
-  split.parts = parts;
-  split.align = 1;
-  split.choice = Choice::Always;
-  runParts(
-      parts, split,
-      [](void* c, I, I from, I to) {
-        LeafRelease& w = *static_cast<LeafRelease*>(c);
-        for (I p = from; p < to; p++) {
-          V** places = w.places[p];
-          for (I i = w.begin[p]; i < w.end[p]; i++) {
-            K z = w.items[i];
-            if (!dyingLeaf(z)) continue;
-            *places[kclass(z)]-- = z;
-            w.items[i] = nullptr;
-          }
-        }
-      },
-      &work);
-}
-#endif
-
 // Frees x, whose count has just reached zero, and everything that dies with it.
 static void releaseDead(K x) {
   K head = nullptr;
@@ -1018,9 +937,6 @@ static void releaseDead(K x) {
             if (rc(kept) == 0) chain(head, kept);
           }
         }
-#ifndef W_OBJECT_HEAP
-        if (x->t == T_LIST && x->n >= RELEASE_SPLIT_MIN) releaseLeaves(items, x->n);
-#endif
         for (I i = to; i-- > from;)
           if (K z = items[i]) letGo(head, z);
       }

@@ -345,49 +345,6 @@ TEST_F(Memory, BlocksTakenInBulkHoldStringsBuiltOnOtherThreads) {
   }
 }
 
-// A long list lets go of its items on the pool: the items that die with it go back as they
-// would on one thread (the next objects made take the same blocks in the same order), and the
-// items held elsewhere, repeated or holding items of their own are let go of as ever.
-TEST_F(Memory, ALongListReleasedOnThePoolGivesItsBlocksBackInOrder) {
-#ifdef W_OBJECT_HEAP
-  GTEST_SKIP() << "every object is its own heap block";
-#endif
-  const I n = 300000;
-  K kept = Ki(7), inner = newK(T_LIST, 2);
-  ASSERT_TRUE(kept && inner);
-  kK(inner)[0] = Ki(1);
-  kK(inner)[1] = ci(kept);
-  K list = newK(T_LIST, n);
-  ASSERT_TRUE(list);
-  std::vector<K> blocks;
-  for (I i = 0; i < n; i++) {
-    K x = i % 1000 == 1 ? ci(kept) : i == 5 ? ci(inner) : newK(-T_CHAR, i % 3 ? 3 : 100);
-    ASSERT_TRUE(x);
-    kK(list)[i] = x;
-    if (i % 1000 != 1 && i != 5) blocks.push_back(x);
-  }
-  cd(inner);
-  cd(list);
-  EXPECT_EQ(rc(kept), 1);
-  EXPECT_EQ(Ik(kept), 7);
-  cd(kept);
-  EXPECT_EQ(mUsed, before);
-  // The inner list, its own item and the atom held went back last, so they come first.
-  K lastOnes[3];
-  for (K& x : lastOnes) ASSERT_TRUE(x = newK(-T_CHAR, 3));
-  EXPECT_EQ(lastOnes[0], kept);
-  EXPECT_EQ(lastOnes[1], inner);
-  std::vector<K> again;
-  for (K x : blocks) {
-    K y = newK(-T_CHAR, kclass(x) == 6 ? 3 : 100);
-    ASSERT_TRUE(y);
-    again.push_back(y);
-  }
-  EXPECT_TRUE(again == blocks) << "the blocks came back in another order";
-  for (K y : again) cd(y);
-  for (K x : lastOnes) cd(x);
-}
-
 }  // namespace
 
 // Free blocks go back to the system by whole chunks only: a chunk still holding a live object
