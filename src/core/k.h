@@ -146,9 +146,6 @@ constexpr int KP_MAX = 26;           // largest pooled class; larger objects are
 // Whether the block an object of type t and count n needs is one the process holds already (freed
 // and kept for reuse), so that taking it commits no memory the process does not have.
 bool blockHeld(I t, I n);
-// count character vectors as newKraw makes them, of the lengths lengths[0], lengths[stride],
-// ..., into out; returns how many were made, fewer when memory ran out (the error is then set).
-I newCharVectors(K* out, I count, const I* lengths, I stride);
 // Small blocks in bulk, for objects built by threads that must not call the allocator (it is
 // not thread-safe). The allocating thread makes sure of counts[r] free blocks of each class r
 // from 6 to SMALL_CLASS_MAX (holdFreeBlocks: false with "wsfull" when memory ran out, nothing

@@ -368,6 +368,7 @@ static bool holdBlocks(const I* counts, GiveBack giveBack) {
       return false;
     }
 #ifdef W_OBJECT_HEAP
+    (void)giveBack;
     while (s.count < counts[r]) {
       V b = std::malloc(static_cast<size_t>(1) << r);
       if (!b) {
@@ -709,34 +710,6 @@ bool blockHeld(I t, I n) {
     if (c.block && c.r == r) return true;
   return false;
 #endif
-}
-
-I newCharVectors(K* out, I count, const I* lengths, I stride) {
-  // The pools' common case in one loop, counting the bytes once: a parse makes a million
-  // short strings at a time.
-  I i = 0;
-#ifndef W_OBJECT_HEAP
-  I used = 0;
-  if (failCountdown <= 0) {
-    for (; i < count; i++) {
-      I n = lengths[i * stride];
-      int r = lsz(sz(-T_CHAR, n));
-      if (r > SMALL_CLASS_MAX || !freeStacks[r].count) break;
-      V b = freeStacks[r].blocks[--freeStacks[r].count];
-      used += I(1) << r;
-      K x = static_cast<K>(b);
-      x->_c = 256 + r;
-      x->t = -T_CHAR;
-      x->n = n;
-      kC(x)[n] = 0;
-      out[i] = x;
-    }
-  }
-  noteUsed(static_cast<F>(used));
-#endif
-  for (; i < count; i++)
-    if (!(out[i] = newKraw(-T_CHAR, lengths[i * stride]))) return i;
-  return count;
 }
 
 void mrc(K x, I c) { x->_c = (c << 8) | lsz(sz(x->t, x->n)); }
