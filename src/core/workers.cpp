@@ -103,21 +103,9 @@ I partBegin(const Job& j, I part) {
   return part == 0 ? 0 : b - b % j.align;
 }
 
-// What the calling thread did of a split job: the time its parts took and their elements.
-struct Share {
-  int64_t ns = 0;
-  I elements = 0;
-};
-
-// Runs a part claimed, timing it into share when given.
-void runPart(Pool& p, const Job& j, I part, Share* share) {
-  I begin = partBegin(j, part), end = partBegin(j, part + 1);
-  int64_t start = share ? now() : 0;
-  j.fn(j.context, part, begin, end);
-  if (share) {
-    share->ns += now() - start;
-    share->elements += end - begin;
-  }
+// Runs a part claimed.
+void runPart(Pool& p, const Job& j, I part) {
+  j.fn(j.context, part, partBegin(j, part), partBegin(j, part + 1));
   p.completed.fetch_add(1, std::memory_order_acq_rel);
 }
 
@@ -141,13 +129,12 @@ I claim(Pool& p, const Job& j, int t) {
   }
 }
 
-// Takes parts of job j until none is left, its own range first (self is its thread), timing
-// them into share when given.
-void takeParts(Pool& p, const Job& j, int self, Share* share = nullptr) {
+// Takes parts of job j until none is left, its own range first (self is its thread).
+void takeParts(Pool& p, const Job& j, int self) {
   for (int v = 0; v < threadCount; v++) {
     int t = (self + v) % threadCount;
     I part;
-    while ((part = claim(p, j, t)) >= 0) runPart(p, j, part, share);
+    while ((part = claim(p, j, t)) >= 0) runPart(p, j, part);
     if (part == -2) return;
   }
 }
@@ -220,7 +207,7 @@ bool startPool() {
 }
 
 // Publishes a job, runs parts of it and waits for the rest. Called with `running` held.
-void runJob(Pool& p, const Job& job, Share* share) {
+void runJob(Pool& p, const Job& job) {
   Job j = job;
   uint64_t s = p.sequence.load(std::memory_order_relaxed);
   j.generation = s / 2 + 1;
@@ -238,7 +225,7 @@ void runJob(Pool& p, const Job& job, Share* share) {
   p.wakeWord.fetch_add(1, std::memory_order_seq_cst);
   if (p.sleepers.load(std::memory_order_seq_cst) > 0)
     futex(&p.wakeWord, FUTEX_WAKE_PRIVATE, INT_MAX);
-  takeParts(p, j, 0, share);
+  takeParts(p, j, 0);
   // Every part is claimed; wait for those still running on workers. The context they use
   // lives in the caller's frame, so nothing may return before they finish.
   for (int i = 0; p.completed.load(std::memory_order_acquire) != j.parts; i++) {
@@ -266,7 +253,6 @@ struct Site {
   int calls;       // since the way not taken was last measured
   int interval;    // calls between measurements of the way not taken
   double best;     // the fastest of the counted calls of the run so far
-  int losing;      // calls of the first run that the calling thread's own part judged slower
 };
 constexpr int SITES = 512;
 // The first run splits for longer: a loop called a few times only (as a benchmark calls its
@@ -285,7 +271,7 @@ Site* siteOf(PartFunction fn, int size) {
     Site& s = sites[((h >> 52) + i) % SITES];
     if (s.fn == fn && s.size == size) return &s;
     if (!s.fn) {
-      s = Site{fn, size, 0, 0, true, true, 0, 0, 0, INTERVAL_FIRST, 0, 0};
+      s = Site{fn, size, 0, 0, true, true, 0, 0, 0, INTERVAL_FIRST, 0};
       return &s;
     }
   }
@@ -317,22 +303,9 @@ bool chooseSplit(Site* s) {
   return way;
 }
 
-// The first run is cut short once LOSING of its calls after the first were slower than the
-// calling thread's own parts said the whole loop would be alone: its parts ran on data in its
-// own cache, at the speed of the loop alone.
-constexpr int LOSING = 2;
-
-void learn(Site* s, bool split, I n, int64_t ns, const Share& share) {
+void learn(Site* s, bool split, I n, int64_t ns) {
   if (!s) return;
   double c = static_cast<double>(ns) / static_cast<double>(n);
-  if (split && s->left > 0 && s->left < FIRST_RUN && s->alone == 0 && s->split == 0 &&
-      share.elements > 0 &&
-      static_cast<double>(share.ns) / static_cast<double>(share.elements) < MARGIN * c &&
-      ++s->losing >= LOSING) {
-    s->split = c;
-    s->left = 0;
-    return;
-  }
   double& cost = split ? s->split : s->alone;
   if (s->left == 0) {
     // A call the machine held up (another process took the core) moves the average little.
@@ -394,7 +367,6 @@ I runParts(I n, const Split& split, PartFunction fn, void* context) {
                    ? siteOf(fn, 63 - __builtin_clzll(static_cast<uint64_t>(n)))
                    : nullptr;
   bool parts = chooseSplit(site);
-  Share share;
   int64_t start = site ? now() : 0;
   if (parts) {
     Job j;
@@ -403,11 +375,11 @@ I runParts(I n, const Split& split, PartFunction fn, void* context) {
     j.n = n;
     j.parts = most;
     j.align = split.align > 0 ? split.align : 1;
-    runJob(*pool, j, site ? &share : nullptr);
+    runJob(*pool, j);
   } else {
     fn(context, 0, 0, n);
   }
-  if (site) learn(site, parts, n, now() - start, share);
+  if (site) learn(site, parts, n, now() - start);
   running.store(false);
   return parts ? most : 1;
 }
