@@ -809,9 +809,14 @@ static const C* fastRecord(const Delimited& r, const Target* targets, ChunkBlock
                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const Layout& l = r.layout;
   const C d = r.d;
-  const C *end, *next;
-  lineBounds(p, r.e, &end, &next);
-  if (p == end) return next;
+  const C* e = r.e;
+  // The line ends at its LF, at a CR right before that LF, or at the end of the data; it is
+  // found field by field rather than looked for first.
+  auto lineEnd = [e](const C* q) {
+    return q == e || *q == '\n' || (*q == '\r' && q + 1 < e && q[1] == '\n');
+  };
+  auto after = [e](const C* q) { return q == e ? e : *q == '\n' ? q + 1 : q + 2; };
+  if (lineEnd(p)) return after(p);
   I lengths[FAST_LETTERS];  // of the text fields, noted once the record is known to be plain
   I texts = 0;
   for (I k = 0, column = 0;; k++) {
@@ -820,18 +825,18 @@ static const C* fastRecord(const Delimited& r, const Target* targets, ChunkBlock
     const C* q = p;
     if (letter == 'I' || letter == 'F') {
       const Target& t = targets[column++];
-      if (q < end && *q != d) {
+      if (!(q < e && *q == d) && !lineEnd(q)) {
         bool negative = *q == '-';
         q += negative;
         uint64_t m = 0;
         I digits = 0, fraction = -1;
-        for (; q < end && digits < 20; q++) {
+        for (; q < e && digits < 20; q++) {
           unsigned digit = static_cast<unsigned>(*q - '0');
           if (digit < 10) m = m * 10 + digit, digits++;
           else if (*q == '.' && letter == 'F' && fraction < 0) fraction = digits;
           else break;
         }
-        if (digits == 0 || (q < end && *q != d)) return nullptr;
+        if (digits == 0 || (!(q < e && *q == d) && !lineEnd(q))) return nullptr;
         if (letter == 'I') {
           if (digits > 18) return nullptr;
           static_cast<I*>(t.data)[row] = negative ? -static_cast<I>(m) : static_cast<I>(m);
@@ -844,12 +849,15 @@ static const C* fastRecord(const Delimited& r, const Target* targets, ChunkBlock
       }
     } else {
       // Texts are short: a plain loop finds the delimiter sooner than a call would.
-      const C* stop = end - q > 16 ? q + 16 : end;
-      while (q < stop && *q != d) q++;
-      if (q == stop && q < end) {
-        const C* f = static_cast<const C*>(std::memchr(q, d, static_cast<size_t>(end - q)));
-        q = f ? f : end;
+      const C* stop = e - q > 16 ? q + 16 : e;
+      while (q < stop && *q != d && *q != '\n') q++;
+      if (q == stop && q < e) {
+        const C* lf = static_cast<const C*>(std::memchr(q, '\n', static_cast<size_t>(e - q)));
+        if (!lf) lf = e;
+        const C* f = static_cast<const C*>(std::memchr(q, d, static_cast<size_t>(lf - q)));
+        q = f ? f : lf;
       }
+      if (q < e && *q == '\n' && q > p && q[-1] == '\r') q--;
       if (letter != ' ') {
         const Target& t = targets[column++];
         I n = q - p;
@@ -857,11 +865,13 @@ static const C* fastRecord(const Delimited& r, const Target* targets, ChunkBlock
         if (letter == 'C') lengths[texts++] = n;
       }
     }
-    if (q == end) break;
-    p = q + 1;
+    if (q < e && *q == d) {
+      p = q + 1;
+      continue;
+    }
+    for (I i = 0; i < texts; i++) blocks.note(lengths[i]);
+    return after(q);
   }
-  for (I i = 0; i < texts; i++) blocks.note(lengths[i]);
-  return next;
 }
 
 // Parses the records of a chunk into the buffers, stopping at its first fault.
