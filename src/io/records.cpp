@@ -301,6 +301,8 @@ struct Strings {
   bool failed = false;   // memory ran out; every row not made is cleared
   C* scratch = nullptr;  // a symbol's text with its doubled quotes made single
   I scratchSize = 0;
+  const C* limit = nullptr;  // the end of the data the spans are in
+  static constexpr I SHORT = 16;
 
   bool allocate(const Layout& l, const Buffers& b, I rows) {
     columns =
@@ -412,8 +414,16 @@ struct Strings {
         } else {
           v = items[r];
         }
-        if (n < 0) unescape(s, -n, kC(v));
-        else if (n) std::memcpy(kC(v), s, static_cast<size_t>(n));
+        if (n < 0) {
+          unescape(s, -n, kC(v));
+        } else if (n <= SHORT && limit - s >= SHORT) {
+          // A short string is copied as a whole word pair, which every block has room for,
+          // and its NUL put back after it.
+          std::memcpy(kC(v), s, SHORT);
+          kC(v)[n] = 0;
+        } else if (n) {
+          std::memcpy(kC(v), s, static_cast<size_t>(n));
+        }
       }
     }
   }
@@ -960,6 +970,7 @@ static K delimitedColumns(Delimited& r, Chunk* chunks, I k, K names) {
     b.free();
     return nullptr;
   }
+  strings.limit = r.e;
   I fault = parseAndBuild(
       b, strings, l.columns, r.begin, chunks, k, [&](I i) { fillChunk(r, b.targets, chunks[i]); },
       [&](I i) { return chunks[i].failure.fault != Fault::None; });
@@ -1107,6 +1118,7 @@ static K fixedWidth(const Layout& l, K widths, K source) {
     fileRelease(&f);
     return nullptr;
   }
+  strings.limit = e;
   parseAndBuild(
       b, strings, l.columns, p, chunks, k,
       [&](I i) {
