@@ -146,9 +146,25 @@ constexpr int KP_MAX = 26;           // largest pooled class; larger objects are
 // Whether the block an object of type t and count n needs is one the process holds already (freed
 // and kept for reuse), so that taking it commits no memory the process does not have.
 bool blockHeld(I t, I n);
-// count character vectors as newKraw makes them, of the lengths lengths[0], lengths[stride],
-// ..., into out; returns how many were made, fewer when memory ran out (the error is then set).
-I newCharVectors(K* out, I count, const I* lengths, I stride);
+// Small blocks in bulk, for objects built by threads that must not call the allocator (it is
+// not thread-safe). The allocating thread makes sure of counts[r] free blocks of each class r
+// from 6 to SMALL_CLASS_MAX (holdFreeBlocks: false with "wsfull" when memory ran out, nothing
+// taken), then takes them (takeFreeBlocks, which cannot fail, at most the counts held in all):
+// count addresses, to be used from the last down. They stay readable until this thread next
+// releases a block or holds more; a block then holds an object once another thread builds it.
+constexpr int SMALL_CLASS_MAX = 15;
+[[nodiscard]] bool holdFreeBlocks(const I* counts);
+[[nodiscard]] V* takeFreeBlocks(int r, I count);
+// A character vector of length n, as newKraw makes it, in the block b of class r taken with
+// takeFreeBlocks; any thread. Its bytes are the caller's to write.
+inline K placeCharVector(V b, int r, I n) {
+  K x = static_cast<K>(b);
+  x->_c = 256 + r;
+  x->t = -T_CHAR;
+  x->n = n;
+  reinterpret_cast<C*>(x + 1)[n] = 0;
+  return x;
+}
 // Counts are shallow: an object's count is the number of its direct holders, and a container
 // lets go of its items only when it is freed itself.
 inline K ci(K x) {  // one more reference; returns x

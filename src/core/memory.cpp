@@ -212,6 +212,52 @@ PROCESS [[maybe_unused]] static bool lastLargeFresh = true;
   return mapAnonymous(static_cast<size_t>(chunk), static_cast<size_t>(chunk));
 }
 
+// The free blocks of the classes cut from chunks wait on a stack of their addresses; the list
+// of the class holds only what the stack had no room for. Taking a block reads the stack, not
+// the block, so many blocks can be taken at once by a thread that never touches them, and the
+// threads that build objects in them are the only ones to bring their memory in.
+struct FreeStack {
+  V* blocks = nullptr;
+  I count = 0;
+  I room = 0;
+  bool refused = false;  // the heap refused to grow it: not asked again until it is emptied
+};
+PROCESS static FreeStack freeStacks[SMALL_CLASS_MAX + 1];
+
+// Room for more addresses; false when the heap has none.
+static bool stackRoom(FreeStack& s, I more) {
+  if (s.count + more <= s.room) return true;
+  if (s.refused) return false;
+  I room = std::max<I>({2 * s.room, s.count + more, 1024});
+  V p = std::realloc(s.blocks, static_cast<size_t>(room) * sizeof(V));
+  if (!p) {
+    s.refused = true;
+    return false;
+  }
+  s.blocks = static_cast<V*>(p);
+  s.room = room;
+  return true;
+}
+
+enum class GiveBack { Yes, No };
+
+// Takes a fresh chunk for class r to carve; false with "wsfull" when none can be had, having
+// given free memory back first and tried again unless told not to.
+[[maybe_unused]] static bool refillCarve(int r, GiveBack giveBack = GiveBack::Yes) {
+  I size = I(1) << r;
+  I chunk = size > smallChunk() ? size : smallChunk();
+  V m = mapChunk(r, chunk);
+  if (!m && giveBack == GiveBack::Yes && returnFreeMemory()) m = mapChunk(r, chunk);
+  if (!m) {
+    kerr("wsfull");
+    return false;
+  }
+  mAlloc += static_cast<F>(chunk);
+  carveNext[r] = static_cast<char*>(m);
+  carveEnd[r] = carveNext[r] + chunk;
+  return true;
+}
+
 // A block of class r, contents unspecified (callers clear what they use). For a large block,
 // used is how much of it the object fills at once, which is faulted in ahead.
 static V takeBlock(int r, I used = 0) {
@@ -247,23 +293,14 @@ static V takeBlock(int r, I used = 0) {
       lastLargeFresh = true;
     }
   } else {
-    if (KP[r]) {
+    if (r <= SMALL_CLASS_MAX && freeStacks[r].count) {
+      b = freeStacks[r].blocks[--freeStacks[r].count];
+    } else if (KP[r]) {
       b = KP[r];
       KP[r] = *static_cast<V*>(b);
       *static_cast<V*>(b) = nullptr;
     } else {
-      if (carveNext[r] == carveEnd[r]) {
-        I chunk = size > smallChunk() ? size : smallChunk();
-        V m = mapChunk(r, chunk);
-        if (!m && returnFreeMemory()) m = mapChunk(r, chunk);
-        if (!m) {
-          kerr("wsfull");
-          return nullptr;
-        }
-        mAlloc += static_cast<F>(chunk);
-        carveNext[r] = static_cast<char*>(m);
-        carveEnd[r] = carveNext[r] + chunk;
-      }
+      if (carveNext[r] == carveEnd[r] && !refillCarve(r)) return nullptr;
       b = carveNext[r];
       carveNext[r] += size;
     }
@@ -292,9 +329,92 @@ static void putBlock(V v, int r) {
     mAlloc -= static_cast<F>(size);
     return;
   }
+  if (r <= SMALL_CLASS_MAX) {
+    FreeStack& s = freeStacks[r];
+    if (s.count < s.room || stackRoom(s, 1)) {
+      s.blocks[s.count++] = v;
+      return;
+    }
+  }
   *static_cast<V*>(v) = KP[r];
   KP[r] = v;
 #endif
+}
+
+// The stacks emptied onto the lists (or, with every object its own heap block, back to the
+// heap) and their arrays freed: what is given back can then be seen whole.
+static void drainFreeStacks() {
+  for (int r = 6; r <= SMALL_CLASS_MAX; r++) {
+    FreeStack& s = freeStacks[r];
+    for (I i = 0; i < s.count; i++) {
+#ifdef W_OBJECT_HEAP
+      std::free(s.blocks[i]);
+#else
+      *static_cast<V*>(s.blocks[i]) = KP[r];
+      KP[r] = s.blocks[i];
+#endif
+    }
+    std::free(s.blocks);
+    s = FreeStack{};
+  }
+}
+
+static bool holdBlocks(const I* counts, GiveBack giveBack) {
+  for (int r = 6; r <= SMALL_CLASS_MAX; r++) {
+    FreeStack& s = freeStacks[r];
+    if (s.count >= counts[r]) continue;
+    if (!stackRoom(s, counts[r] - s.count)) {
+      kerr("wsfull");
+      return false;
+    }
+#ifdef W_OBJECT_HEAP
+    (void)giveBack;
+    while (s.count < counts[r]) {
+      V b = std::malloc(static_cast<size_t>(1) << r);
+      if (!b) {
+        kerr("wsfull");
+        return false;
+      }
+      s.blocks[s.count++] = b;
+    }
+#else
+    for (; s.count < counts[r] && KP[r]; s.count++) {
+      s.blocks[s.count] = KP[r];
+      KP[r] = *static_cast<V*>(KP[r]);
+    }
+    // Fresh blocks are stacked from the top down, so that they are taken in the order cut.
+    I size = I(1) << r, top = counts[r];
+    while (s.count < top) {
+      if (carveNext[r] == carveEnd[r] && !refillCarve(r, GiveBack::No)) {
+        // The blocks cut already join the others; then free memory goes back and all begins
+        // again.
+        std::copy(s.blocks + top, s.blocks + counts[r], s.blocks + s.count);
+        s.count += counts[r] - top;
+        if (giveBack == GiveBack::No || !returnFreeMemory()) return false;
+        return holdBlocks(counts, GiveBack::No);
+      }
+      for (; s.count < top && carveNext[r] < carveEnd[r]; carveNext[r] += size)
+        s.blocks[--top] = carveNext[r];
+    }
+    s.count = counts[r];
+#endif
+  }
+  return true;
+}
+
+bool holdFreeBlocks(const I* counts) {
+  if (injectedFailure()) {
+    kerr("wsfull");
+    return false;
+  }
+  return holdBlocks(counts, GiveBack::Yes);
+}
+
+V* takeFreeBlocks(int r, I count) {
+  FreeStack& s = freeStacks[r];
+  s.count -= count;
+  noteUsed(static_cast<F>(count << r));
+  return s.blocks + s.count;
 }
 
 void repool(V v, int r) { putBlock(v, r); }
@@ -429,6 +549,7 @@ void memoryRanOut() {
 
 I returnFreeMemory() {
   I given = 0;
+  drainFreeStacks();
 #ifndef W_OBJECT_HEAP
   // The chunks of the current reservation not handed out yet were never counted.
   if (arenaNext != arenaEnd && munmap(arenaNext, static_cast<size_t>(arenaEnd - arenaNext)) == 0) {
@@ -587,9 +708,9 @@ K newK(I t, I n) { return allocateObject(t, n, Clear::Data); }
 K newAtom(I t) {
 #ifndef W_OBJECT_HEAP
   // The smallest class straight from its pool, as allocateObject would give it.
-  V b = KP[6];
-  if (b && failCountdown <= 0) {
-    KP[6] = *static_cast<V*>(b);
+  FreeStack& s = freeStacks[6];
+  if (s.count && failCountdown <= 0) {
+    V b = s.blocks[--s.count];
     noteUsed(64);
     K x = static_cast<K>(b);
     clearSmallest(x);
@@ -612,40 +733,12 @@ bool blockHeld(I t, I n) {
   if (n < 0 || n > (II - 64) / 8) return false;
   int r = lsz(sz(t, n));
   if (r > 62) return false;
+  if (r <= SMALL_CLASS_MAX && freeStacks[r].count) return true;
   if (r <= KP_MAX) return KP[r] || carveNext[r] != carveEnd[r];
   for (const CachedBlock& c : largeCache)
     if (c.block && c.r == r) return true;
   return false;
 #endif
-}
-
-I newCharVectors(K* out, I count, const I* lengths, I stride) {
-  // The pools' common case in one loop, counting the bytes once: a parse makes a million
-  // short strings at a time.
-  I i = 0;
-#ifndef W_OBJECT_HEAP
-  I used = 0;
-  if (failCountdown <= 0) {
-    for (; i < count; i++) {
-      I n = lengths[i * stride];
-      int r = lsz(sz(-T_CHAR, n));
-      V b = r <= KP_MAX ? KP[r] : nullptr;
-      if (!b) break;
-      KP[r] = *static_cast<V*>(b);
-      used += I(1) << r;
-      K x = static_cast<K>(b);
-      x->_c = 256 + r;
-      x->t = -T_CHAR;
-      x->n = n;
-      kC(x)[n] = 0;
-      out[i] = x;
-    }
-  }
-  noteUsed(static_cast<F>(used));
-#endif
-  for (; i < count; i++)
-    if (!(out[i] = newKraw(-T_CHAR, lengths[i * stride]))) return i;
-  return count;
 }
 
 void mrc(K x, I c) { x->_c = (c << 8) | lsz(sz(x->t, x->n)); }

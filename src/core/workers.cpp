@@ -26,10 +26,18 @@ namespace {
 
 constexpr int THREADS_MAX = 64;
 
-// Parts are claimed from `ticket`, which holds the job's generation in its high bits and the
-// next part in its low 16: a claim names the generation it belongs to, so a worker still
-// holding an old job can never take a part of a newer one.
+// Each thread has a range of a job's parts of its own, the same range in every job of the same
+// size, so that a loop run again and again finds each part's data in the cache of the core that
+// had it last; a thread that is done with its range takes parts from the others' (the machine
+// is shared, and a thread may be slow to wake). A range's next part is claimed from its ticket,
+// which holds the job's generation in its high bits and the next part in its low 16: a claim
+// names the generation it belongs to, so a worker still holding an old job can never take a
+// part of a newer one.
 constexpr int PART_BITS = 16;
+
+struct alignas(64) Ticket {
+  std::atomic<uint64_t> value{0};
+};
 
 // A job as the workers see it. The fields are written only while `sequence` is odd, between
 // jobs; a worker copies them and keeps the copy only if `sequence` did not move meanwhile.
@@ -45,7 +53,7 @@ struct Pool {
   std::atomic<PartFunction> fn{nullptr};
   std::atomic<void*> context{nullptr};
   std::atomic<I> n{0}, parts{0}, align{1};
-  alignas(64) std::atomic<uint64_t> ticket{0};
+  Ticket tickets[THREADS_MAX];  // by thread: the calling one is 0, the workers from 1
   alignas(64) std::atomic<I> completed{0};
   alignas(64) std::atomic<uint32_t> wakeWord{0};  // moves at every job; sleepers wait on it
   std::atomic<int> sleepers{0};
@@ -95,22 +103,39 @@ I partBegin(const Job& j, I part) {
   return part == 0 ? 0 : b - b % j.align;
 }
 
-// Takes parts of job j until none is left.
-void takeParts(Pool& p, const Job& j) {
-  uint64_t mine = j.generation << PART_BITS;
+// Runs a part claimed.
+void runPart(Pool& p, const Job& j, I part) {
+  j.fn(j.context, part, partBegin(j, part), partBegin(j, part + 1));
+  p.completed.fetch_add(1, std::memory_order_acq_rel);
+}
+
+// The first part of thread t's range.
+I rangeStart(const Job& j, int t) { return j.parts * t / threadCount; }
+
+// Claims the next part of thread t's range: the part, or -1 when the range is used up, or -2
+// when a newer job has begun (so this one is all claimed).
+I claim(Pool& p, const Job& j, int t) {
+  const uint64_t mine = j.generation << PART_BITS, low = (uint64_t(1) << PART_BITS) - 1;
+  std::atomic<uint64_t>& ticket = p.tickets[t].value;
+  I first = rangeStart(j, t), size = rangeStart(j, t + 1) - first;
+  uint64_t v = ticket.load(std::memory_order_relaxed);
   for (;;) {
-    uint64_t t = p.ticket.load(std::memory_order_relaxed);
+    if ((v & ~low) != mine) return -2;
+    I k = static_cast<I>(v & low);
+    if (k >= size) return -1;
+    if (ticket.compare_exchange_weak(v, v + 1, std::memory_order_acquire,
+                                     std::memory_order_relaxed))
+      return first + k;
+  }
+}
+
+// Takes parts of job j until none is left, its own range first (self is its thread).
+void takeParts(Pool& p, const Job& j, int self) {
+  for (int v = 0; v < threadCount; v++) {
+    int t = (self + v) % threadCount;
     I part;
-    for (;;) {
-      if ((t & ~((uint64_t(1) << PART_BITS) - 1)) != mine) return;
-      part = static_cast<I>(t & ((uint64_t(1) << PART_BITS) - 1));
-      if (part >= j.parts) return;
-      if (p.ticket.compare_exchange_weak(t, t + 1, std::memory_order_acquire,
-                                         std::memory_order_relaxed))
-        break;
-    }
-    j.fn(j.context, part, partBegin(j, part), partBegin(j, part + 1));
-    p.completed.fetch_add(1, std::memory_order_acq_rel);
+    while ((part = claim(p, j, t)) >= 0) runPart(p, j, part);
+    if (part == -2) return;
   }
 }
 
@@ -132,7 +157,7 @@ bool readJob(Pool& p, uint64_t sequence, Job* j) {
   return p.sequence.load(std::memory_order_relaxed) == sequence;
 }
 
-void workerMain() {
+void workerMain(int self) {
   Pool& p = *pool;
   uint64_t seen = p.sequence.load(std::memory_order_acquire);
   for (;;) {
@@ -156,7 +181,7 @@ void workerMain() {
     Job j;
     if (!readJob(p, s, &j)) continue;
     seen = s;
-    takeParts(p, j);
+    takeParts(p, j, self);
   }
 }
 
@@ -172,7 +197,7 @@ bool startPool() {
   int started = 1;
   for (int i = 1; i < threadCount; i++) {
     try {
-      std::thread(workerMain).detach();
+      std::thread(workerMain, started).detach();
       started++;
     } catch (...) { break; }
   }
@@ -194,12 +219,13 @@ void runJob(Pool& p, const Job& job) {
   p.parts.store(j.parts, std::memory_order_relaxed);
   p.align.store(j.align, std::memory_order_relaxed);
   p.completed.store(0, std::memory_order_relaxed);
-  p.ticket.store(j.generation << PART_BITS, std::memory_order_relaxed);
+  for (int t = 0; t < threadCount; t++)
+    p.tickets[t].value.store(j.generation << PART_BITS, std::memory_order_relaxed);
   p.sequence.store(2 * j.generation, std::memory_order_seq_cst);
   p.wakeWord.fetch_add(1, std::memory_order_seq_cst);
   if (p.sleepers.load(std::memory_order_seq_cst) > 0)
     futex(&p.wakeWord, FUTEX_WAKE_PRIVATE, INT_MAX);
-  takeParts(p, j);
+  takeParts(p, j, 0);
   // Every part is claimed; wait for those still running on workers. The context they use
   // lives in the caller's frame, so nothing may return before they finish.
   for (int i = 0; p.completed.load(std::memory_order_acquire) != j.parts; i++) {
@@ -252,9 +278,9 @@ Site* siteOf(PartFunction fn, int size) {
   return nullptr;
 }
 
-// A run is cut short when its first call is this many times slower than the other way: even
-// paying for data in the other caches does not cost that much, and a long job measured the
-// slow way costs a lot.
+// A run is cut short when its second call is this many times slower than the other way: a
+// long job measured the slow way costs a lot. The first call is not judged: it pays for moving
+// the data out of the other caches, which can cost several times the work itself.
 constexpr double HOPELESS = 4;
 
 // Whether to split this call: split is measured first, then alone; after that the way taken,
@@ -293,7 +319,7 @@ void learn(Site* s, bool split, I n, int64_t ns) {
     return;
   }
   double other = split ? s->alone : s->split;
-  if (s->left == RUN && s->measuring == split && other != 0 && c > HOPELESS * other) {
+  if (s->left == RUN - 1 && s->measuring == split && other != 0 && c > HOPELESS * other) {
     cost = c;
     s->left = 0;
     s->interval = std::min(s->interval * 2, INTERVAL_MOST);

@@ -2,8 +2,9 @@
 // naming the columns) and fixed-width records of a whole file or a byte range of it. Columns are
 // sized from a counting pass and filled in place; numbers convert without allocating. A large
 // file is cut into chunks at record boundaries that the worker pool parses into raw buffers,
-// each chunk noting its first fault as a position; the calling thread then makes the strings,
-// symbols and messages, so results and errors are those of one thread reading the whole file.
+// each chunk noting its first fault as a position; the calling thread then interns the symbols,
+// takes the blocks of the strings for the pool to build them in and makes the messages, so
+// results and errors are those of one thread reading the whole file.
 #include "io/records.h"
 
 #include <sys/stat.h>
@@ -28,6 +29,7 @@ struct Layout {
   const C* letters;
   I count;    // letters
   I columns;  // non-blank letters
+  I strings;  // "C" letters
 };
 
 static bool isName(K x) { return x->t == T_SYM || x->t == T_CHAR || x->t == -T_CHAR; }
@@ -55,6 +57,7 @@ static bool layoutOf(K types, Layout* l) {
   l->letters = kC(types);
   l->count = types->n;
   l->columns = 0;
+  l->strings = 0;
   for (I i = 0; i < l->count; i++) {
     I t = columnType(l->letters[i]);
     if (t == NOT_A_COLUMN) {
@@ -62,6 +65,7 @@ static bool layoutOf(K types, Layout* l) {
       return false;
     }
     if (t != T_CHAR) l->columns++;
+    if (t == T_LIST) l->strings++;
   }
   return true;
 }
@@ -103,7 +107,7 @@ struct Span {
 };
 
 // The raw buffer a letter's column is parsed into, one element per row: integers, floats, or
-// the spans of strings and symbols, which only the calling thread may allocate.
+// the spans of strings and symbols, made once the parse has found them.
 struct Target {
   C letter;
   V data;
@@ -121,8 +125,8 @@ static I chunkCount(I bytes) {
   return std::min<I>(MAX_PARTS, bytes / CHUNK_BYTES);
 }
 
-// Where chunk i of k nominally begins. The first chunk is small: the calling thread makes the
-// strings of the chunks in order and should not wait long for the first.
+// Where chunk i of k nominally begins. The first chunk is small: the calling thread interns the
+// symbols of the chunks in order and should not wait long for the first.
 static I chunkOffset(I bytes, I k, I i) {
   if (i == 0 || k < 2) return 0;
   I first = bytes / k / 8;
@@ -250,14 +254,55 @@ struct Buffers {
   }
 };
 
-// The string and symbol columns of a parse, made row by row on the calling thread from the
-// spans of the chunks that have finished. A string's bytes are copied afterwards, on any thread.
+// The class of the block a string of this length takes.
+static int stringClass(I length) { return lsz(sz(-T_CHAR, length)); }
+
+// The length of the string a span makes.
+static I spanLength(const C* base, const Span& span) {
+  return span.length < 0 ? unescapedLength(base + span.start, -span.length) : span.length;
+}
+
+// The blocks of a chunk's short strings, those of the classes taken in bulk: counted by class
+// as the chunk is parsed, then taken for the thread that builds the strings, which uses each
+// class's blocks from the last down. Longer strings are made one by one, on the calling thread.
+struct ChunkBlocks {
+  I count[SMALL_CLASS_MAX + 1];
+  I longer;  // strings of a larger class
+  V* next[SMALL_CLASS_MAX + 1];
+  V* first[SMALL_CLASS_MAX + 1];
+
+  // Every one of rows strings in each of columns string columns is empty, until noted.
+  void reset(I rows, I columns) {
+    std::fill(count, count + SMALL_CLASS_MAX + 1, I(0));
+    count[stringClass(0)] = rows * columns;
+    longer = 0;
+  }
+  // Strings, as many as times, of this length after all.
+  void note(I length, I times = 1) {
+    int r = stringClass(length);
+    if (r == stringClass(0)) return;
+    count[stringClass(0)] -= times;
+    if (r <= SMALL_CLASS_MAX) count[r] += times;
+    else longer += times;
+  }
+};
+
+// How many strings ahead the blocks of strings are asked for.
+constexpr I PREFETCH = 12;
+
+// The string and symbol columns of a parse. The calling thread interns the symbols and makes
+// the longer strings, chunk by chunk in file order (make); then it takes the blocks of the short
+// strings of one or more chunks at once (takeBlocks), and any thread builds those strings and
+// copies the bytes of all of them (place).
 struct Strings {
   K* columns = nullptr;  // per non-blank letter: the string or symbol column, null for numbers
-  I made = 0;            // rows made in every column
-  bool failed = false;   // memory ran out
+  I made = 0;            // rows whose symbols and longer strings are made
+  I placed = 0;          // rows whose strings are all built and filled
+  bool failed = false;   // memory ran out; every row not made is cleared
   C* scratch = nullptr;  // a symbol's text with its doubled quotes made single
   I scratchSize = 0;
+  const C* limit = nullptr;  // the end of the data the spans are in
+  static constexpr I SHORT = 16;
 
   bool allocate(const Layout& l, const Buffers& b, I rows) {
     columns =
@@ -269,18 +314,18 @@ struct Strings {
     for (I c = 0; c < l.columns; c++) {
       C letter = b.targets[c].letter;
       if (letter == 'I' || letter == 'F') continue;
-      // Every row is made in order; those not made are cleared before a release.
+      // Rows are filled as they are made; those not made are cleared before a release.
       if (!(columns[c] = newKraw(letter == 'C' ? T_LIST : -T_SYM, rows))) {
-        release(l.columns);
+        release(b, l.columns, nullptr);
         return false;
       }
     }
     return true;
   }
 
-  // Rows [made, to) of every column; on failure the column in hand keeps the rows it made.
-  // With copy, the strings get their bytes at once, as when one thread does everything.
-  void make(const Buffers& b, I columnCount, const C* base, I to, bool copy) {
+  // The symbols and the longer strings of rows [made, to); longer is how many such strings
+  // there are. On failure every row not made is cleared.
+  void make(const Buffers& b, I columnCount, const C* base, I to, I longer) {
     if (failed) return;
     for (I c = 0; c < columnCount; c++) {
       K column = columns[c];
@@ -288,35 +333,13 @@ struct Strings {
       const Span* spans = static_cast<const Span*>(b.targets[c].data);
       I r = made;
       if (column->t == T_LIST) {
-        K* items = kK(column);
-        bool ranOut = false;  // memory ran out
-        while (!copy && r < to) {
-          // Runs of plain fields in one call, then a field with doubled quotes, shorter made
-          // single.
-          I plain = r;
-          while (plain < to && spans[plain].length >= 0) plain++;
-          r += newCharVectors(items + r, plain - r, &spans[r].length, 2);
-          if (r < plain) {
-            ranOut = true;
-            break;
-          }
-          if (r == to) break;
-          if (!(items[r] =
-                    newKraw(-T_CHAR, unescapedLength(base + spans[r].start, -spans[r].length)))) {
-            ranOut = true;
-            break;
-          }
-          r++;
+        for (; r < to && longer > 0; r++) {
+          I length = spanLength(base, spans[r]);
+          if (stringClass(length) <= SMALL_CLASS_MAX) continue;
+          if (!(kK(column)[r] = newKraw(-T_CHAR, length))) break;
+          longer--;
         }
-        for (; r < to && !ranOut; r++) {
-          I n = spans[r].length;
-          const C* s = base + spans[r].start;
-          K v = newKraw(-T_CHAR, n < 0 ? unescapedLength(s, -n) : n);
-          if (!(items[r] = v)) break;
-          if (!copy) continue;
-          if (n < 0) unescape(s, -n, kC(v));
-          else if (n) std::memcpy(kC(v), s, static_cast<size_t>(n));
-        }
+        if (longer == 0) r = to;
       } else {
         S* symbols = kS(column);
         for (; r < to; r++) {
@@ -339,16 +362,41 @@ struct Strings {
         }
       }
       if (r < to) {
-        failed = true;
-        for (I d = 0; d < columnCount; d++) clearFrom(columns[d], d < c ? to : d == c ? r : made);
+        abandon(b, columnCount, base, c, r, to);
         return;
       }
     }
     made = to;
   }
 
-  // The bytes of the strings of rows [from, to), which make gave their lengths; any thread.
-  void copy(const Buffers& b, I columnCount, const C* base, I from, I to) const {
+  // The blocks of the short strings of chunks [from, to) into each chunk's next. False with
+  // everything not made cleared when memory ran out.
+  template <class Chunk>
+  bool takeBlocks(const Buffers& b, I columnCount, const C* base, Chunk* chunks, I from, I to) {
+    if (failed) return false;
+    I counts[SMALL_CLASS_MAX + 1] = {}, all = 0;
+    for (I i = from; i < to; i++)
+      for (int r = 0; r <= SMALL_CLASS_MAX; r++) counts[r] += chunks[i].blocks.count[r];
+    for (I n : counts) all += n;
+    if (all && !holdFreeBlocks(counts)) {
+      abandon(b, columnCount, base, columnCount, made, made);
+      return false;
+    }
+    for (I i = from; i < to; i++)
+      for (int r = 6; r <= SMALL_CLASS_MAX; r++) {
+        I n = chunks[i].blocks.count[r];
+        chunks[i].blocks.first[r] = n ? takeFreeBlocks(r, n) : nullptr;
+        chunks[i].blocks.next[r] = chunks[i].blocks.first[r] + n;
+      }
+    return true;
+  }
+
+  // The strings of rows [from, to) of every string column, in the blocks taken for them (the
+  // longer ones made already), with their bytes; any thread.
+  void place(const Buffers& b, I columnCount, const C* base, I from, I to,
+             ChunkBlocks& blocks) const {
+    V* next[SMALL_CLASS_MAX + 1];
+    std::copy(blocks.next, blocks.next + SMALL_CLASS_MAX + 1, next);
     for (I c = 0; c < columnCount; c++) {
       if (!columns[c] || columns[c]->t != T_LIST) continue;
       const Span* spans = static_cast<const Span*>(b.targets[c].data);
@@ -356,25 +404,54 @@ struct Strings {
       for (I r = from; r < to; r++) {
         I n = spans[r].length;
         const C* s = base + spans[r].start;
-        if (n < 0) unescape(s, -n, kC(items[r]));
-        else if (n) std::memcpy(kC(items[r]), s, static_cast<size_t>(n));
+        I length = n < 0 ? unescapedLength(s, -n) : n;
+        int k = stringClass(length);
+        K v;
+        if (k <= SMALL_CLASS_MAX) {
+          // The blocks come from memory no cache of this core holds: ask for them ahead.
+          if (next[k] - blocks.first[k] > PREFETCH) __builtin_prefetch(next[k][-PREFETCH], 1);
+          v = items[r] = placeCharVector(*--next[k], k, length);
+        } else {
+          v = items[r];
+        }
+        if (n < 0) {
+          unescape(s, -n, kC(v));
+        } else if (n <= SHORT && limit - s >= SHORT) {
+          // A short string is copied as a whole word pair, which every block has room for,
+          // and its NUL put back after it.
+          std::memcpy(kC(v), s, SHORT);
+          kC(v)[n] = 0;
+        } else if (n) {
+          std::memcpy(kC(v), s, static_cast<size_t>(n));
+        }
       }
     }
   }
 
-  // Rows not made become null strings or empty symbols, so that the column can be released.
-  static void clearFrom(K column, I from) {
-    if (!column) return;
-    if (column->t == T_LIST) std::fill(kK(column) + from, kK(column) + column->n, nullptr);
-    else std::fill(kS(column) + from, kS(column) + column->n, LS);
+  // After a failure in column failedColumn at row failedRow, while rows up to `to` were being
+  // made: clears every row that holds no object of its own, so that the columns can be released.
+  void abandon(const Buffers& b, I columnCount, const C* base, I failedColumn, I failedRow, I to) {
+    failed = true;
+    for (I c = 0; c < columnCount; c++) {
+      K column = columns[c];
+      if (!column) continue;
+      I end = c < failedColumn ? to : c == failedColumn ? failedRow : made;
+      if (column->t != T_LIST) {
+        std::fill(kS(column) + end, kS(column) + column->n, LS);
+        continue;
+      }
+      // Past the rows placed only the longer strings are made.
+      const Span* spans = static_cast<const Span*>(b.targets[c].data);
+      K* items = kK(column);
+      for (I r = placed; r < end; r++)
+        if (stringClass(spanLength(base, spans[r])) <= SMALL_CLASS_MAX) items[r] = nullptr;
+      std::fill(items + std::max(placed, end), items + column->n, nullptr);
+    }
   }
 
-  void release(I columnCount) {
-    for (I c = 0; c < columnCount; c++) {
-      if (!columns[c]) continue;
-      if (!failed) clearFrom(columns[c], made);
-      cd(columns[c]);
-    }
+  void release(const Buffers& b, I columnCount, const C* base) {
+    if (!failed) abandon(b, columnCount, base, columnCount, made, made);
+    for (I c = 0; c < columnCount; c++) cd(columns[c]);
     std::free(columns);
     std::free(scratch);
     columns = nullptr;
@@ -382,77 +459,89 @@ struct Strings {
   }
 };
 
-// Runs parse(i) for every chunk i < k on the pool while the calling thread makes the strings
-// of the chunks that have finished, in file order (make(i, fill): true when it made them, with
-// their bytes too when fill), and parses a chunk itself whenever the next one in order is not
-// finished and one is left to take. Once no chunk is left to parse, every thread copies the
-// bytes of the strings made (copy(i)), chunk by chunk, as the calling thread makes them.
-template <class Parse, class Make, class Copy>
-static void parseChunks(I k, Parse&& parse, Make&& make, Copy&& copy) {
-  enum : int { WAITING, PARSED, MADE, SKIPPED };
-  std::atomic<I> next{0}, nextCopy{0};
-  std::atomic<int> chunkState[MAX_PARTS];
-  for (I i = 0; i < k; i++) chunkState[i].store(WAITING, std::memory_order_relaxed);
+// Runs parse(i) for every chunk i < k on the pool while the calling thread runs make(i) on the
+// chunks that have finished, in file order, and parses a chunk itself whenever the next one in
+// order is not finished and one is left to take. Once make returns false no more is made and
+// no chunk not yet begun is parsed.
+template <class Parse, class Make>
+static void parseChunks(I k, Parse&& parse, Make&& make) {
+  std::atomic<I> next{0};
+  std::atomic<bool> stopped{false};
+  std::atomic<bool> parsed[MAX_PARTS];
+  for (I i = 0; i < k; i++) parsed[i].store(false, std::memory_order_relaxed);
   I made = 0;
   const std::thread::id caller = std::this_thread::get_id();
   auto take = [&]() {
+    if (stopped.load(std::memory_order_relaxed)) return false;
     I j = next.fetch_add(1, std::memory_order_relaxed);
     if (j >= k) return false;
     parse(j);
-    chunkState[j].store(PARSED, std::memory_order_release);
+    parsed[j].store(true, std::memory_order_release);
     return true;
   };
-  // A chunk is taken for copying only once made. A worker waits for the next one only while
-  // the calling thread is making them, which waits only for parses in progress; otherwise it
-  // leaves the rest to the calling thread, which may still be waiting for the job to end.
-  std::atomic<bool> making{false};
-  auto copies = [&](bool worker) {
-    for (;;) {
-      I j = nextCopy.load(std::memory_order_relaxed);
-      if (j >= k) return;
-      int s = chunkState[j].load(std::memory_order_acquire);
-      if (s < MADE) {
-        if (worker && !making.load(std::memory_order_acquire)) return;
-        relax();
-      } else if (nextCopy.compare_exchange_weak(j, j + 1, std::memory_order_relaxed)) {
-        if (s == MADE) copy(j);
-      }
-    }
-  };
-  // Alone, the strings are filled as they are made, while their blocks are in the cache.
-  const bool alone = workerThreads() < 2;
   auto callerWork = [&]() {
-    making.store(true, std::memory_order_release);
-    while (made < k) {
-      if (chunkState[made].load(std::memory_order_acquire) == PARSED) {
-        bool strings = make(made, alone);
-        chunkState[made].store(alone || !strings ? SKIPPED : MADE, std::memory_order_release);
+    while (made < k && !stopped.load(std::memory_order_relaxed)) {
+      if (parsed[made].load(std::memory_order_acquire)) {
+        if (!make(made)) stopped.store(true, std::memory_order_relaxed);
         made++;
       } else if (!take()) {
+        // Every chunk is taken; the next one in order is still being parsed.
         relax();
       }
     }
-    copies(false);
   };
   eachChunk(k, [&](I) {
-    if (std::this_thread::get_id() == caller) {
-      callerWork();
-    } else {
+    if (std::this_thread::get_id() == caller) callerWork();
+    else
       while (take()) {}
-      copies(true);
-    }
   });
+  // Workers may have taken every part before the calling thread took one.
   callerWork();
+}
+
+// Parses the k chunks (parse(i)) and makes their strings and symbols, stopping at the first
+// chunk in file order that faulted(i), whose index it returns (k when none did). Alone, each
+// chunk's strings are built as soon as it is parsed, while its buffers are in the cache; on
+// the pool, the calling thread makes what only it may make of each chunk as the chunks are
+// parsed, and then the strings of every chunk are built at once.
+template <class Chunk, class Parse, class Faulted>
+static I parseAndBuild(const Buffers& b, Strings& strings, I columnCount, const C* base,
+                       Chunk* chunks, I k, Parse&& parse, Faulted&& faulted) {
+  const bool alone = workerThreads() < 2 || k < 2;
+  I fault = k;
+  parseChunks(k, parse, [&](I i) {
+    if (faulted(i)) {
+      fault = i;
+      return false;
+    }
+    Chunk& c = chunks[i];
+    I to = c.row + c.rows;
+    strings.make(b, columnCount, base, to, c.blocks.longer);
+    if (strings.failed) return false;
+    if (!alone) return true;
+    if (!strings.takeBlocks(b, columnCount, base, chunks, i, i + 1)) return false;
+    strings.place(b, columnCount, base, c.row, to, c.blocks);
+    strings.placed = to;
+    return true;
+  });
+  if (alone || fault < k || strings.failed) return fault;
+  if (!strings.takeBlocks(b, columnCount, base, chunks, 0, k)) return fault;
+  eachChunk(k, [&](I i) {
+    strings.place(b, columnCount, base, chunks[i].row, chunks[i].row + chunks[i].rows,
+                  chunks[i].blocks);
+  });
+  strings.placed = strings.made;
+  return fault;
 }
 
 // The columns of the letters in letter order, from the number buffers (the columns themselves)
 // and the strings made and filled. Consumes both, on failure too.
-static K joinColumns(const Layout& l, Buffers& b, Strings& strings, const C* base, I rows) {
+static K joinColumns(const Layout& l, Buffers& b, Strings& strings, const C* base) {
   K columns = strings.failed ? nullptr : newK(T_LIST, l.columns);
   if (!columns) {
+    strings.release(b, l.columns, base);
     releaseBuffers(l.columns, b.buffers);
     b.free();
-    strings.release(l.columns);
     return nullptr;
   }
   for (I c = 0; c < l.columns; c++) {
@@ -466,7 +555,7 @@ static K joinColumns(const Layout& l, Buffers& b, Strings& strings, const C* bas
     cd(b.buffers[c]);
   }
   b.free();
-  strings.release(0);
+  strings.release(b, 0, base);
   return columns;
 }
 
@@ -603,6 +692,7 @@ struct Chunk {
   I row;     // its first record's row
   I quotes;  // double quotes in [start, cut)
   Failure failure;
+  ChunkBlocks blocks;
 };
 
 // Gives each chunk (delimited or fixed-width) the row of its first record; returns the rows of
@@ -679,7 +769,8 @@ static void walkQuoted(const Delimited& r, Chunk& c, bool odd) {
 static bool cutChunks(Delimited& r, Chunk* chunks, I k, bool* again) {
   *again = false;
   I bytes = r.e - r.begin;
-  for (I i = 0; i < k; i++) chunks[i] = Chunk{nullptr, nullptr, nullptr, 0, 0, 0, Failure{}};
+  for (I i = 0; i < k; i++)
+    chunks[i] = Chunk{nullptr, nullptr, nullptr, 0, 0, 0, Failure{}, ChunkBlocks{}};
   eachChunk(k, [&](I i) {
     Chunk& c = chunks[i];
     c.start = lineStart(r.begin, r.e, r.begin + chunkOffset(bytes, k, i));
@@ -710,13 +801,104 @@ static bool cutChunks(Delimited& r, Chunk* chunks, I k, bool* again) {
   return true;
 }
 
+// The records of a file without quotes whose fields are plain: integers of up to 18 digits,
+// decimals of the form parseFloat settles at once (it gives the same values), texts, all
+// within as many fields as letters. Anything else is left to the general path, which then
+// reads the record again from its start.
+constexpr I FAST_LETTERS = 32;
+
+static bool fastDelimiter(C d) {
+  return !(d >= '0' && d <= '9') && d != '-' && d != '.' && d != '\n' && d != '\r' && d != 0;
+}
+
+// The start of the next record, or null when the record is not plain.
+static const C* fastRecord(const Delimited& r, const Target* targets, ChunkBlocks& blocks, I row,
+                           const C* p) {
+  static constexpr F powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const Layout& l = r.layout;
+  const C d = r.d;
+  const C* e = r.e;
+  // The line ends at its LF, at a CR right before that LF, or at the end of the data; it is
+  // found field by field rather than looked for first.
+  auto lineEnd = [e](const C* q) {
+    return q == e || *q == '\n' || (*q == '\r' && q + 1 < e && q[1] == '\n');
+  };
+  auto after = [e](const C* q) { return q == e ? e : *q == '\n' ? q + 1 : q + 2; };
+  if (lineEnd(p)) return after(p);
+  I lengths[FAST_LETTERS];  // of the text fields, noted once the record is known to be plain
+  I texts = 0;
+  for (I k = 0, column = 0;; k++) {
+    if (k == l.count) return nullptr;  // more fields than letters
+    C letter = l.letters[k];
+    const C* q = p;
+    if (letter == 'I' || letter == 'F') {
+      const Target& t = targets[column++];
+      if (!(q < e && *q == d) && !lineEnd(q)) {
+        bool negative = *q == '-';
+        q += negative;
+        uint64_t m = 0;
+        I digits = 0, fraction = -1;
+        for (; q < e && digits < 20; q++) {
+          unsigned digit = static_cast<unsigned>(*q - '0');
+          if (digit < 10) m = m * 10 + digit, digits++;
+          else if (*q == '.' && letter == 'F' && fraction < 0) fraction = digits;
+          else break;
+        }
+        if (digits == 0 || (!(q < e && *q == d) && !lineEnd(q))) return nullptr;
+        if (letter == 'I') {
+          if (digits > 18) return nullptr;
+          static_cast<I*>(t.data)[row] = negative ? -static_cast<I>(m) : static_cast<I>(m);
+        } else {
+          I scale = fraction < 0 ? 0 : digits - fraction;
+          if (digits >= 20 || m > (uint64_t(1) << 53) || scale > 22) return nullptr;
+          F v = static_cast<F>(m) / powers[scale];
+          static_cast<F*>(t.data)[row] = negative ? -v : v;
+        }
+      }
+    } else {
+      // Texts are short: a plain loop finds the delimiter sooner than a call would.
+      const C* stop = e - q > 16 ? q + 16 : e;
+      while (q < stop && *q != d && *q != '\n') q++;
+      if (q == stop && q < e) {
+        const C* lf = static_cast<const C*>(std::memchr(q, '\n', static_cast<size_t>(e - q)));
+        if (!lf) lf = e;
+        const C* f = static_cast<const C*>(std::memchr(q, d, static_cast<size_t>(lf - q)));
+        q = f ? f : lf;
+      }
+      if (q < e && *q == '\n' && q > p && q[-1] == '\r') q--;
+      if (letter != ' ') {
+        const Target& t = targets[column++];
+        I n = q - p;
+        if (n) static_cast<Span*>(t.data)[row] = Span{p - r.begin, n};
+        if (letter == 'C') lengths[texts++] = n;
+      }
+    }
+    if (q < e && *q == d) {
+      p = q + 1;
+      continue;
+    }
+    for (I i = 0; i < texts; i++) blocks.note(lengths[i]);
+    return after(q);
+  }
+}
+
 // Parses the records of a chunk into the buffers, stopping at its first fault.
 static void fillChunk(const Delimited& r, const Target* targets, Chunk& c) {
   const Layout& l = r.layout;
   for (I t = 0; t < l.columns; t++) fillNulls(targets[t], c.row, c.row + c.rows);
+  c.blocks.reset(c.rows, l.strings);
+  const bool fast = !r.quoted && l.count <= FAST_LETTERS && fastDelimiter(r.d);
   const C* p = c.start;
   for (I i = 0; i < c.rows; i++) {
     I row = c.row + i;
+    if (fast) {
+      if (const C* next = fastRecord(r, targets, c.blocks, row, p)) {
+        p = next;
+        continue;
+      }
+    }
     const C* record = p;
     I column = 0;  // the column of the next non-blank letter: fields come in order
     p = walkRecord(r, p, &c.failure, [&](I k, const C* s, I n, bool doubled) {
@@ -726,6 +908,7 @@ static void fillChunk(const Delimited& r, const Target* targets, Chunk& c) {
       if (n == 0) return true;  // an empty field is the column's null
       if (letter == 'C' || letter == 'S') {
         static_cast<Span*>(t.data)[row] = Span{s - r.begin, doubled ? -n : n};
+        if (letter == 'C') c.blocks.note(doubled ? unescapedLength(s, n) : n);
         return true;
       }
       // A quoted number with doubled quotes does not convert either way; a short one is made
@@ -787,27 +970,18 @@ static K delimitedColumns(Delimited& r, Chunk* chunks, I k, K names) {
     b.free();
     return nullptr;
   }
-  // Strings stop at the first chunk with a fault: nothing after it is kept.
-  bool faulted = false;
-  parseChunks(
-      k, [&](I i) { fillChunk(r, b.targets, chunks[i]); },
-      [&](I i, bool fill) {
-        faulted = faulted || chunks[i].failure.fault != Fault::None;
-        if (!faulted) strings.make(b, l.columns, r.begin, chunks[i].row + chunks[i].rows, fill);
-        return !faulted && !strings.failed;
-      },
-      [&](I i) {
-        strings.copy(b, l.columns, r.begin, chunks[i].row, chunks[i].row + chunks[i].rows);
-      });
-  for (I i = 0; i < k; i++) {
-    if (chunks[i].failure.fault == Fault::None) continue;
-    report(r, chunks[i].failure);
+  strings.limit = r.e;
+  I fault = parseAndBuild(
+      b, strings, l.columns, r.begin, chunks, k, [&](I i) { fillChunk(r, b.targets, chunks[i]); },
+      [&](I i) { return chunks[i].failure.fault != Fault::None; });
+  if (fault < k) {
+    report(r, chunks[fault].failure);
+    strings.release(b, l.columns, r.begin);
     releaseBuffers(l.columns, b.buffers);
     b.free();
-    strings.release(l.columns);
     return nullptr;
   }
-  K columns = joinColumns(l, b, strings, r.begin, rows);
+  K columns = joinColumns(l, b, strings, r.begin);
   if (!columns || !names) return columns;
   K result = newK(T_LIST, 2);
   if (!result) {
@@ -889,6 +1063,7 @@ struct FixedChunk {
   I rows;
   I row;     // its first record's row
   bool bad;  // a number field did not convert
+  ChunkBlocks blocks;
 };
 
 static K fixedWidth(const Layout& l, K widths, K source) {
@@ -943,11 +1118,15 @@ static K fixedWidth(const Layout& l, K widths, K source) {
     fileRelease(&f);
     return nullptr;
   }
-  parseChunks(
-      k,
+  strings.limit = e;
+  parseAndBuild(
+      b, strings, l.columns, p, chunks, k,
       [&](I i) {
         FixedChunk& c = chunks[i];
         for (I t = 0; t < l.columns; t++) fillNulls(b.targets[t], c.row, c.row + c.rows);
+        c.blocks.reset(c.rows, l.strings);
+        for (I j = 0; j < l.count; j++)
+          if (l.letters[j] == 'C') c.blocks.note(width[j], c.rows);
         I r = c.row;
         eachRecord(c.start, c.end, w, [&](const C* record) {
           for (I j = 0, column = 0; j < l.count; j++) {
@@ -962,14 +1141,10 @@ static K fixedWidth(const Layout& l, K widths, K source) {
           return true;
         });
       },
-      [&](I i, bool fill) {
-        strings.make(b, l.columns, p, chunks[i].row + chunks[i].rows, fill);
-        return !strings.failed;
-      },
-      [&](I i) { strings.copy(b, l.columns, p, chunks[i].row, chunks[i].row + chunks[i].rows); });
+      [](I) { return false; });
   bool bad = false;
   for (I i = 0; i < k; i++) bad |= chunks[i].bad;
-  K columns = joinColumns(l, b, strings, p, rows);
+  K columns = joinColumns(l, b, strings, p);
   if (!columns) {
     fileRelease(&f);
     return nullptr;

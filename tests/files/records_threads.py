@@ -94,6 +94,13 @@ for i in range(0, ROWS, 97):
     mixed[i] = ["", "5", ",,x", "7,,"][i % 4]
 check("crlf.csv", "\r\n".join(mixed), '("IFS";",")')
 check("header.csv", "a,b,c\n" + "\n".join(plain) + "\n", '("IFC";,",")')
+# Strings of every block size: two string columns, some fields hundreds of bytes long and a few
+# too long for the small blocks
+sized = list(plain)
+for i in range(3, ROWS, 211):
+    sized[i] += "," + "q" * rng.choice([50, 120, 300, 1000, 5000, 40000 if i % 7 == 0 else 9])
+check("sized.csv", "\n".join(sized) + "\n", '("IFCC";",")', probe="`0:,$+/#:'r 3",
+      expect="w> %d" % sum(len(line.split(",")[3]) for line in sized if line.count(",") == 3))
 
 quoted = quoted_lines()
 # The CR of a CR LF inside quotes stays in the text, on any number of threads.
@@ -144,6 +151,8 @@ text = "\r\n".join(fixed) + "\r\n"
 check("fixed.txt", text, '("IFC";6 8 5)')
 check("fixed_symbols.txt", text, '("I S";6 8 5)')
 check("fixed_range.txt", text, '("IFS";6 8 5)', source="(`fixed_range.txt;1000.5;%d)" % (len(text) // 2))
+wide = "".join("%6d%s\n" % (i, chr(97 + i % 26) * 40000) for i in range(40))
+check("fixed_wide.txt", wide, '("IC";6 40000)')
 fixed[ROWS // 3] = "%6s%8s%5s" % ("1x", "1.00", "abcde")
 check("fixed_bad.txt", "\n".join(fixed) + "\n", '("IFC";6 8 5)', expect="domain error")
 

@@ -6,9 +6,11 @@
 #include "core/state.h"
 #include "core/symbols.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <thread>
 #include <vector>
 
 using namespace w;
@@ -294,6 +296,53 @@ TEST_F(Memory, ConstructorsReleaseWhatTheyBuiltOnFailure) {
   }
   clearError();
   state.unwind.leaving = Unwind::None;
+}
+
+// Blocks held and taken in bulk are distinct, become strings built on other threads, and go
+// back as any other; a failing hold takes nothing, and holding again after the free blocks were
+// given back to the system serves again.
+TEST_F(Memory, BlocksTakenInBulkHoldStringsBuiltOnOtherThreads) {
+  const I shortOnes = 5000, longOnes = 300;  // of classes 6 and 8
+  I counts[SMALL_CLASS_MAX + 1] = {};
+  counts[6] = shortOnes;
+  counts[8] = longOnes;
+  failAllocationAfter(1);
+  EXPECT_FALSE(holdFreeBlocks(counts));
+  EXPECT_STREQ(state.unwind.errmsg, "wsfull");
+  EXPECT_EQ(mUsed, before);
+  clearError();
+  state.unwind.leaving = Unwind::None;
+  for (int round = 0; round < 2; round++) {
+    if (round) (void)returnFreeMemory();
+    ASSERT_TRUE(holdFreeBlocks(counts));
+    V* small = takeFreeBlocks(6, shortOnes);
+    V* large = takeFreeBlocks(8, longOnes);
+    K list = newK(T_LIST, shortOnes + longOnes);
+    ASSERT_TRUE(list);
+    std::thread builder([&] {
+      for (I i = 0; i < shortOnes; i++) {
+        K x = kK(list)[i] = placeCharVector(small[shortOnes - 1 - i], 6, i % 30);
+        std::memset(kC(x), 'a' + static_cast<int>(i % 26), static_cast<size_t>(i % 30));
+      }
+      for (I i = 0; i < longOnes; i++) {
+        K x = kK(list)[shortOnes + i] = placeCharVector(large[i], 8, 200);
+        std::memset(kC(x), 'z', 200);
+      }
+    });
+    builder.join();
+    std::vector<K> seen(kK(list), kK(list) + list->n);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "a block twice";
+    for (I i = 0; i < shortOnes; i++) {
+      K x = kK(list)[i];
+      ASSERT_EQ(x->n, i % 30);
+      EXPECT_EQ(kC(x)[x->n], 0);
+      if (x->n) { EXPECT_EQ(kC(x)[0], 'a' + i % 26); }
+    }
+    EXPECT_EQ(kclass(kK(list)[shortOnes]), 8);
+    cd(list);
+    EXPECT_EQ(mUsed, before);
+  }
 }
 
 }  // namespace

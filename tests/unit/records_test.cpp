@@ -25,13 +25,16 @@ struct Records : ::testing::Test {
 };
 
 // A file of a little over a megabyte in few long records, so that it is cut into chunks while
-// the strings it makes stay few enough to fail each allocation in turn.
+// the strings it makes stay few enough to fail each allocation in turn; a few strings are
+// longer than the small blocks.
 std::string writeFile(cS name, bool quoted) {
   std::string path = std::string(::testing::TempDir()) + name;
   FILE* f = std::fopen(path.c_str(), "w");
-  std::string text(700, 'x');
+  std::string text(700, 'x'), longer(40000, 'y');
   for (int i = 0; i < 1600; i++) {
-    if (quoted && i % 3 == 0)
+    if (i % 400 == 7)  // a few strings too long for the blocks taken in bulk
+      std::fprintf(f, "%d,%d.5,%s,s%d\n", i, i, longer.c_str(), i % 7);
+    else if (quoted && i % 3 == 0)
       std::fprintf(f, "%d,%d.5,\"%s\"\"\n%s\",s%d\n", i, i, text.c_str(), text.c_str(), i % 7);
     else std::fprintf(f, "%d,%d.5,%s,s%d\n", i, i, text.c_str(), i % 7);
   }

@@ -26,37 +26,41 @@ TEST(Workers, PartsCoverEveryElementOnceOnAlignedBoundaries) {
       {4096, 1, 4096, 64, 1},     // one grain: one part
       {1 << 20, 1, 1, 3, 512},    // few parts, wide alignment
   };
-  for (const Case& c : cases) {
-    std::vector<std::atomic<int>> seen(static_cast<size_t>(c.n));
-    std::vector<I> begins(MAX_PARTS + 1, -1);
-    struct Context {
-      std::vector<std::atomic<int>>* seen;
-      std::vector<I>* begins;
-    } context{&seen, &begins};
-    Split split;
-    split.minimum = c.minimum;
-    split.grain = c.grain;
-    split.parts = c.parts;
-    split.align = c.align;
-    I parts = runParts(
-        c.n, split,
-        [](void* p, I part, I begin, I end) {
-          Context& k = *static_cast<Context*>(p);
-          (*k.begins)[static_cast<size_t>(part)] = begin;
-          for (I i = begin; i < end; i++) (*k.seen)[static_cast<size_t>(i)]++;
-        },
-        &context);
-    ASSERT_GE(parts, 1) << "n " << c.n;
-    ASSERT_LE(parts, std::min<I>(c.parts, MAX_PARTS)) << "n " << c.n;
-    if (c.n < c.minimum) { EXPECT_EQ(parts, 1); }
-    for (I i = 0; i < c.n; i++)
-      ASSERT_EQ(seen[static_cast<size_t>(i)].load(), 1) << "n " << c.n << " element " << i;
-    EXPECT_EQ(begins[0], 0);
-    for (I p = 1; p < parts; p++) {
-      EXPECT_EQ(begins[static_cast<size_t>(p)] % c.align, 0) << "n " << c.n << " part " << p;
-      EXPECT_GT(begins[static_cast<size_t>(p)], begins[static_cast<size_t>(p - 1)]);
+  // Jobs back to back: each thread takes its own range first and then the others', and a
+  // worker still finishing one job must take nothing of the next.
+  for (int round = 0; round < 40; round++)
+    for (const Case& c : cases) {
+      std::vector<std::atomic<int>> seen(static_cast<size_t>(c.n));
+      std::vector<I> begins(MAX_PARTS + 1, -1);
+      struct Context {
+        std::vector<std::atomic<int>>* seen;
+        std::vector<I>* begins;
+      } context{&seen, &begins};
+      Split split;
+      split.minimum = c.minimum;
+      split.grain = c.grain;
+      split.parts = c.parts;
+      split.align = c.align;
+      split.choice = Choice::Always;
+      I parts = runParts(
+          c.n, split,
+          [](void* p, I part, I begin, I end) {
+            Context& k = *static_cast<Context*>(p);
+            (*k.begins)[static_cast<size_t>(part)] = begin;
+            for (I i = begin; i < end; i++) (*k.seen)[static_cast<size_t>(i)]++;
+          },
+          &context);
+      ASSERT_GE(parts, 1) << "n " << c.n;
+      ASSERT_LE(parts, std::min<I>(c.parts, MAX_PARTS)) << "n " << c.n;
+      if (c.n < c.minimum) { EXPECT_EQ(parts, 1); }
+      for (I i = 0; i < c.n; i++)
+        ASSERT_EQ(seen[static_cast<size_t>(i)].load(), 1) << "n " << c.n << " element " << i;
+      EXPECT_EQ(begins[0], 0);
+      for (I p = 1; p < parts; p++) {
+        EXPECT_EQ(begins[static_cast<size_t>(p)] % c.align, 0) << "n " << c.n << " part " << p;
+        EXPECT_GT(begins[static_cast<size_t>(p)], begins[static_cast<size_t>(p - 1)]);
+      }
     }
-  }
 }
 
 TEST(Workers, AJobStartedInsideAJobRunsOnItsCaller) {
