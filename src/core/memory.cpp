@@ -644,8 +644,14 @@ static K allocateSlow(I t, I n, Clear clear);
   if (static_cast<uint64_t>(n) < SMALL_COUNT && t != T_NIL && failCountdown <= 0) {
     I k = sz(t, n);
     int r = lsz(k);
-    if (V b = KP[r]) [[likely]] {
+    // As takeBlock takes them: the class's stack first, then its list.
+    V b = nullptr;
+    if (r <= SMALL_CLASS_MAX && freeStacks[r].count) [[likely]] {
+      b = freeStacks[r].blocks[--freeStacks[r].count];
+    } else if ((b = KP[r])) {
       KP[r] = *static_cast<V*>(b);
+    }
+    if (b) [[likely]] {
       noteUsed(static_cast<F>(I(1) << r));
       K x = static_cast<K>(b);
       if (clear == Clear::Data) {
@@ -956,9 +962,14 @@ K releaseLast(K x) {
   // The commonest death: an atom or vector that holds no objects, in a pooled block.
   int r = kclass(x);
   if (x->t != T_LIST && x->t != T_DICT && x->t != T_FUNC && r <= KP_MAX && !isMappedFileObject(x)) {
+    // As putBlock gives them back: on the class's stack while it has room, else on its list.
     mUsed -= static_cast<F>(I(1) << r);
-    *reinterpret_cast<V*>(x) = KP[r];
-    KP[r] = x;
+    if (r <= SMALL_CLASS_MAX && freeStacks[r].count < freeStacks[r].room) {
+      freeStacks[r].blocks[freeStacks[r].count++] = x;
+    } else {
+      *reinterpret_cast<V*>(x) = KP[r];
+      KP[r] = x;
+    }
     return nullptr;
   }
 #endif
