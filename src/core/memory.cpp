@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/functions.h"
 #include "core/interrupt.h"
 #include "core/k.h"
 #include "core/process.h"
@@ -637,6 +638,15 @@ static inline void clearSmallest(K x) {
 
 static K allocateSlow(I t, I n, Clear clear);
 
+// The header of a new object of class r; a string whose data is not cleared still ends in a NUL.
+static inline K headed(K x, I t, I n, int r, Clear clear) {
+  if (clear == Clear::None && (t == T_CHAR || t == -T_CHAR)) kC(x)[n] = 0;
+  x->_c = 256 + r;
+  x->t = t;
+  x->n = n;
+  return x;
+}
+
 // Most objects are small and their pool has a free block: taken here without a call.
 [[gnu::always_inline]] inline K allocateObject(I t, I n, Clear clear) {
 #ifndef W_OBJECT_HEAP
@@ -657,13 +667,8 @@ static K allocateSlow(I t, I n, Clear clear);
       if (clear == Clear::Data) {
         if (r == 6) clearSmallest(x);
         else std::memset(x + 1, 0, static_cast<size_t>(k) - sizeof(k0));
-      } else if (t == T_CHAR || t == -T_CHAR) {
-        kC(x)[n] = 0;
       }
-      x->_c = 256 + r;
-      x->t = t;
-      x->n = n;
-      return x;
+      return headed(x, t, n, r, clear);
     }
   }
 #endif
@@ -700,13 +705,8 @@ static K allocateSlow(I t, I n, Clear clear);
       std::memset(x + 1, 0, static_cast<size_t>(k) - sizeof(k0));
     }
 #endif
-  } else if (t == T_CHAR || t == -T_CHAR) {
-    kC(x)[n] = 0;
   }
-  x->_c = 256 + r;
-  x->t = t;
-  x->n = n;
-  return x;
+  return headed(x, t, n, r, clear);
 }
 
 K newK(I t, I n) { return allocateObject(t, n, Clear::Data); }
@@ -912,7 +912,7 @@ static inline void letGo(K& head, K z) {
 // A closure kept by its literal whose count reached zero: the values of its frame go, the rest
 // stays for the literal. False when the frame is held elsewhere too: the closure then dies whole.
 static bool emptyKeptClosure(K& head, K x) {
-  K frame = kVK(x, CACHE_TREE);
+  K frame = LambdaView(x).frame();
   if (frame && (frame->t != T_DICT || rc(frame) != 1)) return false;
   for (I i = 0, n = frame ? frame->n : 0; i < n; i++) {
     K* slot = &kK(kK(frame)[i])[1];
@@ -930,7 +930,8 @@ static void releaseDead(K x) {
   for (;;) {
     if (isNamed(x)) {
       defer(x);
-    } else if (x->t == T_FUNC && kVK(x, KEPT_FOR) && emptyKeptClosure(head, x)) {
+    } else if (x->t == T_FUNC && x->n == KIND_LAMBDA && LambdaView(x).keptBy() &&
+               emptyKeptClosure(head, x)) {
       // kept, empty, for the literal's next evaluation
     } else {
       if (holdsItems(x)) {
@@ -938,11 +939,16 @@ static void releaseDead(K x) {
         I from = 0, to = x->n;
         if (x->t == T_FUNC) {
           from = CODE, to = CACHE_CLOSURE;
-          if (K literal = kVK(x, KEPT_FOR)) kVK(literal, CACHE_CLOSURE) = nullptr;
-          if (K kept = kVK(x, CACHE_CLOSURE)) {
-            // The literal's closure dies with it unless it is held; then it lives on as any other.
-            kVK(kept, KEPT_FOR) = nullptr;
-            if (rc(kept) == 0) chain(head, kept);
+          // Only lambdas keep closures or are kept by their literal.
+          if (x->n == KIND_LAMBDA) {
+            LambdaView f(x);
+            if (K literal = f.keptBy()) LambdaView(literal).keptClosure() = nullptr;
+            if (K kept = f.keptClosure()) {
+              // The literal's closure dies with it unless it is held; then it lives on as any
+              // other.
+              LambdaView(kept).keptBy() = nullptr;
+              if (rc(kept) == 0) chain(head, kept);
+            }
           }
         }
         for (I i = to; i-- > from;)
