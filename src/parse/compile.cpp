@@ -403,6 +403,12 @@ bool captureName(Unit& u, size_t& t) {
         if (errorClear()) kerr("value");
         return false;
       }
+      // A read through a first name that does not exist is nil, as for any missing name;
+      // indexing nil by the keys would give the keys themselves.
+      if (slot == &NIL && !assigned && !global && !globalIndexed) {
+        u.items.push_back(slot);
+        return true;
+      }
       return captureDotted(u, slot, name + root + 1);
     } else if (global || globalIndexed) {
       slot = denameS(context, name, 1);
