@@ -315,8 +315,14 @@ bool consoleCommand(cS text) {
   }
   if (text[1] == 'i' && (text[2] == ' ' || text[2] == '\t' || text[2] == '\n' || !text[2]))
     return listenCommand(text + 2);
-  if (text[1] == 't' && (text[2] == ' ' || text[2] == '\t')) {
-    // \t n: the timer calls .w.ts every n milliseconds; 0 stops it.
+  if (text[1] == 't' && (text[2] == ' ' || text[2] == '\t' || text[2] == '\n' || !text[2])) {
+    // \t n: the timer calls .w.ts every n milliseconds; 0 stops it. \t alone shows n.
+    cS rest = text + 2;
+    while (*rest == ' ' || *rest == '\t') rest++;
+    if (*rest == '\n' || !*rest) {
+      std::printf("%lld\n", static_cast<long long>(tmr_ival));
+      return true;
+    }
     char* end = nullptr;
     long long interval = std::strtoll(text + 3, &end, 10);
     if (end != text + 3 && interval >= 0 && (*end == '\n' || !*end)) {
