@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errdetail.h"
 #include "core/niladic.h"
 #include "core/process.h"
 #include "core/state.h"
@@ -323,7 +324,8 @@ bool captureName(Unit& u, size_t& t) {
       if (tokenClass(u, next) == MARK_BRACKET) next++;
       if (tokenClass(u, next) == MARK_VERB && !isColonToken(u, next)) next++;
       if (isColonToken(u, next)) {
-        kerr("reserved");
+        kerrDetail("reserved", "%s: a suspended function's names are read here, not assigned",
+                   name);
         return false;
       }
       u.items.push_back(EVP(e));
