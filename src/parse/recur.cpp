@@ -27,12 +27,28 @@ S recur(cS s) {
   while (start > 0 && std::isalnum(static_cast<unsigned char>(s[start - 1]))) start--;
   size_t nameLength = colon - start;
   if (nameLength && std::isdigit(static_cast<unsigned char>(s[start]))) return nullptr;
+  // The body, with the insides of its string literals blanked: a name or brace in a string is
+  // text, and rewriting it would change the string.
   size_t bodyStart = colon + 2, bodyEnd = bodyStart;
+  std::string body;
+  bool quoted = false;
   for (int depth = 1; bodyEnd < length; bodyEnd++) {
-    if (s[bodyEnd] == '{') depth++;
-    if (s[bodyEnd] == '}' && --depth == 0) break;
+    C c = s[bodyEnd];
+    if (quoted) {
+      if (c == '\\' && bodyEnd + 1 < length) {
+        body += "  ";
+        bodyEnd++;
+        continue;
+      }
+      if (c == '"') quoted = false;
+      body += c == '"' ? c : ' ';
+      continue;
+    }
+    if (c == '"') quoted = true;
+    if (c == '{') depth++;
+    if (c == '}' && --depth == 0) break;
+    body += c;
   }
-  std::string body(s + bodyStart, bodyEnd - bodyStart);
   size_t nested = body.find('{');
   size_t lastClose = body.rfind('}');
   if (nested != std::string::npos && lastClose != std::string::npos && lastClose > nested)
@@ -44,7 +60,9 @@ S recur(cS s) {
   if (after != '[' && after != ' ') return nullptr;
   if (at > 0) {
     unsigned char before = static_cast<unsigned char>(body[at - 1]);
-    if (before == '_' || std::isalnum(before) || before == '"') return nullptr;
+    // A symbol's name (`f) or a later part of a dotted name (d.f) is not the function.
+    if (before == '_' || std::isalnum(before) || before == '"' || before == '`' || before == '.')
+      return nullptr;
   }
   std::string result(s, bodyStart + at);
   result += "_f";
