@@ -13,8 +13,17 @@ S recur(cS s) {
   size_t length = std::strlen(s);
   if (length < 3) return nullptr;
   size_t colon = 0;
-  bool found = false;
+  bool found = false, inString = s[0] == '"';
   for (size_t i = 1; i + 1 < length; i++) {
+    if (inString) {  // a definition written in a string is text
+      if (s[i] == '\\') i++;
+      else if (s[i] == '"') inString = false;
+      continue;
+    }
+    if (s[i] == '"') {
+      inString = true;
+      continue;
+    }
     unsigned char before = static_cast<unsigned char>(s[i - 1]);
     if (s[i] == ':' && s[i + 1] == '{' && (std::isalnum(before) || before == ' ')) {
       colon = i;

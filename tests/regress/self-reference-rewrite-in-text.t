@@ -1,6 +1,6 @@
 # Inside name:{...} the first use of the name becomes _f. The use was looked for in string
 # literals and symbols as well, so a string holding the name and a blank or a bracket, or the
-# symbol of that name, changed its text to _f.
+# symbol of that name, changed its text to _f; so did a string holding a whole definition.
 
 ### strings and symbols holding the function's name keep their text
 g:{x,"see g [note]"}
@@ -9,10 +9,13 @@ f:{(`f ;x)}
 f 1
 h:{x,"}",h [1]}
 h
+s:"p:{p [1]}"
+s
 ---
 "asee g [note]"
 (`f;1)
 {x,"}",_f [1]}
+"p:{p [1]}"
 
 ### the name used after a string is still the self-reference
 fact:{:[x<2;"fact [";(x;fact[x-1])]}
