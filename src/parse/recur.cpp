@@ -35,7 +35,9 @@ S recur(cS s) {
   size_t start = colon;
   while (start > 0 && std::isalnum(static_cast<unsigned char>(s[start - 1]))) start--;
   size_t nameLength = colon - start;
-  if (nameLength && std::isdigit(static_cast<unsigned char>(s[start]))) return nullptr;
+  // A blank before the colon leaves no name, and an empty name would be found at the body's
+  // start, putting _f in front of it.
+  if (!nameLength || std::isdigit(static_cast<unsigned char>(s[start]))) return nullptr;
   // The body, with the insides of its string literals blanked: a name or brace in a string is
   // text, and rewriting it would change the string.
   size_t bodyStart = colon + 2, bodyEnd = bodyStart;
