@@ -502,9 +502,12 @@ K callFunction(K f, K args, I valenceOfF) {
         kK(filled)[i] = value ? ci(value) : nullptr;
       }
       K z;
-      if (state.calls.projecting) {
-        I count = 0;
-        while (items[count]) count++;
+      I count = 0;
+      while (items[count]) count++;
+      // A projection of a verb ending in an adverb was made by brackets, f/[a;], and is filled
+      // as their form: f/[a;b] folds b from a, where a statement would read f as applied alone.
+      bool bracketed = count > 0 && adverbClass(items[count - 1]);
+      if (state.calls.projecting || bracketed) {
         z = applyBracketed(&items[count - 1], filled);
       } else {
         z = evaluateRightToLeft(items, filled);
@@ -570,9 +573,12 @@ K applyToArguments(V q, K g) {
   if (v == 0 && fn && (fn->n == KIND_LAMBDA || fn->n == KIND_NATIVE) && n == 1 && kK(args)[0] &&
       kK(args)[0]->t == T_NIL)
     n = 0;
-  if (fn && fn->n == KIND_DERIVED) {
+  // A function under an adverb may take a left argument too, and a function of three or more
+  // parameters that many in brackets; a projection of it takes only what its bound arguments
+  // leave open, as valence counts.
+  if (fn && fn->n == KIND_DERIVED && !kVK(fn, CONJ)) {
     V first = codeItems(kVK(fn, CODE))[0];
-    if (first && !isRow(first) && isFunction(slotValue(first))) { v = 2; }
+    if (first && !isRow(first) && isFunction(slotValue(first)) && v < 2) v = 2;
   }
   // A composition ending in a value and the dyadic @ . or ? (f@, |/#:'f@) is applied to one
   // argument as 2+ is: the longer forms of those verbs are reached only through brackets.
