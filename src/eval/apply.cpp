@@ -41,9 +41,26 @@ K callDyadic(V q, K a, K b) {
 
 namespace {
 
+K project(K f, K args, I valenceOfF);
+
+// A missing argument projects the verb: a derived verb holding it, applied again, or for a
+// verb of three arguments (which a bare primitive in brackets would reach again) projected
+// at once.
+K projectPrimitive(V q, K args, I triadic) {
+  K d0 = Kv();
+  K code = newK(-T_SYM, 2);
+  if (!OOM_CD(0, d0, code, KEND)) return nullptr;
+  kVK(d0, CODE) = code;
+  codeItems(code)[0] = q;
+  K z = triadic ? project(d0, args, triadic) : applyToArguments(&d0, args);
+  cd(d0);
+  return z;
+}
+
 K callPrimitive(V q, K args) {
   I n = args->n;
   K a = argument(args, 0), b = argument(args, 1), c = argument(args, 2), d = argument(args, 3);
+  if (n >= 3 && DT[row(q)].arity == 3 && (!a || !b || !c)) return projectPrimitive(q, args, 3);
   if (n >= 3) {
     if (q == offsetWhat) return what_triadic(a, b, c);
     if (q == offsetSSR) return _ssr(a, b, c);
@@ -57,17 +74,7 @@ K callPrimitive(V q, K args) {
   I arity = sva(q);
   if (arity >= 2) {
     if (!a) return kerr("valence");
-    if (!b) {
-      // A missing right argument projects the verb: a derived verb holding it, applied again.
-      K d0 = Kv();
-      K code = newK(-T_SYM, 2);
-      if (!OOM_CD(0, d0, code, KEND)) return nullptr;
-      kVK(d0, CODE) = code;
-      codeItems(code)[0] = q;
-      K z = applyToArguments(&d0, args);
-      cd(d0);
-      return z;
-    }
+    if (!b) return projectPrimitive(q, args, 0);
     if (arity == 3) return kerr("valence");
     return callDyadic(q, a, b);
   }
