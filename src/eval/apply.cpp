@@ -549,8 +549,10 @@ K applyToArguments(V q, K g) {
   K held = isRow(q) ? nullptr : slotValue(q);
   K fn = isFunction(held) ? held : nullptr;  // held when it is a function
   // A derived verb that is a bare primitive applies as the primitive itself, so that f[a;b;c]
-  // reaches the three- and four-argument forms of @ . ? and _ssr.
-  if (fn && fn->n == KIND_DERIVED && !kVK(fn, CONJ) && args->n >= 3) {
+  // reaches the three- and four-argument forms of @ . ? and _ssr, and @[x;i] indexes as x@i
+  // does (by the valence of its longest form it would be a projection).
+  bool twoGiven = args->n == 2 && kK(args)[0] && kK(args)[1];
+  if (fn && fn->n == KIND_DERIVED && !kVK(fn, CONJ) && (args->n >= 3 || twoGiven)) {
     V* items = codeItems(kVK(fn, CODE));
     if (items[0] && isRow(items[0]) && !items[1] && sva(items[0])) {
       drop();
