@@ -464,8 +464,8 @@ bool captureVerb(Unit& u, size_t& t) {
   bool assigned = nameAssigned(u, t, c);
   if (c == ':' && length == 1) {
     // A lambda's parameter list is no application: a colon after it starts the body's return.
-    bool afterParameters = u.func && t == 1 && tokenClass(u, 0) == MARK_BRACKET &&
-                           tokenStart(u, 0) == 0;
+    bool afterParameters =
+        u.func && t == 1 && tokenClass(u, 0) == MARK_BRACKET && tokenStart(u, 0) == 0;
     bool afterVerbOrBracket =
         t > 0 && !afterParameters &&
         (tokenClass(u, t - 1) == MARK_VERB || tokenClass(u, t - 1) == MARK_BRACKET);
