@@ -35,3 +35,14 @@ e 1 2
 13
 13
 9 8
+
+### each-pair in brackets is not made, projected or not (it gave ,1 4 9)
+\e 0
+p:-':[;1 4 9]
+p 0
+-':[0;1 4 9]
+0 -': 1 4 9
+---
+nyi error
+nyi error
+-1 3 5
