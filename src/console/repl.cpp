@@ -448,7 +448,9 @@ I line(FILE* f, S* a, I* n, PDA* p) {
 report_error:
   if (report) {
     bool highByte = r > 0 && static_cast<unsigned char>(s[length - 1]) >= 128;
-    if (state.display.suspensionDepth > 0 && (r < 0 || highByte)) endSuspended();
+    // The end of the console's input ends a suspension's session; the end of a script loaded
+    // at the suspension only ends that script.
+    if (state.display.suspensionDepth > 0 && f == stdin && (r < 0 || highByte)) endSuspended();
     if (!(errorClear() || std::strcmp(state.unwind.errmsg, "value") == 0 ||
           state.unwind.leaving == Unwind::Caught || state.display.reported)) {
       oerr();
