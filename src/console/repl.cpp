@@ -369,7 +369,8 @@ I line(FILE* f, S* a, I* n, PDA* p) {
     goto report_error;
   }
   if (std::strcmp(s, "\\\n") == 0 || (std::strcmp(s, "\\") == 0 && std::feof(f))) {
-    if (state.display.suspensionDepth > 0) {
+    // A suspension reads the console; a backslash in a script it loaded stops that script.
+    if (state.display.suspensionDepth > 0 && f == stdin) {
       state.display.suspensionDepth--;
       std::free(s);
       return 0;

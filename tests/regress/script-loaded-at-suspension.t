@@ -1,6 +1,7 @@
 # A script loaded while an error was suspended (_incl, use) ended the interpreter when it
 # reached its own end: the end of its file was taken for the end of the console's input, which
-# ends a suspended session. Every value of the session was lost.
+# ends a suspended session. Every value of the session was lost. A lone backslash in such a
+# script ended the suspension instead of the script, which then ran on.
 
 ### a script loaded at a suspension runs, and the session goes on
 1+`a
@@ -35,3 +36,17 @@ b:a+`x
 3
 1+`a
 4
+
+### a backslash in a script loaded at a suspension stops the script, not the suspension
+1+`a
+_incl "stops_at_backslash.w"
+stopped
+\
+stopped
+---
+type error
+1+`a
+ ^
+1
+1+`a
+1
