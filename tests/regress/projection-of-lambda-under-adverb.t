@@ -31,10 +31,20 @@ q 1 2
 q[1 2]
 e:-'[10]
 e 1 2
+a:+'[;10 20]
+a 1 2
+r:,/:[1 2]
+r 3 4
+m:{x*2}/[3]
+m 1
 ---
 13
 13
 9 8
+11 22
+(1 2 3
+ 1 2 4)
+8
 
 ### each-pair in brackets is not made, projected or not (it gave ,1 4 9)
 \e 0
