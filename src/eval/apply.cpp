@@ -44,15 +44,23 @@ namespace {
 K project(K f, K args, I valenceOfF);
 
 // A missing argument projects the verb: a derived verb holding it, applied again, or for a
-// verb of three arguments (which a bare primitive in brackets would reach again) projected
-// at once.
-K projectPrimitive(V q, K args, I triadic) {
+// verb given three or four arguments (which a bare primitive in brackets would reach again)
+// projected at once, with a place for each of them.
+K projectPrimitive(V q, K args, I places) {
   K d0 = Kv();
   K code = newK(-T_SYM, 2);
   if (!OOM_CD(0, d0, code, KEND)) return nullptr;
   kVK(d0, CODE) = code;
   codeItems(code)[0] = q;
-  K z = triadic ? project(d0, args, triadic) : applyToArguments(&d0, args);
+  if (places) {
+    K conj = newK(T_LIST, places);  // every place empty until project fills it
+    if (!conj) {
+      cd(d0);
+      return nullptr;
+    }
+    kVK(d0, CONJ) = conj;
+  }
+  K z = places ? project(d0, args, places) : applyToArguments(&d0, args);
   cd(d0);
   return z;
 }
@@ -61,6 +69,9 @@ K callPrimitive(V q, K args) {
   I n = args->n;
   K a = argument(args, 0), b = argument(args, 1), c = argument(args, 2), d = argument(args, 3);
   if (n >= 3 && DT[row(q)].arity == 3 && (!a || !b || !c)) return projectPrimitive(q, args, 3);
+  // An amend without its target, @[;i;f;y], is a function of the target; a missing index
+  // is nil, which selects everything.
+  if (n >= 3 && (q == offsetAt || q == offsetDot) && !a) return projectPrimitive(q, args, n);
   if (n >= 3) {
     if (q == offsetWhat) return what_triadic(a, b, c);
     if (q == offsetSSR) return _ssr(a, b, c);
