@@ -152,6 +152,7 @@ void start() {
 }  // namespace
 
 void reportUndefinedName(cS name) {
+  if (state.unwind.trapping) return;  // a trapped error is a value, shown by nobody
   std::string text = std::string(state.unwind.errmsg) + " error\n" + name + "\n^\n";
   if (failure.running) failure.undefinedName += text;
   else std::fputs(text.c_str(), stdout);

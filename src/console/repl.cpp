@@ -316,8 +316,14 @@ bool consoleCommand(cS text) {
   }
   if (text[1] == 'i' && (text[2] == ' ' || text[2] == '\t' || text[2] == '\n' || !text[2]))
     return listenCommand(text + 2);
-  if (text[1] == 't' && (text[2] == ' ' || text[2] == '\t')) {
-    // \t n: the timer calls .w.ts every n milliseconds; 0 stops it.
+  if (text[1] == 't' && (text[2] == ' ' || text[2] == '\t' || text[2] == '\n' || !text[2])) {
+    // \t n: the timer calls .w.ts every n milliseconds; 0 stops it. \t alone shows n.
+    cS rest = text + 2;
+    while (*rest == ' ' || *rest == '\t') rest++;
+    if (*rest == '\n' || !*rest) {
+      std::printf("%lld\n", static_cast<long long>(tmr_ival));
+      return true;
+    }
     char* end = nullptr;
     long long interval = std::strtoll(text + 3, &end, 10);
     if (end != text + 3 && interval >= 0 && (*end == '\n' || !*end)) {
@@ -364,7 +370,8 @@ I line(FILE* f, S* a, I* n, PDA* p) {
     goto report_error;
   }
   if (std::strcmp(s, "\\\n") == 0 || (std::strcmp(s, "\\") == 0 && std::feof(f))) {
-    if (state.display.suspensionDepth > 0) {
+    // A suspension reads the console; a backslash in a script it loaded stops that script.
+    if (state.display.suspensionDepth > 0 && f == stdin) {
       state.display.suspensionDepth--;
       std::free(s);
       return 0;
@@ -443,7 +450,9 @@ I line(FILE* f, S* a, I* n, PDA* p) {
 report_error:
   if (report) {
     bool highByte = r > 0 && static_cast<unsigned char>(s[length - 1]) >= 128;
-    if (state.display.suspensionDepth > 0 && (r < 0 || highByte)) endSuspended();
+    // The end of the console's input ends a suspension's session; the end of a script loaded
+    // at the suspension only ends that script.
+    if (state.display.suspensionDepth > 0 && f == stdin && (r < 0 || highByte)) endSuspended();
     if (!(errorClear() || std::strcmp(state.unwind.errmsg, "value") == 0 ||
           state.unwind.leaving == Unwind::Caught || state.display.reported)) {
       oerr();

@@ -42,9 +42,37 @@ K callDyadic(V q, K a, K b) {
 
 namespace {
 
+K project(K f, K args, I valenceOfF);
+
+// A missing argument projects the verb: a derived verb holding it, applied again, or for a
+// verb given three or four arguments (which a bare primitive in brackets would reach again)
+// projected at once, with a place for each of them.
+K projectPrimitive(V q, K args, I places) {
+  K d0 = Kv();
+  K code = newK(-T_SYM, 2);
+  if (!OOM_CD(0, d0, code, KEND)) return nullptr;
+  DerivedView(d0).code() = code;
+  codeItems(code)[0] = q;
+  if (places) {
+    K conj = newK(T_LIST, places);  // every place empty until project fills it
+    if (!conj) {
+      cd(d0);
+      return nullptr;
+    }
+    DerivedView(d0).boundArguments() = conj;
+  }
+  K z = places ? project(d0, args, places) : applyToArguments(&d0, args);
+  cd(d0);
+  return z;
+}
+
 K callPrimitive(V q, K args) {
   I n = args->n;
   K a = argument(args, 0), b = argument(args, 1), c = argument(args, 2), d = argument(args, 3);
+  if (n >= 3 && DT[row(q)].arity == 3 && (!a || !b || !c)) return projectPrimitive(q, args, 3);
+  // An amend without its target, @[;i;f;y], is a function of the target; a missing index
+  // is nil, which selects everything.
+  if (n >= 3 && (q == offsetAt || q == offsetDot) && !a) return projectPrimitive(q, args, n);
   if (n >= 3) {
     if (q == offsetWhat) return what_triadic(a, b, c);
     if (q == offsetSSR) return _ssr(a, b, c);
@@ -58,17 +86,7 @@ K callPrimitive(V q, K args) {
   I arity = Item{q}.arity();
   if (arity >= 2) {
     if (!a) return kerr("valence");
-    if (!b) {
-      // A missing right argument projects the verb: a derived verb holding it, applied again.
-      K d0 = Kv();
-      K code = newK(-T_SYM, 2);
-      if (!OOM_CD(0, d0, code, KEND)) return nullptr;
-      DerivedView(d0).code() = code;
-      codeItems(code)[0] = q;
-      K z = applyToArguments(&d0, args);
-      cd(d0);
-      return z;
-    }
+    if (!b) return projectPrimitive(q, args, 0);
     if (arity == 3) return kerr("valence");
     return callDyadic(q, a, b);
   }
@@ -516,9 +534,12 @@ K callFunction(K f, K args, I valenceOfF) {
         kK(filled)[i] = value ? ci(value) : nullptr;
       }
       K z;
-      if (state.calls.projecting) {
-        I count = 0;
-        while (items[count]) count++;
+      I count = 0;
+      while (items[count]) count++;
+      // A projection of a verb ending in an adverb was made by brackets, f/[a;], and is filled
+      // as their form: f/[a;b] folds b from a, where a statement would read f as applied alone.
+      bool bracketed = count > 0 && adverbClass(items[count - 1]);
+      if (state.calls.projecting || bracketed) {
         z = applyBracketed(&items[count - 1], filled);
       } else {
         z = evaluateRightToLeft(items, filled);
@@ -553,8 +574,10 @@ K applyToArguments(V q, K g) {
   K held = isRow(q) ? nullptr : slotValue(q);
   K fn = isFunction(held) ? held : nullptr;  // held when it is a function
   // A derived verb that is a bare primitive applies as the primitive itself, so that f[a;b;c]
-  // reaches the three- and four-argument forms of @ . ? and _ssr.
-  if (fn && fn->n == KIND_DERIVED && !DerivedView(fn).boundArguments() && args->n >= 3) {
+  // reaches the three- and four-argument forms of @ . ? and _ssr, and @[x;i] indexes as x@i
+  // does (by the valence of its longest form it would be a projection).
+  bool twoGiven = args->n == 2 && kK(args)[0] && kK(args)[1];
+  if (fn && fn->n == KIND_DERIVED && !DerivedView(fn).boundArguments() && (args->n >= 3 || twoGiven)) {
     V* items = DerivedView(fn).items();
     if (items[0] && isRow(items[0]) && !items[1] && Item{items[0]}.arity()) {
       drop();
@@ -584,9 +607,12 @@ K applyToArguments(V q, K g) {
   if (v == 0 && fn && (fn->n == KIND_LAMBDA || fn->n == KIND_NATIVE) && n == 1 && kK(args)[0] &&
       kK(args)[0]->t == T_NIL)
     n = 0;
-  if (fn && fn->n == KIND_DERIVED) {
+  // A function under an adverb may take a left argument too, and a function of three or more
+  // parameters that many in brackets; a projection of it takes only what its bound arguments
+  // leave open, as valence counts.
+  if (fn && fn->n == KIND_DERIVED && !DerivedView(fn).boundArguments()) {
     V first = DerivedView(fn).items()[0];
-    if (first && !isRow(first) && isFunction(slotValue(first))) { v = 2; }
+    if (first && !isRow(first) && isFunction(slotValue(first)) && v < 2) v = 2;
   }
   // A composition ending in a value and the dyadic @ . or ? (f@, |/#:'f@) is applied to one
   // argument as 2+ is: the longer forms of those verbs are reached only through brackets.

@@ -134,7 +134,9 @@ static K applyBracket(K z, K y) {
     for (I i = 0; i < y->n; i++)
       if (!kK(y)[i]) kK(y)[i] = _n();
   K result;
-  if (isObject(f) && f->t == T_FUNC && f->n == KIND_DERIVED) {
+  // A derived verb ending in an adverb takes bracket arguments as its own; a projection of one
+  // has them filled in its open places, as any projection.
+  if (isObject(f) && f->t == T_FUNC && f->n == KIND_DERIVED && !DerivedView(f).boundArguments()) {
     V* fi = DerivedView(f).items();
     I count = 0;
     while (fi[count]) count++;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errdetail.h"
 #include "core/functions.h"
 #include "core/niladic.h"
 #include "core/process.h"
@@ -326,7 +327,8 @@ bool captureName(Unit& u, size_t& t) {
       if (tokenClass(u, next) == MARK_BRACKET) next++;
       if (tokenClass(u, next) == MARK_VERB && !isColonToken(u, next)) next++;
       if (isColonToken(u, next)) {
-        kerr("reserved");
+        kerrDetail("reserved", "%s: a suspended function's names are read here, not assigned",
+                   name);
         return false;
       }
       u.items.push_back(EVP(e));
@@ -407,6 +409,12 @@ bool captureName(Unit& u, size_t& t) {
         if (errorClear()) kerr("value");
         return false;
       }
+      // A read through a first name that does not exist is nil, as for any missing name;
+      // indexing nil by the keys would give the keys themselves.
+      if (slot == &NIL && !assigned && !global && !globalIndexed) {
+        u.items.push_back(slot);
+        return true;
+      }
       return captureDotted(u, slot, name + root + 1);
     } else if (global || globalIndexed) {
       slot = denameS(context, name, 1);
@@ -459,8 +467,12 @@ bool captureVerb(Unit& u, size_t& t) {
   bool dyadic;
   bool assigned = nameAssigned(u, t, c);
   if (c == ':' && length == 1) {
+    // A lambda's parameter list is no application: a colon after it starts the body's return.
+    bool afterParameters =
+        u.func && t == 1 && tokenClass(u, 0) == MARK_BRACKET && tokenStart(u, 0) == 0;
     bool afterVerbOrBracket =
-        t > 0 && (tokenClass(u, t - 1) == MARK_VERB || tokenClass(u, t - 1) == MARK_BRACKET);
+        t > 0 && !afterParameters &&
+        (tokenClass(u, t - 1) == MARK_VERB || tokenClass(u, t - 1) == MARK_BRACKET);
     bool second = isColonToken(u, t + 1);
     if (afterVerbOrBracket && !assigned && !second) {
       kerr("parse");

@@ -13,8 +13,17 @@ S recur(cS s) {
   size_t length = std::strlen(s);
   if (length < 3) return nullptr;
   size_t colon = 0;
-  bool found = false;
+  bool found = false, inString = s[0] == '"';
   for (size_t i = 1; i + 1 < length; i++) {
+    if (inString) {  // a definition written in a string is text
+      if (s[i] == '\\') i++;
+      else if (s[i] == '"') inString = false;
+      continue;
+    }
+    if (s[i] == '"') {
+      inString = true;
+      continue;
+    }
     unsigned char before = static_cast<unsigned char>(s[i - 1]);
     if (s[i] == ':' && s[i + 1] == '{' && (std::isalnum(before) || before == ' ')) {
       colon = i;
@@ -26,13 +35,31 @@ S recur(cS s) {
   size_t start = colon;
   while (start > 0 && std::isalnum(static_cast<unsigned char>(s[start - 1]))) start--;
   size_t nameLength = colon - start;
-  if (nameLength && std::isdigit(static_cast<unsigned char>(s[start]))) return nullptr;
+  // A blank before the colon leaves no name, and an empty name would be found at the body's
+  // start, putting _f in front of it.
+  if (!nameLength || std::isdigit(static_cast<unsigned char>(s[start]))) return nullptr;
+  // The body, with the insides of its string literals blanked: a name or brace in a string is
+  // text, and rewriting it would change the string.
   size_t bodyStart = colon + 2, bodyEnd = bodyStart;
+  std::string body;
+  bool quoted = false;
   for (int depth = 1; bodyEnd < length; bodyEnd++) {
-    if (s[bodyEnd] == '{') depth++;
-    if (s[bodyEnd] == '}' && --depth == 0) break;
+    C c = s[bodyEnd];
+    if (quoted) {
+      if (c == '\\' && bodyEnd + 1 < length) {
+        body += "  ";
+        bodyEnd++;
+        continue;
+      }
+      if (c == '"') quoted = false;
+      body += c == '"' ? c : ' ';
+      continue;
+    }
+    if (c == '"') quoted = true;
+    if (c == '{') depth++;
+    if (c == '}' && --depth == 0) break;
+    body += c;
   }
-  std::string body(s + bodyStart, bodyEnd - bodyStart);
   size_t nested = body.find('{');
   size_t lastClose = body.rfind('}');
   if (nested != std::string::npos && lastClose != std::string::npos && lastClose > nested)
@@ -44,7 +71,9 @@ S recur(cS s) {
   if (after != '[' && after != ' ') return nullptr;
   if (at > 0) {
     unsigned char before = static_cast<unsigned char>(body[at - 1]);
-    if (before == '_' || std::isalnum(before) || before == '"') return nullptr;
+    // A symbol's name (`f) or a later part of a dotted name (d.f) is not the function.
+    if (before == '_' || std::isalnum(before) || before == '"' || before == '`' || before == '.')
+      return nullptr;
   }
   std::string result(s, bodyStart + at);
   result += "_f";

@@ -167,10 +167,13 @@ type error
 a:x*2;a+`b
        ^
 reserved error
+x: a suspended function's names are read here, not assigned
 x:7
 reserved error
+a: a suspended function's names are read here, not assigned
 a+:1
 reserved error
+x: a suspended function's names are read here, not assigned
 x[0]:1
 10
 g 5

@@ -18,3 +18,14 @@ domain error
 domain error
 domain error
 1
+
+### \t alone shows the interval, as \p and \r show theirs
+\t
+\t 40
+\t
+\t 0
+\t
+---
+0
+40
+0
