@@ -531,9 +531,10 @@ bool makeIntegerCode(K f, PlanHeader* h) {
 // Each operation jumps straight to the next one's handler, so that every handler predicts its
 // own successor.
 // The code ops (h's, or a loop's in h) run on the registers regs and vectors: each register it
-// assigns is marked in *written.
-static CodeRun runCode(PlanHeader* h, const IntOp* ops, I* regs, K* vectors, I budget, I* result,
-                       uint32_t* written) {
+// assigns is marked in *written. Aligned so that its handlers keep their place in the cache
+// lines whatever the size of the code before them: a shift of 48 bytes made a loop a tenth slower.
+[[gnu::aligned(64)]] static CodeRun runCode(PlanHeader* h, const IntOp* ops, I* regs, K* vectors,
+                                            I budget, I* result, uint32_t* written) {
 #define PLACED(OP, L, R) &&OP##_##L##_##R
 #define FORMS(OP)                                                             \
   PLACED(OP, AT_REGISTER, AT_REGISTER), PLACED(OP, AT_REGISTER, AT_LITERAL),  \
