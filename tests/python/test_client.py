@@ -231,7 +231,7 @@ def test_a_server_that_stops_in_the_middle_of_a_message_is_an_error_not_a_hang()
 
 
 def test_a_timeout_bounds_the_wait_for_an_answer(server):
-    with wexil.connect("localhost", server, timeout=0.3) as c:
+    with wexil.connect("localhost", server, timeout=0.05) as c:
         with pytest.raises(TimeoutError):
             c("i:0;while[i<100000000;i+:1];i")
         assert c.closed
