@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 #include "core/clone.h"
+#include "core/functions.h"
 #include "core/interrupt.h"
 #include "core/outofmemory.h"
 #include "core/stack.h"
@@ -32,15 +33,16 @@ namespace w {
 // x,y for a statement x:x,y whose target is the slot x: when only the slot holds x it grows
 // where it stands, and the result is the slot's value again.
 bool joinsOntoItself(V* w, V target) {
-  if (w[0] != target || w[1] != offsetJoin || !w[2] || bk(w[2]) || adverbClass(w[2])) return false;
+  if (w[0] != target || w[1] != offsetJoin || Item{w[2]}.endsStatement() || Item{w[2]}.isAdverb())
+    return false;
   // As runStatement reads the statement: one that ends in a verb forms a derived verb instead.
   I count = 0;
-  while (w[count] && !bk(w[count])) {
+  while (!Item{w[count]}.endsStatement()) {
     count++;
     if (w[count - 1] == offsetColon) break;
   }
   V last = w[count - 1];
-  return !VA(last) || last == offsetColon;
+  return !Item{last}.isVerbOrAdverb() || last == offsetColon;
 }
 
 K joinRight(K right, V leftItem, V* verb, K* target) {
@@ -85,7 +87,7 @@ static K emptyPath() {
 // through the old one some other way (it is marked named).
 static bool isFrameSlot(K* slot) {
   K f = runningFunction();
-  K frame = f ? kVK(f, CACHE_TREE) : nullptr;
+  K frame = f ? LambdaView(f).frame() : nullptr;
   if (!frame || frame->t != T_DICT) return false;
   for (I i = 0; i < frame->n; i++)
     if (EVP(DI(frame, i)) == slot) return true;
@@ -106,7 +108,7 @@ static K modifyWhole(K* target, V modifier, K index, K y) {
     }
   }
   K value;
-  if (isRow(modifier) && y && sva(modifier) == 2) {
+  if (isRow(modifier) && y && Item{modifier}.arity() == 2) {
     value = callDyadic(modifier, t, y);
     release(y);
   } else {
@@ -202,7 +204,7 @@ static bool writeDictionaryEntry(K* target, K index, K y, K* result) {
 // failure) and says so; else it leaves everything.
 static bool modifyDictionaryEntry(K t, V modifier, K index, K y, K* result) {
   if (!t || t->t != T_DICT || rc(t) > 1 || !isRow(modifier) || !y || y->t == T_DICT ||
-      sva(modifier) != 2 || !writesOverSpare(fn2(DT[row(modifier)])) || !isOneKey(index))
+      Item{modifier}.arity() != 2 || !writesOverSpare(fn2(DT[row(modifier)])) || !isOneKey(index))
     return false;
   K e = DE(t, Sk(kK(index)[0]));
   K old = e ? EV(e) : nullptr;
@@ -260,7 +262,7 @@ static K amendAlongPath(K* target, V modifier, K index, K y) {
     cd(index);
     return nullptr;
   }
-  kVK(verb, CODE) = code;
+  DerivedView(verb).code() = code;
   codeItems(code)[0] = modifier;
   K result = dot_tetradic_2(target, index, verb, y);
   cd(verb);
@@ -296,9 +298,9 @@ K assignValue(K* target, bool modified, V modifier, K index, K y) {
 // The slot of the indexed target a[i] that holder holds, with its index evaluated into *index
 // (an empty one of a dictionary is all its keys); null on failure, the index released.
 K* indexedSlot(K holder, K* index) {
-  *index = evaluateSlot(&kVK(holder, CONJ), Mode::Arguments);
+  *index = evaluateSlot(&UnitView(holder).bracketArguments(), Mode::Arguments);
   if (!*index) return nullptr;
-  V item = codeItems(kVK(holder, CODE))[0];
+  V item = UnitView(holder).items()[0];
   K* target = static_cast<K*>(item);
   if ((*index)->t == T_LIST && (*index)->n == 0 && *target && (*target)->t == T_DICT) {
     cd(*index);
@@ -319,7 +321,7 @@ K* indexedSlot(K holder, K* index) {
 K assign(V* v, K k) {
   bool modified = v[1] != offsetColon;
   V modifier = modified ? v[1] : offsetColon;
-  if (adverbClass(modifier)) return kerr("syntax");
+  if (Item{modifier}.isAdverb()) return kerr("syntax");
   V targetItem = v[0];
   K index = nullptr;
   K holder = slotValue(targetItem);
@@ -335,7 +337,7 @@ K assign(V* v, K k) {
   K* target = static_cast<K*>(targetItem);
   I colonAt = modified ? 2 : 1;
   K y = nullptr;
-  if (!(modified && sva(modifier) == 1)) {
+  if (!(modified && Item{modifier}.arity() == 1)) {
     I position = 0;
     bool whole = !index || (index->t == T_LIST && !index->n);
     y = !modified && whole && joinsOntoItself(v + colonAt + 1, targetItem)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/functions.h"
 #include "core/interrupt.h"
 #include "core/state.h"
 #include "core/tree.h"
@@ -42,12 +43,6 @@ inline uint32_t& runningMark(K f) {
 [[gnu::always_inline]] inline void popRunningFunction(K f) {
   callStacks.runningCount--;
   runningMark(f)--;
-}
-
-inline I depthOf(K f) { return static_cast<I>(reinterpret_cast<intptr_t>(kV(f)[DEPTH])); }
-// A compiled unit's DEPTH slot, unused otherwise, holds the tree generation it was made in.
-inline I unitGeneration(K unit) {
-  return static_cast<I>(reinterpret_cast<intptr_t>(kV(unit)[DEPTH]));
 }
 
 // f, whose mark is taken, is on the stack of running calls.
@@ -94,7 +89,8 @@ inline void unpark(K frame, I count) {
 
 // f's frame and compiled body are made and current, and f is not too deep a copy of itself.
 [[gnu::always_inline]] inline bool bodyReady(K f, K frame, K unit) {
-  return frame && unit && unitGeneration(unit) == treeGeneration && depthOf(f) < MAX_COPY_DEPTH;
+  return frame && unit && UnitView(unit).generation() == treeGeneration &&
+         LambdaView(f).copyDepth() < MAX_COPY_DEPTH;
 }
 
 // A call of f can be entered in one step: its body is ready, and no limit is near and no
@@ -108,8 +104,10 @@ inline void unpark(K frame, I count) {
 // enterPlain when nothing is missing, near a limit or pending: the body to run, with the
 // arguments' references taken over; null, with nothing done, when the call needs the full way.
 [[gnu::always_inline]] inline K enterReady(K f, K* argv, I argc, I* parkedOut) {
-  K frame = kVK(f, CACHE_TREE), unit = kVK(f, CACHE_WD);
-  if (!readyToEnter(f, frame, unit) || kVK(f, PARAMS)->n != argc || frame->n < argc) return nullptr;
+  LambdaView lambda(f);
+  K frame = lambda.frame(), unit = lambda.body();
+  if (!readyToEnter(f, frame, unit) || lambda.parameters()->n != argc || frame->n < argc)
+    return nullptr;
   I parkedHere = -1;
   K* entries = kK(frame);
   uint32_t& mark = runningMark(f);
@@ -118,7 +116,7 @@ inline void unpark(K frame, I count) {
     park(frame);
     parkedHere = frame->n;
     // Locals start from their values at definition, as in a first call.
-    K locals = kVK(f, LOCALS);
+    K locals = lambda.locals();
     for (I i = 0, m = locals->n; i < m && argc + i < parkedHere; i++)
       *EVP(entries[argc + i]) = ci(EV(DI(locals, i)));
   }
@@ -139,8 +137,9 @@ inline void unpark(K frame, I count) {
 
 // leaveLambda: the arguments released, the values of an outer call of f put back.
 inline void leaveCall(K f, I parked) {
-  K frame = kVK(f, CACHE_TREE);
-  I n = kVK(f, PARAMS)->n;
+  LambdaView lambda(f);
+  K frame = lambda.frame();
+  I n = lambda.parameters()->n;
   if (n > frame->n) n = frame->n;
   K* entries = kK(frame);
   for (I i = 0; i < n; i++) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "core/functions.h"
 #include "core/interrupt.h"
 #include "core/stack.h"
 #include "eval/calls.h"
@@ -294,7 +295,7 @@ struct Emitter {
 
   // v[i]:y in loop code, as a statement.
   bool putItem(const PlanNode& n) {
-    V target = codeItems(kVK(n.unit, CODE))[0];
+    V target = UnitView(n.unit).items()[0];
     if (isRow(target)) return false;
     int32_t v = registerFor(static_cast<K*>(target), USE_STORED);
     if (v < 0 || statementRoot < 0 || statementAssigned || !node(arguments[n.args].root) ||
@@ -395,7 +396,7 @@ struct Emitter {
   // Whether n is a control form of this plan whose statements the code can run.
   bool control(const PlanNode& n) {
     K u = n.unit;
-    return n.slot && *n.slot == u && kVK(u, CODE) == n.code &&
+    return n.slot && *n.slot == u && UnitView(u).code() == n.code &&
            (u->n == KIND_CONDITIONAL || u->n == KIND_IF || u->n == KIND_WHILE || u->n == KIND_DO);
   }
 
@@ -461,11 +462,12 @@ struct Emitter {
 // The plan of g's body with its integer code made, where g is a lambda of count parameters that
 // can be called in one step; null otherwise, with *refused set where that will not change.
 PlanHeader* calleeCode(K g, I count, bool* refused) {
-  if (!g || g->t != T_FUNC || g->n != KIND_LAMBDA || kVK(g, CONJ) || kVK(g, PARAMS)->n != count) {
+  if (!g || g->t != T_FUNC || g->n != KIND_LAMBDA || LambdaView(g).boundArguments() ||
+      LambdaView(g).parameters()->n != count) {
     *refused = true;
     return nullptr;
   }
-  K frame = kVK(g, CACHE_TREE), unit = kVK(g, CACHE_WD);
+  K frame = LambdaView(g).frame(), unit = LambdaView(g).body();
   // Not called yet, or its body made in another generation of the tree: the full way makes them.
   if (!bodyReady(g, frame, unit)) return nullptr;
   PlanHeader* gh = planOf(unit);
@@ -491,8 +493,8 @@ bool canHoldIntegerCode(const PlanNode* nodes, I count) {
 
 bool makeIntegerCode(K f, PlanHeader* h) {
   h->codeState = CODE_NONE;
-  K frame = kVK(f, CACHE_TREE);
-  I params = kVK(f, PARAMS)->n;
+  K frame = LambdaView(f).frame();
+  I params = LambdaView(f).parameters()->n;
   if (!h->codeRoom || !frame || params < 1 || params > MAX_CODE_ARGS || frame->n < params)
     return false;
   if (frame->n > MAX_CODE_REGISTERS) return false;
@@ -529,12 +531,13 @@ bool makeIntegerCode(K f, PlanHeader* h) {
 // Each operation jumps straight to the next one's handler, so that every handler predicts its
 // own successor.
 // The code ops (h's, or a loop's in h) run on the registers regs and vectors: each register it
-// assigns is marked in *written.
+// assigns is marked in *written. Aligned so that its handlers keep their place in the cache
+// lines whatever the size of the code before them: a shift of 48 bytes made a loop a tenth slower.
 // The analyser follows paths where an operation takes more from the stack than was put there,
 // or reads a register never set, which no code the emitter makes does.
 // NOLINTBEGIN(clang-analyzer-core.uninitialized.Assign,clang-analyzer-core.UndefinedBinaryOperatorResult)
-static CodeRun runCode(PlanHeader* h, const IntOp* ops, I* regs, K* vectors, I budget, I* result,
-                       uint32_t* written) {
+[[gnu::aligned(64)]] static CodeRun runCode(PlanHeader* h, const IntOp* ops, I* regs, K* vectors,
+                                            I budget, I* result, uint32_t* written) {
 #define PLACED(OP, L, R) &&OP##_##L##_##R
 #define FORMS(OP)                                                             \
   PLACED(OP, AT_REGISTER, AT_REGISTER), PLACED(OP, AT_REGISTER, AT_LITERAL),  \

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 #include "core/clone.h"
+#include "core/functions.h"
 #include "core/interrupt.h"
 #include "core/outofmemory.h"
 #include "core/process.h"
@@ -303,8 +304,8 @@ struct Runner {
       // An item of a list, vector or dictionary a variable holds: read where it is.
       if (held->t <= 0 || held->t == T_DICT) {
         if (isObject(right) && itemAt(held, right, &z)) return z;
-      } else if (f.simple && held->t == T_FUNC && held->n == KIND_LAMBDA && !kVK(held, CONJ) &&
-                 kVK(held, PARAMS)->n == 1) {
+      } else if (f.simple && held->t == T_FUNC && held->n == KIND_LAMBDA &&
+                 !LambdaView(held).boundArguments() && LambdaView(held).parameters()->n == 1) {
         return callOneParameter(f.selfReference ? held : ci(held), f.selfReference, right);
       }
     }
@@ -325,7 +326,7 @@ struct Runner {
       return z;
     }
     if (isObject(operand) && operand->t == T_FUNC && operand->n == KIND_LAMBDA &&
-        !kVK(operand, CONJ) && kVK(operand, PARAMS)->n == 1)
+        !LambdaView(operand).boundArguments() && LambdaView(operand).parameters()->n == 1)
       return callOneParameter(operand, borrowed, right);
     V slot = &operand;
     z = boxed(applyDerived(nullptr, reinterpret_cast<V*>(&slot), right));
@@ -415,7 +416,7 @@ struct Runner {
     if (x != n.unit) {
       z = boxed(itemValue(*n.at));
     } else {
-      z = kVK(x, CODE) != n.code                     ? runControl(x)
+      z = UnitView(x).code() != n.code               ? runControl(x)
           : x->n == KIND_CONDITIONAL && n.nargs == 3 ? conditional(arguments + n.args)
           : n.right                                  ? loop(n)
                     : run(static_cast<Mode>(x->n), arguments + n.args, n.nargs);
@@ -524,7 +525,7 @@ struct Runner {
     if (stackLow()) return boxed(kerr("stack"));
     K x = *n.slot;
     Val z;
-    if (x != n.unit || kVK(x, CODE) != n.code) {
+    if (x != n.unit || UnitView(x).code() != n.code) {
       z = boxed(itemValue(*n.at));
     } else {
       z = listOf(n);
@@ -658,7 +659,7 @@ struct Runner {
       // v[i]:y with i an integer: an atom of the vector's type that only this slot holds is
       // written where it stands, as the general assignment writes it.
       Val yv = argument(n.right);
-      target = static_cast<K*>(codeItems(kVK(holder, CODE))[0]);
+      target = static_cast<K*>(UnitView(holder).items()[0]);
       K t = *target;
       if (t && !unwinding() && rc(t) <= 1 && position >= 0 && position < t->n) {
         I yi;
@@ -704,13 +705,13 @@ struct Runner {
         return boxed(nullptr);
       }
       kK(index)[0] = z;
-      target = static_cast<K*>(codeItems(kVK(holder, CODE))[0]);
+      target = static_cast<K*>(UnitView(holder).items()[0]);
     } else {
       target = holder == n.unit ? compiledIndex(n, holder, &index) : indexedSlot(holder, &index);
     }
     if (!target) return boxed(nullptr);
     K y = nullptr;
-    if (!(modified && sva(modifier) == 1)) {
+    if (!(modified && Item{modifier}.arity() == 1)) {
       y = box(argument(n.right));
       if (isSeparatorValue(y)) y = nullptr;
       if (unwinding()) {
@@ -737,7 +738,7 @@ struct Runner {
       kK(list)[s] = z;
     }
     *index = list;
-    return static_cast<K*>(codeItems(kVK(holder, CODE))[0]);
+    return static_cast<K*>(UnitView(holder).items()[0]);
   }
 
   // The value of an assignment: the integer itself where the statement's value is dropped or
@@ -826,8 +827,8 @@ struct Runner {
     if (!isObject(z) || state.unwind.leavingList || stopsStatements()) [[unlikely]]
       return bracketList(n, x, &z);
     K f = n.slot2 ? *n.slot2 : nullptr;
-    if (f && f->t == T_FUNC && f->n == KIND_LAMBDA && !kVK(f, CONJ) && kVK(f, PARAMS)->n == 1)
-        [[likely]] {
+    if (f && f->t == T_FUNC && f->n == KIND_LAMBDA && !LambdaView(f).boundArguments() &&
+        LambdaView(f).parameters()->n == 1) [[likely]] {
       Val r;
       if (n.selfReference) return tryCallOne(f, z, &r) ? r : callFramed(f, &z, 1);
       ci(f);
@@ -896,15 +897,15 @@ struct Runner {
           return boxed(nullptr);
         }
         codeItems(code)[0] = reinterpret_cast<V>(z);
-        kVK(d, CODE) = code;
+        DerivedView(d).code() = code;
         z = d;
       }
       argv[s] = z;
     }
     if (!missing && !stopsStatements()) {
       K f = n.slot2 ? *n.slot2 : nullptr;
-      if (f && f->t == T_FUNC && f->n == KIND_LAMBDA && !kVK(f, CONJ) &&
-          kVK(f, PARAMS)->n == count) {
+      if (f && f->t == T_FUNC && f->n == KIND_LAMBDA && !LambdaView(f).boundArguments() &&
+          LambdaView(f).parameters()->n == count) {
         if (n.selfReference) return callPlain(f, argv, count);
         K held = ci(f);
         Val z = callPlain(held, argv, count);
@@ -1035,7 +1036,8 @@ struct Runner {
   // A plain lambda called with its arguments; its value may stay unboxed.
   static Val callPlain(K f, K* argv, I argc) {
     Val z;
-    if (argc == 1 && kVK(f, PARAMS)->n == 1 && isObject(argv[0]) && tryCallOne(f, argv[0], &z))
+    if (argc == 1 && LambdaView(f).parameters()->n == 1 && isObject(argv[0]) &&
+        tryCallOne(f, argv[0], &z))
       return z;
     return callFramed(f, argv, argc);
   }
@@ -1050,7 +1052,7 @@ struct Runner {
     // the value of an outer call of f waits in this call rather than on the parked stack; a
     // frame with locals or captured values is entered this way only when f is not running,
     // and its other slots keep their values, as the full way leaves them.
-    K frame = kVK(f, CACHE_TREE), unit = kVK(f, CACHE_WD);
+    K frame = LambdaView(f).frame(), unit = LambdaView(f).body();
     if (!readyToEnter(f, frame, unit)) return false;
     PlanHeader* h = planOf(unit);
     if (!h) [[unlikely]]
@@ -1075,9 +1077,9 @@ struct Runner {
     if (h->codeState == CODE_UNTRIED && !makeIntegerCode(f, h)) return false;
     if (h->codeParams != argc) return false;
     // Calls nest in it only as far as they could be entered in one step, its own copies included.
-    I budget =
-        std::min({MAX_BODIES - state.calls.bodyDepth,
-                  (MAX_NESTED_CALLS - state.calls.callDepth) / 2, MAX_COPY_DEPTH - 1 - depthOf(f)});
+    I budget = std::min({MAX_BODIES - state.calls.bodyDepth,
+                         (MAX_NESTED_CALLS - state.calls.callDepth) / 2,
+                         MAX_COPY_DEPTH - 1 - LambdaView(f).copyDepth()});
     cS verb = state.where.appliedText;
     I applied = state.where.appliedCount;
     I value;
@@ -1110,7 +1112,7 @@ Val Runner::callFramed(K f, K* argv, I argc) {
       args[j] = Ik(argv[j]);
       j++;
     }
-    K frame = kVK(f, CACHE_TREE), unit = kVK(f, CACHE_WD);
+    K frame = LambdaView(f).frame(), unit = LambdaView(f).body();
     PlanHeader* h = j == argc && readyToEnter(f, frame, unit) ? planOf(unit) : nullptr;
     Val z;
     if (h && h->codeState != CODE_NONE && integerCall(f, h, args, argc, &z)) {
@@ -1219,23 +1221,23 @@ K runUnit(K x, Mode mode) {
     Runner r{h, nodesOf(h), argumentsOf(h)};
     return box(r.run(mode));
   }
-  if (mode == Mode::List && filledList(codeItems(kVK(x, CODE)))) {
+  if (mode == Mode::List && filledList(UnitView(x).items())) {
     // (a;b;…) held alone, such as the operand of an adverb: its items as the plan's list.
     PlanHeader* h = planOf(x);
     if (!h) return nullptr;
     Runner r{h, nodesOf(h), argumentsOf(h)};
-    V* items = codeItems(kVK(x, CODE));
+    V* items = UnitView(x).items();
     return box(r.listOf(statementsOf(h), h->statements, stopsAtReturn(items)));
   }
   generalRuns++;
-  return runStatements(codeItems(kVK(x, CODE)), mode, nullptr);
+  return runStatements(UnitView(x).items(), mode, nullptr);
 }
 
 // f, a plain lambda of one parameter, applied to x (not consumed) in one step where its frame
 // and body are ready: false, with nothing done, where the call goes the general way.
 static bool callInOneStep(K f, K x, K* z) {
-  if (!isObject(x) || f->t != T_FUNC || f->n != KIND_LAMBDA || kVK(f, CONJ) ||
-      kVK(f, PARAMS)->n != 1)
+  if (!isObject(x) || f->t != T_FUNC || f->n != KIND_LAMBDA || LambdaView(f).boundArguments() ||
+      LambdaView(f).parameters()->n != 1)
     return false;
   K arg = ci(x);
   Val v;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 #include "core/clone.h"
+#include "core/functions.h"
 #include "core/interrupt.h"
 #include "core/outofmemory.h"
 #include "core/stack.h"
@@ -58,14 +59,14 @@ struct Builder {
 
 I itemsOfStatement(V* v) {
   I n = 0;
-  while (v[n] && !bk(v[n])) n++;
+  while (!Item{v[n]}.endsStatement()) n++;
   return n;
 }
 
 }  // namespace
 
 FastOp fastOp(V verb) {
-  if (!isRow(verb) || sva(verb) != 2) return OP_NONE;
+  if (!isRow(verb) || Item{verb}.arity() != 2) return OP_NONE;
   Fn2 f = fn2(DT[row(verb)]);
   if (f == plus) return OP_PLUS;
   if (f == minus) return OP_MINUS;
@@ -88,18 +89,20 @@ int32_t compileRest(Builder& b, V* v, I n);
 // The argument statements of u, a bracket application f[…] of a single slot, when every one is
 // a plain value (none empty, none a return) and they are few enough to pass in place.
 bool plainArguments(K u, std::vector<V*>* starts) {
-  if (!u || u->t != T_FUNC || u->n != KIND_UNIT || !kVK(u, CONJ) || !kVK(u, CODE)) return false;
-  V* fi = codeItems(kVK(u, CODE));
-  K conj = kVK(u, CONJ);
-  V* ai = kVK(conj, CODE) ? codeItems(kVK(conj, CODE)) : nullptr;
+  if (!u || u->t != T_FUNC || u->n != KIND_UNIT || !UnitView(u).bracketArguments() ||
+      !UnitView(u).code())
+    return false;
+  V* fi = UnitView(u).items();
+  UnitView conj(UnitView(u).bracketArguments());
+  V* ai = conj.code() ? conj.items() : nullptr;
   if (!isSlot(fi[0]) || fi[1] || !ai || !ai[0] || (ai[0] == offsetColon && isSlot(ai[1])))
     return false;
   starts->assign(1, ai);
   for (I n = 0; ai[n]; n++)
-    if (bk(ai[n])) starts->push_back(ai + n + 1);
+    if (Item{ai[n]}.isSeparator()) starts->push_back(ai + n + 1);
   if (starts->size() > static_cast<size_t>(MAX_BRACKET_ARGS)) return false;
   for (V* w : *starts)
-    if (!*w || bk(*w) || (w[0] == offsetColon && isSlot(w[1]))) return false;
+    if (Item{*w}.endsStatement() || (w[0] == offsetColon && isSlot(w[1]))) return false;
   return true;
 }
 
@@ -118,10 +121,12 @@ void compileArguments(Builder& b, PlanNode& node, const std::vector<V*>& starts)
 
 // u is f[] with f a single slot.
 bool emptyBracket(K u) {
-  if (!u || u->t != T_FUNC || u->n != KIND_UNIT || !kVK(u, CONJ) || !kVK(u, CODE)) return false;
-  V* fi = codeItems(kVK(u, CODE));
-  K conj = kVK(u, CONJ);
-  return isSlot(fi[0]) && !fi[1] && kVK(conj, CODE) && !codeItems(kVK(conj, CODE))[0];
+  if (!u || u->t != T_FUNC || u->n != KIND_UNIT || !UnitView(u).bracketArguments() ||
+      !UnitView(u).code())
+    return false;
+  V* fi = UnitView(u).items();
+  UnitView conj(UnitView(u).bracketArguments());
+  return isSlot(fi[0]) && !fi[1] && conj.code() && !conj.items()[0];
 }
 
 // A slot as an operand: a bracket application of a value to plain arguments, or its value.
@@ -143,22 +148,24 @@ int32_t compileOperand(Builder& b, V* at) {
     node.kind = N_BRACKET;
     node.at = at;
     node.unit = u;
-    node.op = ai[0] == offsetColon || (ai[1] && ai[2] && bk(ai[2]));
+    node.op = ai[0] == offsetColon || (ai[1] && ai[2] && Item{ai[2]}.isSeparator());
     node.sepAfter = at[1] != nullptr;
     compileArguments(b, node, starts);
     node.left = b.arguments[static_cast<size_t>(node.args)].root;  // the first, taken at once
     return b.add(node);
   }
   PlanNode node{};
-  node.kind = u && u->t == T_FUNC && u->n >= KIND_CONDITIONAL && u->n <= KIND_DO && kVK(u, CODE)
-                  ? N_CONTROL
-                  : N_VAR;
+  node.kind =
+      u && u->t == T_FUNC && u->n >= KIND_CONDITIONAL && u->n <= KIND_DO && UnitView(u).code()
+          ? N_CONTROL
+          : N_VAR;
   // A list of statements in parentheses, none empty, or the empty list.
-  if (u && u->t == T_FUNC && u->n == KIND_UNIT && !kVK(u, CONJ) && kVK(u, CODE)) {
-    V* items = codeItems(kVK(u, CODE));
+  if (u && u->t == T_FUNC && u->n == KIND_UNIT && !UnitView(u).bracketArguments() &&
+      UnitView(u).code()) {
+    V* items = UnitView(u).items();
     if (!items[0]) {
       node.kind = N_LIST;
-      node.code = kVK(u, CODE);
+      node.code = UnitView(u).code();
       node.unit = u;
       node.at = at;
       node.sepAfter = at[1] != nullptr;
@@ -174,11 +181,11 @@ int32_t compileOperand(Builder& b, V* at) {
   node.sepAfter = at[1] != nullptr;
   if (node.kind == N_CONTROL || node.kind == N_LIST) {
     // Its statements become nodes here, run in place of its own plan.
-    V* items = codeItems(kVK(u, CODE));
+    V* items = UnitView(u).items();
     std::vector<V*> starts{items};
     for (I i = 0; items[i]; i++)
-      if (bk(items[i])) starts.push_back(items + i + 1);
-    node.code = kVK(u, CODE);
+      if (Item{items[i]}.isSeparator()) starts.push_back(items + i + 1);
+    node.code = UnitView(u).code();
     node.args = static_cast<int32_t>(b.arguments.size());
     node.nargs = static_cast<int32_t>(starts.size());
     if (node.kind == N_CONTROL) node.left = static_cast<int32_t>(b.nodes.size());  // its nodes'
@@ -204,7 +211,7 @@ int32_t compileRest(Builder& b, V* v, I n) {
   if (stackLow()) return b.general(N_EX2, v);
   V e0 = v[0];
   if (n == 0 || isRow(e0)) {
-    if (n >= 2 && VA(e0) && !adverbRun(v, 1) && e0 != item(rowReverse)) {
+    if (n >= 2 && Item{e0}.isVerbOrAdverb() && !adverbRun(v, 1) && e0 != item(rowReverse)) {
       int32_t right = compileRest(b, v + 1, n - 1);
       PlanNode node{};
       node.kind = N_MONAD;
@@ -214,7 +221,8 @@ int32_t compileRest(Builder& b, V* v, I n) {
       node.right = right;
       return b.add(node);
     }
-    if (I adverbs; n >= 2 && VA(e0) && (adverbs = adverbRun(v, 1)) > 0 && n > 1 + adverbs) {
+    if (I adverbs;
+        n >= 2 && Item{e0}.isVerbOrAdverb() && (adverbs = adverbRun(v, 1)) > 0 && n > 1 + adverbs) {
       // v/ y: the verb with its adverbs applied to what follows.
       int32_t right = compileRest(b, v + 1 + adverbs, n - 1 - adverbs);
       PlanNode node{};
@@ -232,7 +240,7 @@ int32_t compileRest(Builder& b, V* v, I n) {
   if (e1 == offsetColon || (isRow(e1) && v[2] == offsetColon)) {
     bool modified = e1 != offsetColon;
     // x:x,y goes to the general assignment, which grows x where it stands.
-    if (adverbClass(e1) || e0 == static_cast<V>(&NIL) || (modified && sva(e1) != 2))
+    if (Item{e1}.isAdverb() || e0 == static_cast<V>(&NIL) || (modified && Item{e1}.arity() != 2))
       return b.general(N_EX2, v);
     if (!modified && joinsOntoItself(v + 2, e0)) {
       if (indexedTarget(slotValue(e0))) return b.general(N_EX2, v);
@@ -253,7 +261,7 @@ int32_t compileRest(Builder& b, V* v, I n) {
     // form or a statement of the general machinery), which the general index lets through.
     K holder = slotValue(e0);
     if (std::vector<V*> starts;
-        plainArguments(holder, &starts) && codeItems(kVK(holder, CODE))[0] != &NIL) {
+        plainArguments(holder, &starts) && UnitView(holder).items()[0] != &NIL) {
       size_t from = b.nodes.size();
       compileArguments(b, node, starts);
       for (size_t j = from; j < b.nodes.size(); j++)
@@ -266,7 +274,7 @@ int32_t compileRest(Builder& b, V* v, I n) {
                   b.nodes[static_cast<size_t>(node.right)].kind == N_VAR;
     return b.add(node);
   }
-  if (adverbClass(e1)) {
+  if (Item{e1}.isAdverb()) {
     // f' y: a value with its adverbs applied to what follows.
     I run = adverbRun(v, 1);
     if (n <= 1 + run) return b.general(N_EX2, v);
@@ -279,7 +287,7 @@ int32_t compileRest(Builder& b, V* v, I n) {
     return b.add(node);
   }
   I adverbs = adverbRun(v, 2);
-  bool dyadicVerb = isRow(e1) && sva(e1) == 2;
+  bool dyadicVerb = isRow(e1) && Item{e1}.arity() == 2;
   if (adverbs > 0 && n > 2 + adverbs) {
     // x v/ y and x f' y: the right side, the verb's value, then the left side.
     int32_t right = compileRest(b, v + 2 + adverbs, n - 2 - adverbs);
@@ -341,7 +349,8 @@ int32_t compileStatement(Builder& b, V* w, I n) {
     node.right = compileStatement(b, w + 1, n - 1);
     return b.add(node);
   }
-  if (VA(last) && !(count > 1 && last == offsetColon)) return b.general(N_EX1, w);
+  if (Item{last}.isVerbOrAdverb() && !(count > 1 && last == offsetColon))
+    return b.general(N_EX1, w);
   return compileRest(b, w, n);
 }
 
@@ -349,7 +358,7 @@ int32_t compileStatement(Builder& b, V* w, I n) {
 // null when slot is no constant of the unit: a variable, or the attributes of a name ending in
 // a dot, whose neighbour is a value rather than a key.
 S constantKey(K unit, K* slot) {
-  K locals = unit && unit->t == T_FUNC ? kVK(unit, LOCALS) : nullptr;
+  K locals = unit && unit->t == T_FUNC ? UnitView(unit).constants() : nullptr;
   if (!locals || (locals->t != T_LIST && locals->t != T_DICT)) return nullptr;
   for (I i = 0; i < locals->n; i++)
     if (EVP(DI(locals, i)) == slot) return ES(DI(locals, i));
@@ -363,14 +372,15 @@ bool isSelfReference(S key) { return key && key[0] == '_' && key[1] == 'f' && !k
 }  // namespace
 
 PlanHeader* makePlan(K x) {
-  K code = kVK(x, CODE);
-  K cached = kVK(x, CACHE_TREE);
+  UnitView view(x);
+  K code = view.code();
+  K cached = view.plan();
   if (!code) return reinterpret_cast<PlanHeader*>(kerr("type"));
   Builder b;
   V* v = codeItems(code);
   I start = 0;
   for (I i = 0;; i++) {
-    if (v[i] && !bk(v[i])) continue;
+    if (!Item{v[i]}.endsStatement()) continue;
     b.statements.push_back(Stmt{static_cast<int32_t>(start), -1, v + start});
     if (!v[i]) break;
     start = i + 1;
@@ -384,14 +394,15 @@ PlanHeader* makePlan(K x) {
   std::unordered_map<K*, S> constants;
   b.inlined.push_back(x);
   for (K unit : b.inlined)
-    if (K locals = kVK(unit, LOCALS); locals && (locals->t == T_LIST || locals->t == T_DICT))
+    if (K locals = UnitView(unit).constants();
+        locals && (locals->t == T_LIST || locals->t == T_DICT))
       for (I i = 0; i < locals->n; i++) constants.emplace(EVP(DI(locals, i)), ES(DI(locals, i)));
   for (PlanNode& n : b.nodes) {
     n.slot = isSlot(n.at[0]) ? static_cast<K*>(n.at[0]) : nullptr;
     if ((n.kind == N_DYAD || n.kind == N_MODIFY) && isRow(n.at[1])) n.text = DT[row(n.at[1])].text;
     if (n.kind == N_BRACKET) {
       // The applied value's slot, when it is a variable: a literal there may need a closure.
-      K* f = static_cast<K*>(codeItems(kVK(n.unit, CODE))[0]);
+      K* f = static_cast<K*>(UnitView(n.unit).items()[0]);
       S key = constantKey(n.unit, f);
       if (!key) {
         auto found = constants.find(f);
@@ -471,7 +482,7 @@ PlanHeader* makePlan(K x) {
     std::memcpy(st + h->statements + h->argumentStatements, b.nodes.data(),
                 b.nodes.size() * sizeof(PlanNode));
   if (cached) cd(cached);
-  kVK(x, CACHE_TREE) = plan;
+  view.plan() = plan;
   return h;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/functions.h"
 #include "core/k.h"
 #include "core/state.h"
 #include "parse/primitives.h"
@@ -135,20 +136,21 @@ PlanHeader* makePlan(K x);
 
 // The items of a list in parentheses with no empty statement, which the runner builds itself.
 inline bool filledList(V* items) {
-  bool filled = items[0] && !bk(items[0]);
+  bool filled = !Item{items[0]}.endsStatement();
   for (I i = 0; filled && items[i]; i++)
-    if (bk(items[i]) && (!items[i + 1] || bk(items[i + 1]))) filled = false;
+    if (Item{items[i]}.isSeparator() && Item{items[i + 1]}.endsStatement()) filled = false;
   return filled;
 }
 // Whether a return inside the list's items stops the list, as the general list decides it.
 inline bool stopsAtReturn(V* items) {
-  return items[0] == offsetColon || (items[1] && items[2] && bk(items[2]));
+  return items[0] == offsetColon || (items[1] && items[2] && Item{items[2]}.isSeparator());
 }
 
 // The unit's plan, made on its first run and again if its items were replaced.
 [[gnu::always_inline]] inline PlanHeader* planOf(K x) {
-  K cached = kVK(x, CACHE_TREE);
-  if (cached && reinterpret_cast<PlanHeader*>(kC(cached))->code == kVK(x, CODE))
+  UnitView unit(x);
+  K cached = unit.plan();
+  if (cached && reinterpret_cast<PlanHeader*>(kC(cached))->code == unit.code())
     return reinterpret_cast<PlanHeader*>(kC(cached));
   return makePlan(x);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/errdetail.h"
+#include "core/functions.h"
 #include "core/interrupt.h"
 #include "core/process.h"
 #include "core/state.h"
@@ -861,8 +862,9 @@ K _2d(K a, K b) {
   if (!OOM_CD(0, f, code, KEND)) return nullptr;
   kI(code)[0] = Ik(valence);
   kI(code)[1] = static_cast<I>(reinterpret_cast<intptr_t>(address));
-  kV(f)[CONTeXT] = d_;
-  kVK(f, CODE) = code;
+  NativeView native(f);
+  native.setDirectory(d_);
+  native.entry() = code;
   return f;
 }
 

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/functions.h"
 #include "core/interrupt.h"
 #include "core/process.h"
 #include "core/state.h"
@@ -929,7 +930,7 @@ K _3m(K a) {
 
 static bool isAssignVerbValue(K f) {
   if (f->t != T_FUNC || f->n != KIND_DERIVED) return false;
-  K code = kVK(f, CODE);
+  K code = DerivedView(f).code();
   return code && code->t == -T_SYM && code->n >= 1 && codeItems(code)[0] == offsetColon;
 }
 
@@ -942,7 +943,7 @@ static K definitionText(K y) {
   if (f->t != T_FUNC) return nullptr;
   std::string text = Sk(name);
   if (f->n == KIND_LAMBDA) {
-    K body = kVK(f, CODE);
+    K body = LambdaView(f).text();
     if (!body || body->t != -T_CHAR) return nullptr;
     text += ":{";
     text.append(kC(body), static_cast<size_t>(body->n));
