@@ -538,7 +538,7 @@ K callFunction(K f, K args, I valenceOfF) {
       while (items[count]) count++;
       // A projection of a verb ending in an adverb was made by brackets, f/[a;], and is filled
       // as their form: f/[a;b] folds b from a, where a statement would read f as applied alone.
-      bool bracketed = count > 0 && adverbClass(items[count - 1]);
+      bool bracketed = count > 0 && Item{items[count - 1]}.isAdverb();
       if (state.calls.projecting || bracketed) {
         z = applyBracketed(&items[count - 1], filled);
       } else {
@@ -577,7 +577,8 @@ K applyToArguments(V q, K g) {
   // reaches the three- and four-argument forms of @ . ? and _ssr, and @[x;i] indexes as x@i
   // does (by the valence of its longest form it would be a projection).
   bool twoGiven = args->n == 2 && kK(args)[0] && kK(args)[1];
-  if (fn && fn->n == KIND_DERIVED && !DerivedView(fn).boundArguments() && (args->n >= 3 || twoGiven)) {
+  if (fn && fn->n == KIND_DERIVED && !DerivedView(fn).boundArguments() &&
+      (args->n >= 3 || twoGiven)) {
     V* items = DerivedView(fn).items();
     if (items[0] && isRow(items[0]) && !items[1] && Item{items[0]}.arity()) {
       drop();

@@ -238,12 +238,6 @@ struct Item {
   bool endsStatement() const { return !p || isSeparator(); }  // the end of the code, or a separator
 };
 
-// The same tests under their older names: sva the arity, adverbClass the adverb class, VA a
-// verb or an adverb, bk the statement separator.
-inline I sva(V p) { return Item{p}.arity(); }
-inline I adverbClass(V p) { return isRow(p) ? DT[row(p)].adverbClass : 0; }
-inline I VA(V p) { return Item{p}.isVerbOrAdverb() ? 1 : 0; }
-inline I bk(V p) { return Item{p}.isSeparator() ? 1 : 0; }
 C verbsChar(V p);    // the character of a verb row, else 0
 C adverbsChar(V p);  // the character of an adverb row, else 0
 I isCharVerb(C c);

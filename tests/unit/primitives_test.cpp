@@ -71,15 +71,15 @@ TEST_F(Primitives, ItemTests) {
 TEST_F(Primitives, Classification) {
   K x = Ki(1);
   V slot = &x;
-  EXPECT_EQ(sva(slot), 0);
-  for (L r : {0L, 1L, 2L, 6L}) EXPECT_EQ(sva(item(r)), 0) << r;
-  EXPECT_EQ(sva(item(21)), 1);
-  EXPECT_EQ(sva(item(22)), 2);
-  EXPECT_EQ(sva(item(10)), 2);  // each-right carries an arity
-  EXPECT_EQ(VA(item(7)), 1);
-  EXPECT_EQ(VA(item(3)), 0);
-  EXPECT_EQ(VA(slot), 0);
-  EXPECT_EQ(bk(item(1)), 1);
+  EXPECT_EQ(Item{slot}.arity(), 0);
+  for (L r : {0L, 1L, 2L, 6L}) EXPECT_EQ(Item{item(r)}.arity(), 0) << r;
+  EXPECT_EQ(Item{item(21)}.arity(), 1);
+  EXPECT_EQ(Item{item(22)}.arity(), 2);
+  EXPECT_EQ(Item{item(10)}.arity(), 2);  // each-right carries an arity
+  EXPECT_TRUE(Item{item(7)}.isVerbOrAdverb());
+  EXPECT_FALSE(Item{item(3)}.isVerbOrAdverb());
+  EXPECT_FALSE(Item{slot}.isVerbOrAdverb());
+  EXPECT_TRUE(Item{item(1)}.isSeparator());
   EXPECT_EQ(verbsChar(item(21)), '+');
   EXPECT_EQ(verbsChar(item(22)), '+');
   EXPECT_EQ(verbsChar(item(61)), 0);
