@@ -557,8 +557,15 @@ bool lineEditing() {
 
 I readConsoleLine(S* s, I* n, cS promptText) {
   pressesSeen = keyPresses;  // keys the evaluation of earlier lines has answered
-  if (lineEditing()) return editLine(s, n, promptText);
-  return plainLine(s, n);
+  if (!lineEditing()) return plainLine(s, n);
+  // The key can interrupt a write of the editor's display to a terminal that is not read at
+  // once (the handler does not restart calls, so that waits end). What the editor shows is not
+  // the program's output, so its failed write does not fail the run; an error of the output
+  // before the line stays, and a terminal that is gone fails the next output again.
+  bool failedBefore = std::ferror(stdout) != 0;
+  I got = editLine(s, n, promptText);
+  if (!failedBefore && std::ferror(stdout)) std::clearerr(stdout);
+  return got;
 }
 
 }  // namespace w

@@ -606,6 +606,45 @@ struct Runner {
     return boxed(collapse(list));
   }
 
+  // The arguments in brackets, or the items of a list with an empty one, count statements st,
+  // right to left as the general list makes them: an empty argument is missing (null), an empty
+  // item nil; a return inside them stops them where stopsAtReturn says; a list collapses.
+  K statementList(Stmt* st, int32_t count, bool stopsAtReturn, Mode mode) {
+    K list = newK(0, count);
+    if (!list) return nullptr;
+    for (int32_t s = count - 1; s >= 0; s--) {
+      V* w = st[s].at;
+      K z;
+      if (Item{w[0]}.endsStatement()) {
+        z = separatorValue();  // nothing to run
+      } else {
+        if (w[0] == offsetColon && isSlot(w[1])) state.unwind.leaving = Unwind::Return;
+        z = box(node(st[s].root));
+      }
+      if (state.unwind.leavingList) {
+        cd(list);
+        state.unwind.leavingList = 1;
+        return z ? asObject(z) : nullptr;
+      }
+      if (!z) {
+        cd(list);
+        return nullptr;
+      }
+      if (stopsStatements() && stopsAtReturn) {
+        cd(list);
+        state.unwind.leavingList = 1;
+        return asObject(z);
+      }
+      if (isSeparatorValue(z)) z = mode == Mode::Arguments ? nullptr : _n();
+      else if (!isObject(z) && !(z = asObject(z))) {
+        cd(list);
+        return nullptr;
+      }
+      kK(list)[s] = z;
+    }
+    return mode == Mode::List ? collapse(list) : list;
+  }
+
   // The held numbers from..count-1 boxed into list; false when an atom cannot be made.
   static bool boxInto(K list, const Val* held, int32_t from, int32_t count) {
     for (int32_t j = from; j < count; j++)
@@ -1228,6 +1267,15 @@ K runUnit(K x, Mode mode) {
     Runner r{h, nodesOf(h), argumentsOf(h)};
     V* items = UnitView(x).items();
     return box(r.listOf(statementsOf(h), h->statements, stopsAtReturn(items)));
+  }
+  if ((mode == Mode::Arguments || mode == Mode::List) && UnitView(x).items()[0]) {
+    // The brackets of f[a;b;…] that the plan of f's statement did not take in, or a list
+    // with an empty item.
+    PlanHeader* h = planOf(x);
+    if (!h) return nullptr;
+    Runner r{h, nodesOf(h), argumentsOf(h)};
+    return r.statementList(statementsOf(h), h->statements, stopsAtReturn(UnitView(x).items()),
+                           mode);
   }
   generalRuns++;
   return runStatements(UnitView(x).items(), mode, nullptr);

@@ -158,6 +158,9 @@ TEST_F(Execute, OrdinaryCodeStaysOnThePlan) {
       {"pairs:{(x +/ y; x ,' y; {x*2}'x; {x+y}/y)}", "pairs[1 2;3 4]"},
       {"qs:{if[2>#x; :x]; p:x 0; (qs x@&x<p),(x@&x=p),qs x@&x>p}", "qs 3 1 4 1 5 9 2 6"},
       {"one:{1}; m:(1 2;3 4); cell:{[i;j] one[]+m[i;j]}", "cell[1;0]"},
+      // Brackets with an empty argument, a literal applied by brackets, a list with an empty
+      // item.
+      {"g3:{[a;b;c] a+b*c}; mixed:{(g3[x;;2] 3; {x+y}[x;1]; (x;;1))}", "mixed 4"},
   };
   for (const Case& c : cases) {
     run(c.define);
