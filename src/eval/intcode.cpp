@@ -538,27 +538,17 @@ bool makeIntegerCode(K f, PlanHeader* h) {
 // NOLINTBEGIN(clang-analyzer-core.uninitialized.Assign,clang-analyzer-core.UndefinedBinaryOperatorResult)
 [[gnu::aligned(64)]] static CodeRun runCode(PlanHeader* h, const IntOp* ops, I* regs, K* vectors,
                                             I budget, I* result, uint32_t* written) {
+// The nine places of a verb's two operands, each made by P.
+#define NINE_FORMS(P, OP)                                                                         \
+  P(OP, AT_REGISTER, AT_REGISTER), P(OP, AT_REGISTER, AT_LITERAL), P(OP, AT_REGISTER, AT_STACK),  \
+      P(OP, AT_LITERAL, AT_REGISTER), P(OP, AT_LITERAL, AT_LITERAL), P(OP, AT_LITERAL, AT_STACK), \
+      P(OP, AT_STACK, AT_REGISTER), P(OP, AT_STACK, AT_LITERAL), P(OP, AT_STACK, AT_STACK)
 #define PLACED(OP, L, R) &&OP##_##L##_##R
-#define FORMS(OP)                                                             \
-  PLACED(OP, AT_REGISTER, AT_REGISTER), PLACED(OP, AT_REGISTER, AT_LITERAL),  \
-      PLACED(OP, AT_REGISTER, AT_STACK), PLACED(OP, AT_LITERAL, AT_REGISTER), \
-      PLACED(OP, AT_LITERAL, AT_LITERAL), PLACED(OP, AT_LITERAL, AT_STACK),   \
-      PLACED(OP, AT_STACK, AT_REGISTER), PLACED(OP, AT_STACK, AT_LITERAL),    \
-      PLACED(OP, AT_STACK, AT_STACK)
+#define FORMS(OP) NINE_FORMS(PLACED, OP)
 #define STORED(OP, L, R) &&stored_##OP##_##L##_##R
-#define STORED_FORMS(OP)                                                      \
-  STORED(OP, AT_REGISTER, AT_REGISTER), STORED(OP, AT_REGISTER, AT_LITERAL),  \
-      STORED(OP, AT_REGISTER, AT_STACK), STORED(OP, AT_LITERAL, AT_REGISTER), \
-      STORED(OP, AT_LITERAL, AT_LITERAL), STORED(OP, AT_LITERAL, AT_STACK),   \
-      STORED(OP, AT_STACK, AT_REGISTER), STORED(OP, AT_STACK, AT_LITERAL),    \
-      STORED(OP, AT_STACK, AT_STACK)
+#define STORED_FORMS(OP) NINE_FORMS(STORED, OP)
 #define TESTED(OP, L, R) &&tested_##OP##_##L##_##R
-#define TESTED_FORMS(OP)                                                      \
-  TESTED(OP, AT_REGISTER, AT_REGISTER), TESTED(OP, AT_REGISTER, AT_LITERAL),  \
-      TESTED(OP, AT_REGISTER, AT_STACK), TESTED(OP, AT_LITERAL, AT_REGISTER), \
-      TESTED(OP, AT_LITERAL, AT_LITERAL), TESTED(OP, AT_LITERAL, AT_STACK),   \
-      TESTED(OP, AT_STACK, AT_REGISTER), TESTED(OP, AT_STACK, AT_LITERAL),    \
-      TESTED(OP, AT_STACK, AT_STACK)
+#define TESTED_FORMS(OP) NINE_FORMS(TESTED, OP)
   static void* const handlers[IC_CODES] = {FORMS(OP_PLUS),
                                            FORMS(OP_MINUS),
                                            FORMS(OP_TIMES),
@@ -715,14 +705,7 @@ drop:
 item : {
   K v = vectors[op->left];
   I i = sp[-1];
-  if (static_cast<uint64_t>(i) >= static_cast<uint64_t>(v->n)) {
-    *result = op->target;
-    if (op->right) {
-      state.where.appliedCount = markedCount;
-      state.where.appliedText = markedText;
-    }
-    LEAVE(CodeRun::Delegated);
-  }
+  if (static_cast<uint64_t>(i) >= static_cast<uint64_t>(v->n)) goto outOfRange;
   sp[-1] = kI(v)[i];
   NEXT;
 }
@@ -733,18 +716,20 @@ mark:
 putItem : {
   K v = vectors[op->left];
   I i = sp[-2];
-  if (static_cast<uint64_t>(i) >= static_cast<uint64_t>(v->n)) {
-    *result = op->target;
-    if (op->right) {
-      state.where.appliedCount = markedCount;
-      state.where.appliedText = markedText;
-    }
-    LEAVE(CodeRun::Delegated);
-  }
+  if (static_cast<uint64_t>(i) >= static_cast<uint64_t>(v->n)) goto outOfRange;
   kI(v)[i] = sp[-1];
   sp -= 2;
   NEXT;
 }
+outOfRange:
+  // The statement goes to the plan, which fails it its own way, with the trail of verbs applied
+  // as it stood when the statement began.
+  *result = op->target;
+  if (op->right) {
+    state.where.appliedCount = markedCount;
+    state.where.appliedText = markedText;
+  }
+  LEAVE(CodeRun::Delegated);
 self:
   if (*static_cast<K*>(op->verb) != op->unit) LEAVE(CodeRun::Refused);
   callee = h;
@@ -789,6 +774,7 @@ done:
 #undef STORED_FORMS
 #undef TESTED
 #undef TESTED_FORMS
+#undef NINE_FORMS
 }
 // NOLINTEND(clang-analyzer-core.uninitialized.Assign,clang-analyzer-core.UndefinedBinaryOperatorResult)
 
