@@ -654,14 +654,9 @@ static inline K headed(K x, I t, I n, int r, Clear clear) {
   if (static_cast<uint64_t>(n) < SMALL_COUNT && t != T_NIL && failCountdown <= 0) {
     I k = sz(t, n);
     int r = lsz(k);
-    // As takeBlock takes them: the class's stack first, then its list.
-    V b = nullptr;
+    // As takeBlock takes them, from the class's stack; its list and fresh blocks out of line.
     if (r <= SMALL_CLASS_MAX && freeStacks[r].count) [[likely]] {
-      b = freeStacks[r].blocks[--freeStacks[r].count];
-    } else if ((b = KP[r])) {
-      KP[r] = *static_cast<V*>(b);
-    }
-    if (b) [[likely]] {
+      V b = freeStacks[r].blocks[--freeStacks[r].count];
       noteUsed(static_cast<F>(I(1) << r));
       K x = static_cast<K>(b);
       if (clear == Clear::Data) {
@@ -970,7 +965,7 @@ K releaseLast(K x) {
   if (x->t != T_LIST && x->t != T_DICT && x->t != T_FUNC && r <= KP_MAX && !isMappedFileObject(x)) {
     // As putBlock gives them back: on the class's stack while it has room, else on its list.
     mUsed -= static_cast<F>(I(1) << r);
-    if (r <= SMALL_CLASS_MAX && freeStacks[r].count < freeStacks[r].room) {
+    if (r <= SMALL_CLASS_MAX && freeStacks[r].count < freeStacks[r].room) [[likely]] {
       freeStacks[r].blocks[freeStacks[r].count++] = x;
     } else {
       *reinterpret_cast<V*>(x) = KP[r];
