@@ -102,6 +102,7 @@ enum Use : int8_t { USE_NONE, USE_NUMBER, USE_VECTOR, USE_STORED };
 // Loop code's room: a header (its register count), a descriptor per register (its slot, its
 // Use, and whether the loop reads it before assigning it), then the operations.
 constexpr int32_t LOOP_HEADER = 1 + MAX_CODE_REGISTERS;
+constexpr int32_t MAX_PARTS = 16;  // statements and conditions nested in loop code
 
 using Defined = std::array<bool, MAX_CODE_REGISTERS>;
 
@@ -131,6 +132,7 @@ struct Emitter {
   // that the trail of verbs applied must be put back to where it stood when the part started
   // before the plan makes the part again.
   bool partVerbs = false, partMarked = false;
+  int32_t partDepth = 0;  // parts inside parts, each with a mark of its own
   int32_t used = 0, depth = 0;
 
   bool add(const IntOp& op, int32_t pushed) {
@@ -141,15 +143,17 @@ struct Emitter {
     return depth <= MAX_CODE_STACK;
   }
 
-  // A mark put before the operations from start on: the jumps to them move with them.
+  // A mark put before the operations from start on: the jumps past start move with them, and
+  // a jump to start (the end of what came before) lands on the mark.
   bool mark(int32_t start) {
     if (used >= room) return false;
     for (int32_t i = used; i > start; i--) ops[i] = ops[i - 1];
     used++;
     for (int32_t i = 0; i < used; i++)
-      if (jumps(ops[i].code) && ops[i].target >= start && i != start) ops[i].target++;
+      if (jumps(ops[i].code) && ops[i].target > start && i != start) ops[i].target++;
     ops[start] = IntOp{};
     ops[start].code = IC_MARK;
+    ops[start].left = static_cast<uint8_t>(partDepth);
     return true;
   }
 
@@ -288,7 +292,7 @@ struct Emitter {
     IntOp op{};
     op.code = IC_ITEM;
     op.left = static_cast<uint8_t>(v);
-    op.right = partVerbs;  // the trail goes back to the part's mark
+    op.right = partVerbs ? static_cast<uint8_t>(partDepth + 1) : 0;  // the part's mark, if any
     op.target = statementRoot;
     return add(op, 0);
   }
@@ -305,7 +309,7 @@ struct Emitter {
     IntOp op{};
     op.code = IC_PUT_ITEM;
     op.left = static_cast<uint8_t>(v);
-    op.right = partVerbs;
+    op.right = partVerbs ? static_cast<uint8_t>(partDepth + 1) : 0;
     op.target = statementRoot;
     if (!add(op, -2)) return false;
     statementAssigned = true;
@@ -320,8 +324,10 @@ struct Emitter {
     bool outerAssigned = statementAssigned, outerVerbs = partVerbs, outerMarked = partMarked;
     statementRoot = root;
     statementAssigned = partVerbs = partMarked = false;
+    if (++partDepth > MAX_PARTS) return false;
     int32_t start = used;
     bool made = emit() && (!partMarked || mark(start));
+    partDepth--;
     statementRoot = outerRoot;
     statementAssigned = outerAssigned || statementAssigned;
     partVerbs = outerVerbs || partVerbs;
@@ -590,8 +596,8 @@ bool makeIntegerCode(K f, PlanHeader* h) {
   I* sp = stack;
   uint32_t assigned = 0;
   // Where the trail of verbs applied stood at the last mark.
-  I markedCount = state.where.appliedCount;
-  cS markedText = state.where.appliedText;
+  I markedCount[MAX_PARTS + 1];
+  cS markedText[MAX_PARTS + 1];
   PlanHeader* callee;
 #define LEAVE(run)       \
   {                      \
@@ -710,8 +716,8 @@ item : {
   NEXT;
 }
 mark:
-  markedCount = state.where.appliedCount;
-  markedText = state.where.appliedText;
+  markedCount[op->left] = state.where.appliedCount;
+  markedText[op->left] = state.where.appliedText;
   NEXT;
 putItem : {
   K v = vectors[op->left];
@@ -726,8 +732,8 @@ outOfRange:
   // as it stood when the statement began.
   *result = op->target;
   if (op->right) {
-    state.where.appliedCount = markedCount;
-    state.where.appliedText = markedText;
+    state.where.appliedCount = markedCount[op->right - 1];
+    state.where.appliedText = markedText[op->right - 1];
   }
   LEAVE(CodeRun::Delegated);
 self:

@@ -119,7 +119,7 @@ def loop_text(rng):
 
 
 loops_failed = 0
-for seed in range(40):
+for seed in range(100):
     rng = random.Random(1000 + seed)
     start = f"a:{rng.randint(-3, 5)}; b:{rng.randint(-3, 5)}; c:{rng.randint(-3, 5)}; v:5#{rng.randint(0, 3)}"
     loop = loop_text(rng)
@@ -131,5 +131,5 @@ for seed in range(40):
     if outputs[0] != outputs[1]:
         print(f"loop {seed}: {start}\n  {loop}\n  loop code gave {outputs[0]!r}\n  the plan gave {outputs[1]!r}")
         loops_failed += 1
-print(f"{60 - failed} of 60 programs agree, {40 - loops_failed} of 40 loops agree")
+print(f"{60 - failed} of 60 programs agree, {100 - loops_failed} of 100 loops agree")
 sys.exit(1 if failed or loops_failed else 0)
