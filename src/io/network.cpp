@@ -22,8 +22,10 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/errdetail.h"
 #include "core/functions.h"
 #include "core/interrupt.h"
 #include "core/process.h"
@@ -37,6 +39,7 @@
 #include "io/server.h"
 #include "parse/compile.h"
 #include "parse/primitives.h"
+#include "verbs/compare.h"
 #include "verbs/format.h"
 #include "verbs/verbs.h"
 
@@ -382,22 +385,41 @@ static void setWho(I fd) {
   *slot = v;
 }
 
-// A received message runs as a line of its own would, but inside whatever the console is
-// doing: under the execution lock, with the caller's display and unwinding flags and error
-// location kept, never suspending the console on an error (the error belongs to the peer),
-// and seeing globals even when the console is suspended inside a function.
-struct MessageScope {
+// Text run apart from the line that asked for it, as a line of its own would run, but inside
+// whatever the console is doing: under the execution lock, with the caller's display and
+// unwinding flags and error location kept, never suspending the console on an error, and
+// seeing globals even when the console is suspended inside a function.
+// The compiler keeps the texts an error is shown against in buffers of its own, which the text
+// compiled here overwrites: the line's are copied and put back as copies.
+struct ApartScope {
   std::lock_guard<std::recursive_mutex> lock{execute_mutex};
   SavedState saved{state};
-  I savedWho = WHO;
-  explicit MessageScope(I fd) {
+  std::string given, compiled;
+  ApartScope() {
+    const WhereState& where = saved.kept.where;
+    if (where.givenText) given = where.givenText;
+    if (where.compiledText) compiled = where.compiledText;
     state.compile = CompileState{};
     state.where = WhereState{};
     state.unwind.leaving = Unwind::None;
     state.display.suspensionDepth = 0;
     state.display.functionErrorHook = nullptr;
-    setWho(fd);
   }
+  ~ApartScope() {
+    static std::string keptGiven, keptCompiled;
+    WhereState& where = saved.kept.where;
+    if (where.givenText) where.givenText = (keptGiven = given).c_str();
+    if (where.compiledText) where.compiledText = (keptCompiled = compiled).c_str();
+  }
+  ApartScope(const ApartScope&) = delete;
+  ApartScope& operator=(const ApartScope&) = delete;
+};
+
+// A received message runs apart, with .who naming its connection; its error belongs to the
+// peer.
+struct MessageScope : ApartScope {
+  I savedWho = WHO;
+  explicit MessageScope(I fd) { setWho(fd); }
   // A failed asynchronous message may end a waiting request: its error is then left raised.
   bool keepFailure = false;
   ~MessageScope() {
@@ -934,7 +956,60 @@ static bool isAssignVerbValue(K f) {
   return code && code->t == -T_SYM && code->n >= 1 && codeItems(code)[0] == offsetColon;
 }
 
-// (name; (); f) or (name; (); :; f): the text "name:{body}" or "name:verb" that defines f.
+// Bound arguments missing in the same places, all the way down. Match does not tell a
+// missing argument from a bound nil, which print alike.
+static bool sameGaps(K a, K b) {
+  std::vector<std::pair<K, K>> pending{{a, b}};
+  while (!pending.empty()) {
+    auto [x, y] = pending.back();
+    pending.pop_back();
+    if (!x || !y) {
+      if (x != y) return false;
+      continue;
+    }
+    if (x->t == T_FUNC && y->t == T_FUNC && isCallableKind(x->n) && isCallableKind(y->n)) {
+      x = CallableView(x).boundArguments();
+      y = CallableView(y).boundArguments();
+      if (!x || !y) {
+        if (x != y) return false;
+        continue;
+      }
+    }
+    if ((x->t == T_LIST || x->t == T_DICT) && x->t == y->t && x->n == y->n)
+      for (I i = 0; i < x->n; i++) pending.push_back({kK(x)[i], kK(y)[i]});
+  }
+  return true;
+}
+
+// The printed form of f, floats in their shortest exact digits, when it reads back as f; else
+// null with "nyi" and a detail line. Reading it back runs no function: the printer writes
+// literals, lambdas and projections only.
+static K faithfulText(K f) {
+  K printed;
+  {
+    I digits = PP;
+    PP = 0;
+    printed = repr(f);
+    PP = digits;
+  }
+  if (!printed) return nullptr;
+  bool same;
+  {
+    ApartScope scope;
+    K back = KX(printed);
+    same = back && matchI(back, f) && sameGaps(back, f);
+    if (back) cd(back);
+  }
+  if (same) return printed;
+  std::string shown(kC(printed), static_cast<size_t>(std::min<I>(printed->n, 60)));
+  if (printed->n > 60) shown += "...";
+  cd(printed);
+  return kerrDetail("nyi", "no text defines %s: it does not read back as the same function",
+                    shown.c_str());
+}
+
+// (name; (); f) or (name; (); :; f): the text "name:{body}" or "name:verb" that defines f; a
+// projection's text holds its bound arguments.
 static K definitionText(K y) {
   if (y->t != T_LIST || (y->n != 3 && y->n != 4)) return nullptr;
   K name = kK(y)[0], index = kK(y)[1], f = kK(y)[y->n - 1];
@@ -942,14 +1017,14 @@ static K definitionText(K y) {
   if (y->n == 4 && !isAssignVerbValue(kK(y)[2])) return nullptr;
   if (f->t != T_FUNC) return nullptr;
   std::string text = Sk(name);
-  if (f->n == KIND_LAMBDA) {
+  if (f->n == KIND_LAMBDA && !CallableView(f).boundArguments()) {
     K body = LambdaView(f).text();
     if (!body || body->t != -T_CHAR) return nullptr;
     text += ":{";
     text.append(kC(body), static_cast<size_t>(body->n));
     text += "}";
-  } else if (f->n == KIND_DERIVED) {
-    K printed = repr(f);
+  } else if (f->n == KIND_DERIVED || f->n == KIND_LAMBDA) {
+    K printed = faithfulText(f);
     if (!printed) return nullptr;
     text += ":";
     text.append(kC(printed), static_cast<size_t>(printed->n));
