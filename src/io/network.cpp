@@ -151,8 +151,6 @@ double monotonicSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-enum class Wait { Ready, TimedOut, Interrupted, Failed };
-
 // Waits for events on fd until the deadline (monotonic seconds; infinite when not finite), in
 // short slices so that the interrupt key is seen soon after it is pressed.
 static Wait waitFor(int fd, short events, double deadline) {
@@ -796,6 +794,17 @@ static K decodeMessage(I j, M0* s) {
   return x;
 }
 
+// The connections whose messages are being handled, innermost last; changed under the
+// execution lock. Nesting deeper than the marks goes unmarked.
+constexpr int HANDLING_MARKS = 64;
+PROCESS static I handling[HANDLING_MARKS];
+PROCESS static int handlingDepth = 0;
+
+bool beingHandled(I fd) {
+  int marked = std::min(handlingDepth, HANDLING_MARKS);
+  return std::find(handling, handling + marked, fd) != handling + marked;
+}
+
 // Connection j's message has come whole: its value is the awaited response, returned, or it
 // is passed over (the late answer to a request given up) or handled.
 static K takeMessage(I j, M0* s, I type) {
@@ -816,7 +825,10 @@ static K takeMessage(I j, M0* s, I type) {
     return z;
   }
   // From here on the state may be gone: the message can close its own connection.
+  if (handlingDepth < HANDLING_MARKS) handling[handlingDepth] = j;
+  handlingDepth++;
   act(j, kind, x, type);
+  handlingDepth--;
   answered = false;  // a request made while handling it had its own answer
   cd(x);
   return nullptr;
@@ -1093,8 +1105,8 @@ K request(K h, K y) {
     if (t && t->out && !flushQueue(fd)) return kerr("domain");
     t = tapeAt(fd);
     bool waiting = t && t->out;
-    Wait w = waitFor(static_cast<int>(fd), waiting ? POLLIN | POLLOUT : POLLIN,
-                     waiting ? t->lastSent + stallSeconds : HUGE_VAL);
+    Wait w = awaitConnection(static_cast<int>(fd), waiting ? POLLIN | POLLOUT : POLLIN,
+                             waiting ? t->lastSent + stallSeconds : HUGE_VAL);
     if (w == Wait::TimedOut) {
       diagnose(t, "stopped reading");
       close_tape(fd);
