@@ -472,16 +472,16 @@ Wait awaitConnection(int fd, short events, double deadline) {
     bool active;
     int wait;
     int n = gather(set, fd, events, &active, &wait);
-    if (n == 0) {
-      outcome = Wait::Failed;
-      break;
-    }
-    int r = poll(set.items, static_cast<nfds_t>(active ? n : 1), std::min(slice, wait));
+    // Without the memory for the set, the connection alone is watched.
+    pollfd alone{fd, events, 0};
+    pollfd* items = n > 0 ? set.items : &alone;
+    if (n == 0) active = false;
+    int r = poll(items, static_cast<nfds_t>(active ? n : 1), std::min(slice, wait));
     if (r < 0 && errno != EINTR) {
       outcome = Wait::Failed;
       break;
     }
-    if (r > 0 && set.items[0].revents) {
+    if (r > 0 && items[0].revents) {
       outcome = Wait::Ready;
       break;
     }
