@@ -10,10 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/errdetail.h"
@@ -23,6 +26,7 @@
 #include "core/state.h"
 #include "core/symbols.h"
 #include "core/tree.h"
+#include "io/print.h"
 #include "io/serial.h"
 #include "io/textfile.h"
 #include "verbs/format.h"
@@ -549,6 +553,22 @@ bool sinkToFile(V context, const C* p, I n) {
 
 namespace {
 
+// The error of a write of y to path that failed: a "syntax" error gets a detail line naming
+// the function that cannot be written; any other keeps the detail it has.
+K writeFailed(cS path, K y, cS message, cS detail) {
+  K f = std::strcmp(message, "syntax") == 0 ? unwritableFunction(y) : nullptr;
+  if (!f) return *detail ? kerrDetail(message, "%s", detail) : kerr(message);
+  K text = repr(f);
+  std::string shown;
+  if (text) {
+    shown.assign(kC(text), static_cast<size_t>(text->n));
+    cd(text);
+  }
+  size_t cut = std::min(shown.find('\n'), static_cast<size_t>(60));
+  if (cut < shown.size()) shown = shown.substr(0, cut) + "...";
+  return kerrDetail(message, "%s: cannot write the function %s", path, shown.c_str());
+}
+
 // Writes y as the data file at path, through a temporary that is then put in place (see
 // replaceClose for `how` and `present`).
 K writeData(cS path, K y, bool sync, Publish how, bool* present) {
@@ -559,11 +579,10 @@ K writeData(cS path, K y, bool sync, Publish how, bool* present) {
   I written = wrepStream(y, FILE_FORM, sinkToFile, &r.fd);
   if (written < 0) {
     // The error is the writer's ("syntax", or the system's text): keep it over the cleanup's.
-    C message[sizeof state.unwind.errmsg];
-    std::memcpy(message, state.unwind.errmsg, sizeof message);
+    std::string message = state.unwind.errmsg, detail = state.unwind.errdetail;
     K z = replaceClose(&r, true, false);
     (void)z;
-    return kerr(message);
+    return writeFailed(path, y, message.c_str(), detail.c_str());
   }
   return replaceClose(&r, false, sync, how, present);
 }
@@ -666,7 +685,8 @@ K appendLocked(int fd, cS path, K y, bool sync) {
         I m = wrep(kK(y)[i], q, FILE_FORM);
         if (!m) {
           std::free(buffer);
-          return nullptr;
+          std::string message = state.unwind.errmsg, detail = state.unwind.errdetail;
+          return writeFailed(path, kK(y)[i], message.c_str(), detail.c_str());
         }
         q += m;
       }

@@ -22,8 +22,10 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/errdetail.h"
 #include "core/functions.h"
 #include "core/interrupt.h"
 #include "core/process.h"
@@ -37,6 +39,7 @@
 #include "io/server.h"
 #include "parse/compile.h"
 #include "parse/primitives.h"
+#include "verbs/compare.h"
 #include "verbs/format.h"
 #include "verbs/verbs.h"
 
@@ -147,8 +150,6 @@ double monotonicSeconds() {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
-
-enum class Wait { Ready, TimedOut, Interrupted, Failed };
 
 // Waits for events on fd until the deadline (monotonic seconds; infinite when not finite), in
 // short slices so that the interrupt key is seen soon after it is pressed.
@@ -382,22 +383,41 @@ static void setWho(I fd) {
   *slot = v;
 }
 
-// A received message runs as a line of its own would, but inside whatever the console is
-// doing: under the execution lock, with the caller's display and unwinding flags and error
-// location kept, never suspending the console on an error (the error belongs to the peer),
-// and seeing globals even when the console is suspended inside a function.
-struct MessageScope {
+// Text run apart from the line that asked for it, as a line of its own would run, but inside
+// whatever the console is doing: under the execution lock, with the caller's display and
+// unwinding flags and error location kept, never suspending the console on an error, and
+// seeing globals even when the console is suspended inside a function.
+// The compiler keeps the texts an error is shown against in buffers of its own, which the text
+// compiled here overwrites: the line's are copied and put back as copies.
+struct ApartScope {
   std::lock_guard<std::recursive_mutex> lock{execute_mutex};
   SavedState saved{state};
-  I savedWho = WHO;
-  explicit MessageScope(I fd) {
+  std::string given, compiled;
+  ApartScope() {
+    const WhereState& where = saved.kept.where;
+    if (where.givenText) given = where.givenText;
+    if (where.compiledText) compiled = where.compiledText;
     state.compile = CompileState{};
     state.where = WhereState{};
     state.unwind.leaving = Unwind::None;
     state.display.suspensionDepth = 0;
     state.display.functionErrorHook = nullptr;
-    setWho(fd);
   }
+  ~ApartScope() {
+    static std::string keptGiven, keptCompiled;
+    WhereState& where = saved.kept.where;
+    if (where.givenText) where.givenText = (keptGiven = given).c_str();
+    if (where.compiledText) where.compiledText = (keptCompiled = compiled).c_str();
+  }
+  ApartScope(const ApartScope&) = delete;
+  ApartScope& operator=(const ApartScope&) = delete;
+};
+
+// A received message runs apart, with .who naming its connection; its error belongs to the
+// peer.
+struct MessageScope : ApartScope {
+  I savedWho = WHO;
+  explicit MessageScope(I fd) { setWho(fd); }
   // A failed asynchronous message may end a waiting request: its error is then left raised.
   bool keepFailure = false;
   ~MessageScope() {
@@ -774,6 +794,17 @@ static K decodeMessage(I j, M0* s) {
   return x;
 }
 
+// The connections whose messages are being handled, innermost last; changed under the
+// execution lock. Nesting deeper than the marks goes unmarked.
+constexpr int HANDLING_MARKS = 64;
+PROCESS static I handling[HANDLING_MARKS];
+PROCESS static int handlingDepth = 0;
+
+bool beingHandled(I fd) {
+  int marked = std::min(handlingDepth, HANDLING_MARKS);
+  return std::find(handling, handling + marked, fd) != handling + marked;
+}
+
 // Connection j's message has come whole: its value is the awaited response, returned, or it
 // is passed over (the late answer to a request given up) or handled.
 static K takeMessage(I j, M0* s, I type) {
@@ -794,7 +825,10 @@ static K takeMessage(I j, M0* s, I type) {
     return z;
   }
   // From here on the state may be gone: the message can close its own connection.
+  if (handlingDepth < HANDLING_MARKS) handling[handlingDepth] = j;
+  handlingDepth++;
   act(j, kind, x, type);
+  handlingDepth--;
   answered = false;  // a request made while handling it had its own answer
   cd(x);
   return nullptr;
@@ -934,7 +968,60 @@ static bool isAssignVerbValue(K f) {
   return code && code->t == -T_SYM && code->n >= 1 && codeItems(code)[0] == offsetColon;
 }
 
-// (name; (); f) or (name; (); :; f): the text "name:{body}" or "name:verb" that defines f.
+// Bound arguments missing in the same places, all the way down. Match does not tell a
+// missing argument from a bound nil, which print alike.
+static bool sameGaps(K a, K b) {
+  std::vector<std::pair<K, K>> pending{{a, b}};
+  while (!pending.empty()) {
+    auto [x, y] = pending.back();
+    pending.pop_back();
+    if (!x || !y) {
+      if (x != y) return false;
+      continue;
+    }
+    if (x->t == T_FUNC && y->t == T_FUNC && isCallableKind(x->n) && isCallableKind(y->n)) {
+      x = CallableView(x).boundArguments();
+      y = CallableView(y).boundArguments();
+      if (!x || !y) {
+        if (x != y) return false;
+        continue;
+      }
+    }
+    if ((x->t == T_LIST || x->t == T_DICT) && x->t == y->t && x->n == y->n)
+      for (I i = 0; i < x->n; i++) pending.push_back({kK(x)[i], kK(y)[i]});
+  }
+  return true;
+}
+
+// The printed form of f, floats in their shortest exact digits, when it reads back as f; else
+// null with "nyi" and a detail line. Reading it back runs no function: the printer writes
+// literals, lambdas and projections only.
+static K faithfulText(K f) {
+  K printed;
+  {
+    I digits = PP;
+    PP = 0;
+    printed = repr(f);
+    PP = digits;
+  }
+  if (!printed) return nullptr;
+  bool same;
+  {
+    ApartScope scope;
+    K back = KX(printed);
+    same = back && matchI(back, f) && sameGaps(back, f);
+    if (back) cd(back);
+  }
+  if (same) return printed;
+  std::string shown(kC(printed), static_cast<size_t>(std::min<I>(printed->n, 60)));
+  if (printed->n > 60) shown += "...";
+  cd(printed);
+  return kerrDetail("nyi", "no text defines %s: it does not read back as the same function",
+                    shown.c_str());
+}
+
+// (name; (); f) or (name; (); :; f): the text "name:{body}" or "name:verb" that defines f; a
+// projection's text holds its bound arguments.
 static K definitionText(K y) {
   if (y->t != T_LIST || (y->n != 3 && y->n != 4)) return nullptr;
   K name = kK(y)[0], index = kK(y)[1], f = kK(y)[y->n - 1];
@@ -942,14 +1029,14 @@ static K definitionText(K y) {
   if (y->n == 4 && !isAssignVerbValue(kK(y)[2])) return nullptr;
   if (f->t != T_FUNC) return nullptr;
   std::string text = Sk(name);
-  if (f->n == KIND_LAMBDA) {
+  if (f->n == KIND_LAMBDA && !CallableView(f).boundArguments()) {
     K body = LambdaView(f).text();
     if (!body || body->t != -T_CHAR) return nullptr;
     text += ":{";
     text.append(kC(body), static_cast<size_t>(body->n));
     text += "}";
-  } else if (f->n == KIND_DERIVED) {
-    K printed = repr(f);
+  } else if (f->n == KIND_DERIVED || f->n == KIND_LAMBDA) {
+    K printed = faithfulText(f);
     if (!printed) return nullptr;
     text += ":";
     text.append(kC(printed), static_cast<size_t>(printed->n));
@@ -1018,8 +1105,8 @@ K request(K h, K y) {
     if (t && t->out && !flushQueue(fd)) return kerr("domain");
     t = tapeAt(fd);
     bool waiting = t && t->out;
-    Wait w = waitFor(static_cast<int>(fd), waiting ? POLLIN | POLLOUT : POLLIN,
-                     waiting ? t->lastSent + stallSeconds : HUGE_VAL);
+    Wait w = awaitConnection(static_cast<int>(fd), waiting ? POLLIN | POLLOUT : POLLIN,
+                             waiting ? t->lastSent + stallSeconds : HUGE_VAL);
     if (w == Wait::TimedOut) {
       diagnose(t, "stopped reading");
       close_tape(fd);

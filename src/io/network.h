@@ -59,6 +59,13 @@ extern double stallSeconds;
 
 double monotonicSeconds();
 
+// How a wait for a connection ended.
+enum class Wait { Ready, TimedOut, Interrupted, Failed };
+
+// True while a message that came on connection fd is being handled: what else it sends waits
+// until that one is done, so that its answers keep their order.
+bool beingHandled(I fd);
+
 // The largest message body accepted from a peer; a larger announced size ends the connection.
 // Also the default limit of a one-shot reply.
 constexpr I MESSAGE_MAX = static_cast<I>(1) << 30;

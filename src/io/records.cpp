@@ -620,6 +620,23 @@ static bool quotedField(const Delimited& r, const C* q, const C** s, I* n, bool*
   }
 }
 
+// A record ends at an LF, at a CR right before an LF, and at a CR that is the last byte of
+// the data, as at the end of the data itself.
+static bool isRecordEnd(const C* q, const C* e) {
+  return q == e || *q == '\n' || (*q == '\r' && (q + 1 == e || q[1] == '\n'));
+}
+
+// The start of the record after the line end at q.
+static const C* recordAfter(const C* q, const C* e) {
+  if (q == e) return e;
+  return *q == '\r' && q + 1 < e ? q + 2 : q + 1;
+}
+
+// The last line [p, end) of the data that ends e still holds a CR as its last byte.
+static bool lastCR(const C* p, const C* end, const C* e) {
+  return end == e && end > p && end[-1] == '\r';
+}
+
 // Walks the record starting at p, calling each(k, s, n, doubled) for its fields k = 0, 1, …
 // while k is below the letter count, and returns the start of the next record, or null with
 // *failure set (or left unset when each returned false: each says why). A record with too
@@ -633,6 +650,7 @@ static const C* walkRecord(const Delimited& r, const C* p, Failure* failure, Eac
   if (!r.quoted) {
     const C* end;
     lineBounds(p, e, &end, &next);
+    if (lastCR(p, end, e)) end--;
     if (end > p) {
       for (;;) {
         const C* f = static_cast<const C*>(std::memchr(p, r.d, static_cast<size_t>(end - p)));
@@ -644,7 +662,7 @@ static const C* walkRecord(const Delimited& r, const C* p, Failure* failure, Eac
       }
     }
   } else {
-    bool atLineEnd = p == e || *p == '\n' || (*p == '\r' && p + 1 < e && p[1] == '\n');
+    bool atLineEnd = isRecordEnd(p, e);
     while (!atLineEnd) {
       const C *s, *q = p;
       I n;
@@ -657,7 +675,7 @@ static const C* walkRecord(const Delimited& r, const C* p, Failure* failure, Eac
       } else {
         while (q < e && *q != r.d && *q != '\n') q++;
         s = p;
-        n = (q < e && *q == '\n' && q > p && q[-1] == '\r' ? q - 1 : q) - p;
+        n = ((q < e && *q == '\n') || q == e) && q > p && q[-1] == '\r' ? q - 1 - p : q - p;
       }
       if (k < letters && !each(k, s, n, doubled)) return nullptr;
       k++;
@@ -666,7 +684,7 @@ static const C* walkRecord(const Delimited& r, const C* p, Failure* failure, Eac
         p = q + 1;
         continue;
       }
-      if (q < e && *q == '\r' && q + 1 < e && q[1] == '\n') q++;
+      if (q < e && *q == '\r' && (q + 1 == e || q[1] == '\n')) q++;
       if (q < e && *q != '\n') {
         *failure = {Fault::AfterQuote, record, 0};
         return nullptr;
@@ -675,7 +693,7 @@ static const C* walkRecord(const Delimited& r, const C* p, Failure* failure, Eac
       break;
     }
   }
-  if (r.quoted) next = p < e && *p == '\r' ? p + 2 : p < e ? p + 1 : e;
+  if (r.quoted) next = recordAfter(p, e);
   if (k > letters) {
     *failure = {Fault::Fields, record, k};
     return nullptr;
@@ -822,10 +840,8 @@ static const C* fastRecord(const Delimited& r, const Target* targets, ChunkBlock
   const C* e = r.e;
   // The line ends at its LF, at a CR right before that LF, or at the end of the data; it is
   // found field by field rather than looked for first.
-  auto lineEnd = [e](const C* q) {
-    return q == e || *q == '\n' || (*q == '\r' && q + 1 < e && q[1] == '\n');
-  };
-  auto after = [e](const C* q) { return q == e ? e : *q == '\n' ? q + 1 : q + 2; };
+  auto lineEnd = [e](const C* q) { return isRecordEnd(q, e); };
+  auto after = [e](const C* q) { return recordAfter(q, e); };
   if (lineEnd(p)) return after(p);
   I lengths[FAST_LETTERS];  // of the text fields, noted once the record is known to be plain
   I texts = 0;
@@ -867,7 +883,7 @@ static const C* fastRecord(const Delimited& r, const Target* targets, ChunkBlock
         const C* f = static_cast<const C*>(std::memchr(q, d, static_cast<size_t>(lf - q)));
         q = f ? f : lf;
       }
-      if (q < e && *q == '\n' && q > p && q[-1] == '\r') q--;
+      if (((q < e && *q == '\n') || q == e) && q > p && q[-1] == '\r') q--;
       if (letter != ' ') {
         const Target& t = targets[column++];
         I n = q - p;

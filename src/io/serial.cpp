@@ -482,6 +482,19 @@ bool streamOne(K z, I y, Stage* s) {
 
 }  // namespace
 
+K unwritableFunction(K x) {
+  std::vector<K> todo{x};
+  while (!todo.empty()) {
+    K z = todo.back();
+    todo.pop_back();
+    if (!z) continue;
+    if (z->t == T_FUNC && !isAssignVerb(z)) return z;
+    if (isContainer(z))
+      for (I i = z->n; i-- > 0;) todo.push_back(kK(z)[i]);
+  }
+  return nullptr;
+}
+
 I wrepStream(K x, I y, ByteSink sink, V context) {
   C* block = static_cast<C*>(
       std::aligned_alloc(static_cast<size_t>(LINE), static_cast<size_t>(STAGE_BYTES + LINE)));

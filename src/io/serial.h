@@ -25,6 +25,9 @@ I wrep(K x, V v, I y);
 // or -1 with the error set: "syntax" as for wrep, or whatever sink recorded when it failed.
 using ByteSink = bool (*)(V context, const C* p, I n);
 I wrepStream(K x, I y, ByteSink sink, V context);
+// The first function inside x, in the order it is written, that has no encoding (any but the
+// assignment verb): what made wrep fail with "syntax". Borrowed; null when there is none.
+K unwritableFunction(K x);
 
 // Reads one object from v without touching aft or anything past it; x non-zero byte-swaps
 // every 8-byte number. Adds the bytes consumed to *b. Null with "nonce" for any malformed

@@ -13,7 +13,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -300,33 +302,40 @@ static void acceptFrom(int listener) {
 
 // ---- Waiting ----
 
-PROCESS static pollfd* polled = nullptr;
-PROCESS static int polledCapacity = 0;
+// The descriptors of one wait, grown as needed and kept for the next.
+struct PollSet {
+  pollfd* items = nullptr;
+  int capacity = 0;
+  bool room(int n) {
+    if (n <= capacity) return true;
+    int grownCapacity = capacity ? capacity : 64;
+    while (grownCapacity < n) grownCapacity *= 2;
+    pollfd* grown = static_cast<pollfd*>(
+        std::realloc(items, static_cast<size_t>(grownCapacity) * sizeof(pollfd)));
+    if (!grown) return false;
+    items = grown;
+    capacity = grownCapacity;
+    return true;
+  }
+};
 
-static bool room(int n) {
-  if (n <= polledCapacity) return true;
-  int capacity = polledCapacity ? polledCapacity : 64;
-  while (capacity < n) capacity *= 2;
-  pollfd* grown =
-      static_cast<pollfd*>(std::realloc(polled, static_cast<size_t>(capacity) * sizeof(pollfd)));
-  if (!grown) return false;
-  polled = grown;
-  polledCapacity = capacity;
-  return true;
-}
+// The console's wait keeps its set; a wait for a connection has one of its own, since it may
+// run inside a message that the console's wait is serving.
+PROCESS static PollSet consoleSet;
 
-// The descriptors to watch: fd first (when not negative), then the listeners, then every
-// accepted connection: for what it sends, and for room to send what waits for it. Returns how
-// many; *serving is false when there is no listener and no connection (none to serve). *wait
-// is how long a poll may wait, in milliseconds.
-static int gather(int fd, bool* serving, int* wait) {
+// The descriptors to watch: fd first (when not negative) for events, then the listeners, then
+// every accepted connection but fd and those whose message is being handled: for what it
+// sends, and for room to send what waits for it. Returns how many; *serving is false when
+// there is no listener and no connection (none to serve). *wait is how long a poll may wait,
+// in milliseconds.
+static int gather(PollSet& set, int fd, short fdEvents, bool* serving, int* wait) {
   std::lock_guard<std::recursive_mutex> lock(execute_mutex);
   int n = 0;
   auto add = [&](int d, short events) {
-    if (!room(n + 1)) return;
-    polled[n++] = pollfd{d, events, 0};
+    if (!set.room(n + 1)) return;
+    set.items[n++] = pollfd{d, events, 0};
   };
-  if (fd >= 0) add(fd, POLLIN);
+  if (fd >= 0) add(fd, fdEvents);
   if (wakePipe[0] >= 0) add(wakePipe[0], POLLIN);
   *wait = 1000;
   I served = 0;
@@ -335,6 +344,7 @@ static int gather(int fd, bool* serving, int* wait) {
     M0* t = tapeAt(d);
     if (!t || !t->accepted) continue;
     served++;
+    if (d == fd || beingHandled(d)) continue;
     short events = static_cast<short>((t->readEnded ? 0 : POLLIN) | (t->out ? POLLOUT : 0));
     add(static_cast<int>(d), events);
   }
@@ -350,11 +360,12 @@ static int gather(int fd, bool* serving, int* wait) {
 }
 
 // Serves what poll reported ready, from index `from` on.
-static void serveReady(int from, int n) {
+static void serveReady(const PollSet& set, int from, int n) {
   std::lock_guard<std::recursive_mutex> lock(execute_mutex);
   // What a peer sends is no error of the console's: a message that cannot be read is told on
   // standard error and its connection closed, and the console's error stays as it was.
   SavedError saved;
+  const pollfd* polled = set.items;
   for (int i = from; i < n; i++) {
     if (!polled[i].revents) continue;
     int d = polled[i].fd;
@@ -385,14 +396,15 @@ static void serveReady(int from, int n) {
 }
 
 // A peer that stops in the middle of a message without closing, or stops reading what waits
-// for it, would hold its connection and buffers for ever.
-static void dropStalled() {
+// for it, would hold its connection and buffers for ever. Not the one a request waits on
+// (except), which the request times out itself.
+static void dropStalled(I except = -1) {
   std::lock_guard<std::recursive_mutex> lock(execute_mutex);
   double now = monotonicSeconds();
   I limit = tapeLimit();
   for (I d = 0; d < limit; d++) {
     M0* t = tapeAt(d);
-    if (!t || !t->accepted) continue;
+    if (!t || !t->accepted || d == except) continue;
     if (t->r > 0 && now - t->lastByte > stallSeconds) {
       diagnose(t, "stopped in the middle of a message");
       close_tape(d);
@@ -429,14 +441,55 @@ void awaitInput(int fd) {
     if (interruptFlag) return;
     bool active;
     int wait;
-    int n = gather(fd, &active, &wait);
+    int n = gather(consoleSet, fd, POLLIN, &active, &wait);
     if (!active) return;
-    int r = poll(polled, static_cast<nfds_t>(n), wait);
+    int r = poll(consoleSet.items, static_cast<nfds_t>(n), wait);
     if (r < 0 && errno != EINTR) return;
-    if (r > 0 && fd >= 0 && polled[0].revents) return;
-    if (r > 0) serveReady(fd >= 0 ? 1 : 0, n);
+    if (r > 0 && fd >= 0 && consoleSet.items[0].revents) return;
+    if (r > 0) serveReady(consoleSet, fd >= 0 ? 1 : 0, n);
     dropStalled();
   }
+}
+
+Wait awaitConnection(int fd, short events, double deadline) {
+  PollSet set;
+  Wait outcome;
+  for (;;) {
+    if (takeInterrupt()) {
+      outcome = Wait::Interrupted;
+      break;
+    }
+    // Short slices, so that the interrupt key is seen soon after it is pressed.
+    int slice = 200;
+    if (std::isfinite(deadline)) {
+      double left = deadline - monotonicSeconds();
+      if (left <= 0) {
+        outcome = Wait::TimedOut;
+        break;
+      }
+      if (left * 1000 < slice) slice = static_cast<int>(left * 1000) + 1;
+    }
+    bool active;
+    int wait;
+    int n = gather(set, fd, events, &active, &wait);
+    // Without the memory for the set, the connection alone is watched.
+    pollfd alone{fd, events, 0};
+    pollfd* items = n > 0 ? set.items : &alone;
+    if (n == 0) active = false;
+    int r = poll(items, static_cast<nfds_t>(active ? n : 1), std::min(slice, wait));
+    if (r < 0 && errno != EINTR) {
+      outcome = Wait::Failed;
+      break;
+    }
+    if (r > 0 && items[0].revents) {
+      outcome = Wait::Ready;
+      break;
+    }
+    if (r > 0 && active) serveReady(set, 1, n);
+    if (active) dropStalled(fd);
+  }
+  std::free(set.items);
+  return outcome;
 }
 
 void serviceConnections() {
@@ -444,9 +497,9 @@ void serviceConnections() {
   Serving guard;
   bool active;
   int wait;
-  int n = gather(-1, &active, &wait);
+  int n = gather(consoleSet, -1, POLLIN, &active, &wait);
   if (!active) return;
-  if (n > 0 && poll(polled, static_cast<nfds_t>(n), 0) > 0) serveReady(0, n);
+  if (n > 0 && poll(consoleSet.items, static_cast<nfds_t>(n), 0) > 0) serveReady(consoleSet, 0, n);
   dropStalled();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/k.h"
+#include "io/network.h"
 
 namespace w {
 
@@ -18,6 +19,13 @@ bool isListener(I fd);
 bool listening();  // a listening socket is open
 // Wakes the wait that serves connections, for it to gather them again.
 void wakeServing();
+
+// Waits until connection fd has one of events (poll's), or the deadline (monotonic seconds;
+// none when not finite) passes, or the interrupt key is pressed, serving meanwhile the
+// listening sockets and the accepted connections whose messages are not being handled: a
+// request to this interpreter's own port, or from a peer that connects back to ask its own
+// question before it answers, is answered while the request waits.
+Wait awaitConnection(int fd, short events, double deadline);
 
 // The console command \i: "[host:]port" listens, "0" stops, nothing shows the port listened
 // on. text is what follows the letter. Always true: the line was the command.

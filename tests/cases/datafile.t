@@ -169,6 +169,7 @@ type error
 type error
 type error
 syntax error
+data_out_f.l: cannot write the function {x}
 ((1;"a")
  96)
 type error
@@ -243,7 +244,9 @@ data_out_h.l: cut short: 99 bytes, too few for the items its headers count
 2: "data_out_w"
 ---
 syntax error
+data_out_w.l: cannot write the function {x}
 syntax error
+data_out_w.l: cannot write the function +
 1 2 3
 
 ### raw vectors: characters, doubles, integers; only whole elements are read

@@ -93,6 +93,9 @@ mixed = list(plain)
 for i in range(0, ROWS, 97):
     mixed[i] = ["", "5", ",,x", "7,,"][i % 4]
 check("crlf.csv", "\r\n".join(mixed), '("IFS";",")')
+# A CR as the very last byte ends the last line, quoted or not
+check("final_cr.csv", "\r\n".join(mixed) + "\r", '("IFC";",")', probe="`0:,$*|r 2",
+      expect="w> %s\n" % mixed[-1].split(",")[2])
 check("header.csv", "a,b,c\n" + "\n".join(plain) + "\n", '("IFC";,",")')
 # Strings of every block size: two string columns, some fields hundreds of bytes long and a few
 # too long for the small blocks
@@ -107,6 +110,8 @@ quoted = quoted_lines()
 check("quoted.csv", "\n".join(quoted) + "\n", '("IIC";",")', probe="`0:,$+/13=_ic,/r 2",
       expect="w> %d\n" % sum("\r" in line for line in quoted))
 check("quoted_header.csv", "n,m,t\r\n" + "\r\n".join(quoted), '("ISS";,",")')
+check("quoted_final_cr.csv", "\r\n".join(quoted) + "\r", '("IIC";",")', probe="`0:,$*|r 2",
+      expect="w> %s\n" % quoted[-1].split(",", 2)[2].strip('"'))
 # A quote inside an unquoted field opens nothing: chunk edges found by counting quotes are wrong
 stray = list(plain)
 for i in range(5, ROWS, 1000):

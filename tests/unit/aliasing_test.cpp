@@ -1,7 +1,9 @@
 // Values shared between holders: whatever one holder changes, in place or by growing, the
 // other holders keep what they saw, and running a case again gives back all its memory.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "console/startup.h"
@@ -14,9 +16,24 @@ namespace {
 
 struct Case {
   cS name;
-  cS program;  // statements, one console line each
+  cS program;  // statements, one console line each; FILE stands for a scratch data file's name
   cS check;    // an expression that must give 1
 };
+
+// A name of this run's own in the unit tests' scratch folder, which runs of other trees do not
+// share.
+const std::string& scratchName() {
+  static const std::string name =
+      std::string(::testing::TempDir()) + "w_aliasing_" + std::to_string(::getpid());
+  return name;
+}
+
+// The text with every FILE replaced by the scratch name.
+std::string withFile(cS text) {
+  std::string s = text;
+  for (size_t at; (at = s.find("FILE")) != std::string::npos;) s.replace(at, 4, scratchName());
+  return s;
+}
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
@@ -46,9 +63,8 @@ const Case cases[] = {
      "r~(1 2 3 4;1 2 3 4)"},
     {"an argument changed inside a function", "f:{x[0]:9; x,:1; x}\nb:1 2 3\nr:f b",
      "(b~1 2 3)&r~9 2 3 1"},
-    {"a loaded data file's vector",
-     "\"/tmp/w_aliasing\" 1: 1 2 3\na:1: \"/tmp/w_aliasing\"\nb:a\na,:4\na[0]:7",
-     "(b~1 2 3)&(a~7 2 3 4)&(1: \"/tmp/w_aliasing\")~1 2 3"},
+    {"a loaded data file's vector", "\"FILE\" 1: 1 2 3\na:1: \"FILE\"\nb:a\na,:4\na[0]:7",
+     "(b~1 2 3)&(a~7 2 3 4)&(1: \"FILE\")~1 2 3"},
     {"a value serialised while held", "a:(1 2;\"ab\")\ns:_bd a\na[0;0]:9\na[1],:\"c\"",
      "(_db s)~(1 2;\"ab\")"},
     {"reversed while held", "a:1 2 3\nb:|a\na,:4", "(b~3 2 1)&a~1 2 3 4"},
@@ -68,9 +84,10 @@ struct Aliasing : ::testing::TestWithParam<Case> {
   static void SetUpTestSuite() {
     if (!NIL) kinit();
   }
+  static void TearDownTestSuite() { std::remove((scratchName() + ".l").c_str()); }
   // Runs the program line by line, then the check; false with a message on any failure.
   static bool run(const Case& c, std::string& why) {
-    std::string text = c.program;
+    std::string text = withFile(c.program);
     size_t from = 0;
     while (from <= text.size()) {
       size_t to = text.find('\n', from);
@@ -85,11 +102,11 @@ struct Aliasing : ::testing::TestWithParam<Case> {
       if (z) cd(z);
       from = to + 1;
     }
-    K r = X(c.check);
+    K r = X(withFile(c.check).c_str());
     releaseDeferred();
     bool ok = r && r->t == T_INT && Ik(r) == 1;
     if (r) cd(r);
-    if (!ok) why = std::string("check failed: ") + c.check;
+    if (!ok) why = "check failed: " + withFile(c.check);
     return ok;
   }
   static void forget() {
