@@ -3,7 +3,8 @@
 # value whether the call runs the full way or as integer code: each generated lambda is called
 # three times with the same arguments; the first call makes its frame and runs the full way,
 # the later ones run its integer code. The three values must agree, and nothing may fail. Loops
-# of integer work over an integer vector give the same variables as loop code and the plan's way.
+# of integer work over an integer vector, at the top and in a function, give the same variables
+# as loop code and the plan's way.
 # Usage: integer_code.py path/to/w
 import random
 import subprocess
@@ -115,7 +116,22 @@ def loop_text(rng):
         return f":[{expr(1)}; {statement(depth - 1)}; {statement(depth - 1)}]"
 
     body = "; ".join(statement(2) for _ in range(rng.randint(1, 4)))
+    if rng.random() < 0.5:
+        return f"n:0; do[{rng.randint(0, 6)}; {body}; n+:1]"
     return f"n:0; while[n<{rng.randint(0, 7)}; {body}; n+:1]"
+
+
+def in_function(start, loop, shared):
+    # The same loop in a function, its variables locals; the error shown gives the body's text,
+    # where the shared variant's carets after the assignment put in stand further right.
+    text = f"f:{{[x] {start}; {shared}{loop}; (a; b; c; n; v)}}\nf 3\nf 3\n"
+    out = subprocess.run([W, "-b"], input=text, capture_output=True, text=True, timeout=60).stdout
+    lines = []
+    for line in out.split("\n"):
+        if shared and line.strip() == "^" and len(line) - 1 > len(start) + 6:
+            line = line[len(shared):]
+        lines.append(line.replace(shared, "") if shared else line)
+    return "\n".join(lines)
 
 
 loops_failed = 0
@@ -128,6 +144,8 @@ for seed in range(100):
         text = "\n".join([start, shared, loop, "(a; b; c; n; v)"]) + "\n"
         run = subprocess.run([W, "-b"], input=text, capture_output=True, text=True, timeout=60)
         outputs.append(run.stdout)
+    if outputs[0] == outputs[1]:
+        outputs = [in_function(start, loop, ""), in_function(start, loop, "held:v; ")]
     if outputs[0] != outputs[1]:
         print(f"loop {seed}: {start}\n  {loop}\n  loop code gave {outputs[0]!r}\n  the plan gave {outputs[1]!r}")
         loops_failed += 1
