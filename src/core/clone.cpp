@@ -118,7 +118,40 @@ bool fillFunction(K source, K copy, Work& work) {
   return true;
 }
 
-inline bool isAtom(K x) { return x && x->t >= T_INT && x->t <= T_SYM; }
+// Element i of an atom or vector of element type t, as a new atom.
+K element(K a, I t, I i) {
+  switch (t) {
+    case T_INT: return Ki(kI(a)[i]);
+    case T_FLOAT: return Kf(kF(a)[i]);
+    case T_CHAR: return Kc(kC(a)[i]);
+    default: return Ks(kS(a)[i]);
+  }
+}
+
+// The only item of a one-item list or dictionary; consumes x.
+K takeOnly(K x) {
+  K item = kK(x)[0];
+  if (!item) return x;
+  ci(item);
+  cd(x);
+  return item;
+}
+
+// A one-element vector as an atom; consumes x. Changed in place only when x is held once.
+K atomOf(K x) {
+  if (rc(x) == 1) {
+    x->t = -x->t;
+    return x;
+  }
+  K y = newK(-x->t, 1);
+  if (y) std::memcpy(kV(y), kV(x), dataBytes(y));
+  cd(x);
+  return y;
+}
+
+}  // namespace
+
+static bool isAtom(K x) { return x && x->t >= T_INT && x->t <= T_SYM; }
 
 // The atom type shared by every item of the list x, or 0 when there is none.
 I commonAtomType(K x) {
@@ -153,39 +186,6 @@ K gather(K x, I t) {
   }
   return v;
 }
-
-// Element i of an atom or vector of element type t, as a new atom.
-K element(K a, I t, I i) {
-  switch (t) {
-    case T_INT: return Ki(kI(a)[i]);
-    case T_FLOAT: return Kf(kF(a)[i]);
-    case T_CHAR: return Kc(kC(a)[i]);
-    default: return Ks(kS(a)[i]);
-  }
-}
-
-// The only item of a one-item list or dictionary; consumes x.
-K takeOnly(K x) {
-  K item = kK(x)[0];
-  if (!item) return x;
-  ci(item);
-  cd(x);
-  return item;
-}
-
-// A one-element vector as an atom; consumes x. Changed in place only when x is held once.
-K atomOf(K x) {
-  if (rc(x) == 1) {
-    x->t = -x->t;
-    return x;
-  }
-  K y = newK(-x->t, 1);
-  if (y) std::memcpy(kV(y), kV(x), dataBytes(y));
-  cd(x);
-  return y;
-}
-
-}  // namespace
 
 K kcloneI(K a, cS f, int n) {
   if (!a) return nullptr;

@@ -73,8 +73,7 @@ Amender classify(K c, K y) {
     if (dyadic && !y) r--;
     if (!dyadic && y) r++;
   }
-  state.where.appliedText = DT[r].text;
-  if (state.where.appliedCount < 127) state.where.applied[state.where.appliedCount++] = item(r);
+  recordApplied(item(r));
   m.safe = r >= DT_VERB_OFFSET && r < DT_SPECIAL_VERB_OFFSET && !mayCallFunctions(r);
   if (Item{item(r)}.isAdverb()) return m;
   if (DT[r].arity == 2 && y) m.kind = Kind::Dyadic;

@@ -212,8 +212,7 @@ static bool modifyDictionaryEntry(K t, V modifier, K index, K y, K* result) {
     return false;
   if (FastOp op = fastOp(modifier); op && old->t == T_INT && y->t == T_INT && rc(old) == 1) {
     // Two integers: the verb's value is written into the atom that only the entry holds.
-    state.where.appliedText = DT[row(modifier)].text;
-    if (state.where.appliedCount < 127) state.where.applied[state.where.appliedCount++] = modifier;
+    recordApplied(modifier);
     Ik(old) = compute(op, Ik(old), Ik(y));
     release(y);
     cd(index);

@@ -333,34 +333,14 @@ K runStatements(V* v, Mode r, K k) {
       I count = static_cast<I>(starts.size());
       K list = newK(0, count);
       if (!list) return nullptr;
+      bool stops = stopsAtReturn(v);
       for (I s = count - 1; s >= 0; s--) {
         V* w = v + starts[static_cast<size_t>(s)];
         if (w[0] == offsetColon && isSlot(w[1])) state.unwind.leaving = Unwind::Return;
         I position = 0;
         K z = runStatement(w, k, &position, n - starts[static_cast<size_t>(s)], 1);
-        // A list left early by a return hands on the value of the statement it stopped at, as
-        // an object: that statement may be empty or a bare primitive.
-        if (state.unwind.leavingList) {
-          cd(list);
-          state.unwind.leavingList = 1;
-          return z ? asObject(z) : nullptr;
-        }
-        if (!z) {
-          cd(list);
-          return nullptr;
-        }
-        if (stopsStatements() && (v[0] == offsetColon || (n > 2 && Item{v[2]}.isSeparator()))) {
-          cd(list);
-          state.unwind.leavingList = 1;
-          return asObject(z);
-        }
-        // A bare primitive as a list item becomes a derived verb holding it.
-        if (isSeparatorValue(z)) z = r == Mode::Arguments ? nullptr : _n();
-        else if (!(z = asObject(z))) {
-          cd(list);
-          return nullptr;
-        }
-        kK(list)[s] = z;
+        K out;
+        if (!placeItem(list, s, z, stops, r, &out)) return out;
       }
       if (r == Mode::List) return collapse(list);
       return list;

@@ -55,6 +55,39 @@ inline K literalValue(V e, K x) {
 // The value of a slot item, evaluated in list mode.
 inline K itemValue(V e) { return literalValue(e, evaluateSlot(e, Mode::List)); }
 
+// Item s of a list or argument list filled right to left, z the value of its statement:
+// true when it is placed; false when the list ends there, with *out its value (the list
+// released). A return inside the items stops the list where stopsAtReturn says; an empty item
+// is a missing argument, or nil in a list; a bare primitive becomes a derived verb holding it.
+inline bool placeItem(K list, I s, K z, bool stopsAtReturn, Mode mode, K* out) {
+  if (state.unwind.leavingList) {
+    // A list left early by a return hands on the value of the statement it stopped at, as an
+    // object: that statement may be empty or a bare primitive.
+    cd(list);
+    state.unwind.leavingList = 1;
+    *out = z ? asObject(z) : nullptr;
+    return false;
+  }
+  *out = nullptr;
+  if (!z) {
+    cd(list);
+    return false;
+  }
+  if (stopsStatements() && stopsAtReturn) {
+    cd(list);
+    state.unwind.leavingList = 1;
+    *out = asObject(z);
+    return false;
+  }
+  if (isSeparatorValue(z)) z = mode == Mode::Arguments ? nullptr : _n();
+  else if (!isObject(z) && !(z = asObject(z))) {
+    cd(list);
+    return false;
+  }
+  kK(list)[s] = z;
+  return true;
+}
+
 // Assignment (assignment.cpp).
 bool joinsOntoItself(V* w, V target);
 K joinOnto(V* w, K k, K* target);

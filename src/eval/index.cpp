@@ -203,33 +203,14 @@ K walk(K a, K path, I level) {
 }  // namespace
 
 K uniform(K x) {
-  if (!x || x->t != T_LIST || x->n == 0) return x;
-  K* items = kK(x);
-  I n = x->n;
-  if (!items[0]) return x;
-  I t = items[0]->t;
-  if (t < T_INT || t > T_SYM) return x;
-  for (I i = 1; i < n; i++)
-    if (!items[i] || items[i]->t != t) return x;
+  if (!x || x->t != T_LIST) return x;
+  I t = commonAtomType(x);
+  if (!t) return x;
   SavedError saved;
-  K v = newK(-t, n);
+  K v = gather(x, t);
   if (!v) {
     saved.restore();
     return x;
-  }
-  switch (t) {
-    case T_INT:
-      for (I i = 0; i < n; i++) kI(v)[i] = Ik(items[i]);
-      break;
-    case T_FLOAT:
-      for (I i = 0; i < n; i++) kF(v)[i] = Fk(items[i]);
-      break;
-    case T_CHAR:
-      for (I i = 0; i < n; i++) kC(v)[i] = Ck(items[i]);
-      break;
-    default:
-      for (I i = 0; i < n; i++) kS(v)[i] = Sk(items[i]);
-      break;
   }
   cd(x);
   return v;

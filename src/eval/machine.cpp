@@ -621,26 +621,8 @@ struct Runner {
         if (w[0] == offsetColon && isSlot(w[1])) state.unwind.leaving = Unwind::Return;
         z = box(node(st[s].root));
       }
-      if (state.unwind.leavingList) {
-        cd(list);
-        state.unwind.leavingList = 1;
-        return z ? asObject(z) : nullptr;
-      }
-      if (!z) {
-        cd(list);
-        return nullptr;
-      }
-      if (stopsStatements() && stopsAtReturn) {
-        cd(list);
-        state.unwind.leavingList = 1;
-        return asObject(z);
-      }
-      if (isSeparatorValue(z)) z = mode == Mode::Arguments ? nullptr : _n();
-      else if (!isObject(z) && !(z = asObject(z))) {
-        cd(list);
-        return nullptr;
-      }
-      kK(list)[s] = z;
+      K out;
+      if (!placeItem(list, s, z, stopsAtReturn, mode, &out)) return out;
     }
     return mode == Mode::List ? collapse(list) : list;
   }

@@ -55,6 +55,18 @@ struct Builder {
     n.at = at;
     return add(n);
   }
+  // A derived verb applied in the given form, its adverbs starting after at's first item (or
+  // first two), its operand node left (DF_DYAD) and its argument right.
+  int32_t derived(DerivedForm form, I adverbs, V* at, int32_t left, int32_t right) {
+    PlanNode n{};
+    n.kind = N_DERIVED;
+    n.op = static_cast<int8_t>(form);
+    n.nargs = static_cast<int32_t>(adverbs);
+    n.at = at;
+    n.left = left;
+    n.right = right;
+    return add(n);
+  }
 };
 
 I itemsOfStatement(V* v) {
@@ -225,13 +237,7 @@ int32_t compileRest(Builder& b, V* v, I n) {
         n >= 2 && Item{e0}.isVerbOrAdverb() && (adverbs = adverbRun(v, 1)) > 0 && n > 1 + adverbs) {
       // v/ y: the verb with its adverbs applied to what follows.
       int32_t right = compileRest(b, v + 1 + adverbs, n - 1 - adverbs);
-      PlanNode node{};
-      node.kind = N_DERIVED;
-      node.op = DF_VERB;
-      node.nargs = static_cast<int32_t>(adverbs);
-      node.at = v;
-      node.right = right;
-      return b.add(node);
+      return b.derived(DF_VERB, adverbs, v, 0, right);
     }
     return b.general(N_EX2, v);
   }
@@ -278,13 +284,7 @@ int32_t compileRest(Builder& b, V* v, I n) {
     // f' y: a value with its adverbs applied to what follows.
     I run = adverbRun(v, 1);
     if (n <= 1 + run) return b.general(N_EX2, v);
-    PlanNode node{};
-    node.kind = N_DERIVED;
-    node.op = DF_VALUE;
-    node.nargs = static_cast<int32_t>(run);
-    node.at = v;
-    node.right = compileRest(b, v + 1 + run, n - 1 - run);
-    return b.add(node);
+    return b.derived(DF_VALUE, run, v, 0, compileRest(b, v + 1 + run, n - 1 - run));
   }
   I adverbs = adverbRun(v, 2);
   bool dyadicVerb = isRow(e1) && Item{e1}.arity() == 2;
@@ -293,14 +293,7 @@ int32_t compileRest(Builder& b, V* v, I n) {
     int32_t right = compileRest(b, v + 2 + adverbs, n - 2 - adverbs);
     int32_t left = compileOperand(b, v);
     b.nodes[static_cast<size_t>(left)].sepAfter = 0;
-    PlanNode node{};
-    node.kind = N_DERIVED;
-    node.op = DF_DYAD;
-    node.nargs = static_cast<int32_t>(adverbs);
-    node.at = v;
-    node.left = left;
-    node.right = right;
-    return b.add(node);
+    return b.derived(DF_DYAD, adverbs, v, left, right);
   }
   if (dyadicVerb || adverbs > 0) {
     if (adverbs > 0 || !dyadicVerb || e1 == offsetDot || n < 3) return b.general(N_EX2, v);
